@@ -1,0 +1,41 @@
+#include "core/UserPrompter.h"
+
+#include <QDebug>
+
+namespace {
+
+class HeadlessPrompter final : public UserPrompter {
+public:
+    void showMessage(const QString& text, MessageKind) override { qDebug().noquote() << text; }
+    PromptAnswer askYesNo(const QString& text, const QString&) override
+    {
+        qDebug().noquote() << text;
+        return PromptAnswer::No;
+    }
+    PromptAnswer askYesNoCancel(const QString& text, const QString&) override
+    {
+        qDebug().noquote() << text;
+        return PromptAnswer::Cancel;
+    }
+    std::optional<QString> askText(const QString&, const QString&, const QString&) override { return std::nullopt; }
+    QString openFile(const QString&, const QString&, const QString&) override { return {}; }
+    QStringList openFiles(const QString&, const QString&, const QString&) override { return {}; }
+    QString saveFile(const QString&, const QString&, const QString&) override { return {}; }
+    QString chooseFolder(const QString&, const QString&) override { return {}; }
+    void debugOutput(const QString& text) override { qDebug().noquote() << text; }
+};
+
+HeadlessPrompter headless;
+UserPrompter* current = nullptr;
+
+} // namespace
+
+UserPrompter& prompter()
+{
+    return current ? *current : headless;
+}
+
+void setPrompter(UserPrompter* p)
+{
+    current = p;
+}

@@ -1,0 +1,36 @@
+// The seam for every message box, question, text input and file dialog the program shows.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+enum class PromptAnswer { Yes, No, Cancel };
+
+enum class MessageKind { Information, Warning, Error };
+
+class UserPrompter {
+public:
+    virtual ~UserPrompter() = default;
+
+    // A plain modal box with an OK button.
+    virtual void showMessage(const QString& text, MessageKind kind = MessageKind::Information) = 0;
+    virtual PromptAnswer askYesNo(const QString& text, const QString& title = {}) = 0;
+    virtual PromptAnswer askYesNoCancel(const QString& text, const QString& title = {}) = 0;
+    // Text input; nullopt when the user cancels.
+    virtual std::optional<QString> askText(const QString& title, const QString& label,
+                                           const QString& initial = {}) = 0;
+    // File dialogs return an empty text / list when the user cancels.
+    virtual QString openFile(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) = 0;
+    virtual QString saveFile(const QString& caption, const QString& suggestedPath, const QString& filter) = 0;
+    virtual QString chooseFolder(const QString& caption, const QString& folder) = 0;
+    // The debugger output of the original platform: a line for developers, never shown to the user.
+    virtual void debugOutput(const QString& text) = 0;
+};
+
+// The process-wide prompter. Until one is installed a headless prompter is used that answers
+// "No"/"Cancel" to every question and writes messages to the debug output.
+UserPrompter& prompter();
+// Installs a prompter (not owned); nullptr restores the headless one.
+void setPrompter(UserPrompter* p);

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package the program needs to build, run and be tested. Idempotent.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config
+  # libraries
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+  qt6-charts-dev qt6-datavisualization-dev qt6-webengine-dev
+  libgl-dev libssh-dev libsqlite3-dev zlib1g-dev
+  # tests and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev libqhull-dev
+  xvfb xauth openssh-server iproute2 util-linux sqlite3
+  # fonts the plots and tests pin
+  fonts-liberation2 fontconfig
+  # Qt's offscreen/xcb platform plugins
+  qt6-qpa-plugins
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "These packages are missing and installing them needs root: ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"

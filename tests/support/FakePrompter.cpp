@@ -1,0 +1,103 @@
+#include "tests/support/FakePrompter.h"
+
+#include <QRegularExpression>
+
+FakePrompter::FakePrompter()
+{
+    setPrompter(this);
+}
+
+FakePrompter::~FakePrompter()
+{
+    setPrompter(nullptr);
+}
+
+void FakePrompter::showMessage(const QString& text, MessageKind)
+{
+    messages << text;
+    log << QStringLiteral("message: ") + text;
+}
+
+PromptAnswer FakePrompter::askYesNo(const QString& text, const QString&)
+{
+    questions << text;
+    log << QStringLiteral("question: ") + text;
+    if (answers.empty())
+        return PromptAnswer::No;
+    const PromptAnswer a = answers.front();
+    answers.pop_front();
+    return a == PromptAnswer::Cancel ? PromptAnswer::No : a;
+}
+
+PromptAnswer FakePrompter::askYesNoCancel(const QString& text, const QString&)
+{
+    questions << text;
+    log << QStringLiteral("question: ") + text;
+    if (answers.empty())
+        return PromptAnswer::Cancel;
+    const PromptAnswer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+std::optional<QString> FakePrompter::askText(const QString& title, const QString& label, const QString&)
+{
+    log << QStringLiteral("input: ") + title + QStringLiteral(" / ") + label;
+    if (textAnswers.empty())
+        return std::nullopt;
+    auto a = textAnswers.front();
+    textAnswers.pop_front();
+    return a;
+}
+
+static QString takeFile(std::deque<QString>& q)
+{
+    if (q.empty())
+        return {};
+    QString a = q.front();
+    q.pop_front();
+    return a;
+}
+
+QString FakePrompter::openFile(const QString& caption, const QString&, const QString&)
+{
+    log << QStringLiteral("open: ") + caption;
+    return takeFile(fileAnswers);
+}
+
+QStringList FakePrompter::openFiles(const QString& caption, const QString&, const QString&)
+{
+    log << QStringLiteral("open: ") + caption;
+    if (filesAnswers.empty())
+        return {};
+    QStringList a = filesAnswers.front();
+    filesAnswers.pop_front();
+    return a;
+}
+
+QString FakePrompter::saveFile(const QString& caption, const QString&, const QString&)
+{
+    log << QStringLiteral("save: ") + caption;
+    return takeFile(fileAnswers);
+}
+
+QString FakePrompter::chooseFolder(const QString& caption, const QString&)
+{
+    log << QStringLiteral("folder: ") + caption;
+    return takeFile(fileAnswers);
+}
+
+void FakePrompter::debugOutput(const QString& text)
+{
+    debugLines << text;
+    log << QStringLiteral("debug: ") + text;
+}
+
+QStringList FakePrompter::messagesWithoutTime() const
+{
+    static const QRegularExpression timePrefix(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d: "));
+    QStringList out;
+    for (QString m : messages)
+        out << m.remove(timePrefix);
+    return out;
+}

@@ -1,0 +1,41 @@
+// A scripted prompter for tests: records every text it is shown and answers from a queue.
+#pragma once
+
+#include "core/UserPrompter.h"
+
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+class FakePrompter : public UserPrompter {
+public:
+    // Installs itself as the process prompter; the destructor restores the previous headless one.
+    FakePrompter();
+    ~FakePrompter() override;
+
+    // Everything shown, in order: messages, questions, text prompts and debug lines, each prefixed
+    // by its kind ("message: ", "question: ", "input: ", "debug: ", "open: ", "save: ", "folder: ").
+    QStringList log;
+    QStringList messages;   // texts of showMessage
+    QStringList questions;  // texts of askYesNo / askYesNoCancel
+    QStringList debugLines; // texts of debugOutput
+
+    // Scripted answers, taken front first. An empty queue answers No / Cancel / nothing.
+    std::deque<PromptAnswer> answers;
+    std::deque<std::optional<QString>> textAnswers;
+    std::deque<QString> fileAnswers;   // openFile, saveFile and chooseFolder
+    std::deque<QStringList> filesAnswers; // openFiles
+
+    void showMessage(const QString& text, MessageKind kind) override;
+    PromptAnswer askYesNo(const QString& text, const QString& title) override;
+    PromptAnswer askYesNoCancel(const QString& text, const QString& title) override;
+    std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFile(const QString& caption, const QString& suggestedPath, const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
+    void debugOutput(const QString& text) override;
+
+    // Message texts with the leading "hh:mm:ss: " of timed messages removed.
+    QStringList messagesWithoutTime() const;
+};

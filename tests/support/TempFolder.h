@@ -1,0 +1,22 @@
+// A temporary folder for one test, removed with everything in it when the test ends.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+class TempFolder {
+public:
+    TempFolder();
+    const QString& path() const { return _path; }
+    // path() + "/" + relative
+    QString file(const QString& relative) const;
+    // Writes bytes to a file below the folder (folders are created); returns its path.
+    QString write(const QString& relative, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir _dir;
+    QString _path;
+};
+
+QByteArray readFileBytes(const QString& path);
