@@ -1,0 +1,157 @@
+#include "app/framework/DockableWindow.h"
+
+#include "app/framework/DockableWindowControl.h"
+#include "app/framework/WindowToolBase.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// While any host window exists only the tab host shows tooltips; every other tooltip of the
+// program is swallowed (the tab tooltips carry the views' hints).
+class HintFilter final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        if (qobject_cast<TDockableWindowControl*>(watched))
+            return false;
+        if (auto* bar = qobject_cast<QTabBar*>(watched);
+            bar && qobject_cast<TDockableWindowControl*>(bar->parentWidget()))
+            return false;
+        return true;
+    }
+};
+
+int hostWindowCount = 0;
+HintFilter* hintFilter = nullptr;
+
+void hostWindowCreated()
+{
+    if (hostWindowCount++ == 0 && qApp) {
+        hintFilter = new HintFilter;
+        qApp->installEventFilter(hintFilter);
+    }
+}
+
+void hostWindowDestroyed()
+{
+    if (--hostWindowCount == 0 && hintFilter) {
+        if (qApp)
+            qApp->removeEventFilter(hintFilter);
+        delete hintFilter;
+        hintFilter = nullptr;
+    }
+}
+
+} // namespace
+
+TfDockableWindow::TfDockableWindow(TWindowToolBaseFrame* frame_)
+{
+    init(frame_);
+}
+
+TfDockableWindow::TfDockableWindow(TWindowToolBaseFrame* frame_, QTabWidget* tabController)
+{
+    dockSite = tabController;
+    init(frame_);
+}
+
+void TfDockableWindow::init(TWindowToolBaseFrame* frame_)
+{
+    hostWindowCreated();
+    resize(825, 478);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The two buttons lie under the view, which fills the window; they carry no action.
+    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose->setGeometry(89, 8, 69, 23);
+    btnClose->hide();
+    btnFloatDock = new QPushButton(this);
+    btnFloatDock->setGeometry(742, 8, 75, 23);
+    btnFloatDock->hide();
+    frame = frame_;
+    frame->setDockableWindow(this);
+    setWindowTitle(frame->getCaption());
+    _hint = frame->getHint();
+}
+
+TfDockableWindow::~TfDockableWindow()
+{
+    hostWindowDestroyed();
+}
+
+void TfDockableWindow::placeFrame(TWindowToolBaseFrame* frame_)
+{
+    frame_->setParent(this);
+    layout()->addWidget(frame_);
+}
+
+void TfDockableWindow::DockToParent()
+{
+    if (dockSite)
+        ManualDock(dockSite);
+}
+
+bool TfDockableWindow::ManualDock(QTabWidget* newDockSite)
+{
+    if (!newDockSite)
+        return false;
+    newDockSite->addTab(this, windowTitle());
+    markDocked();
+    return true;
+}
+
+bool TfDockableWindow::ManualFloat(const QRect& screenPos)
+{
+    if (frame && frame->dockedOnlyBool)
+        return false;
+    hide();
+    if (auto* tabs = qobject_cast<QStackedWidget*>(parentWidget())) {
+        if (auto* tabWidget = qobject_cast<QTabWidget*>(tabs->parentWidget()))
+            tabWidget->removeTab(tabWidget->indexOf(this));
+    }
+    setParent(nullptr, Qt::Window);
+    resize(screenPos.size());
+    markFloating();
+    return true;
+}
+
+void TfDockableWindow::markDocked()
+{
+    btnFloatDock->setText(QStringLiteral("Float"));
+    btnFloatDock->setToolTip(QStringLiteral("Popups the window."));
+    isDockedBool = true;
+    if (frame)
+        frame->handleWasDocked();
+}
+
+void TfDockableWindow::markFloating()
+{
+    btnFloatDock->setText(QStringLiteral("Dock"));
+    btnFloatDock->setToolTip(QStringLiteral("Reinserts the window into the main window."));
+    isDockedBool = false;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect area = frameGeometry();
+        area.moveCenter(screen->availableGeometry().center());
+        move(area.topLeft());
+    }
+    setVisible(true);
+    if (frame)
+        frame->handleWasDocked();
+}
+
+void TfDockableWindow::startClosing()
+{
+    if (frame)
+        frame->startClosing();
+}
