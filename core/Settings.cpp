@@ -1,0 +1,122 @@
+#include "core/Settings.h"
+
+#include "core/FloatText.h"
+#include "core/UserPrompter.h"
+
+#include <QStringView>
+#include <optional>
+
+namespace {
+
+// Blanks and control characters trimmed from both ends, as the instrument's lists are read.
+QStringView trimBlanks(QStringView text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= u' ')
+        ++b;
+    while (e > b && text[e - 1].unicode() <= u' ')
+        --e;
+    return text.sliced(b, e - b);
+}
+
+// The parts of a window list: the text before each blank, then the rest after the last blank.
+std::vector<QStringView> listParts(const QString& list)
+{
+    std::vector<QStringView> parts;
+    QStringView rest = trimBlanks(list);
+    for (;;) {
+        const qsizetype blank = rest.indexOf(u' ');
+        if (blank < 0) {
+            parts.push_back(rest);
+            return parts;
+        }
+        parts.push_back(rest.first(blank));
+        rest = rest.sliced(blank + 1);
+    }
+}
+
+std::optional<double> readNumber(QStringView part)
+{
+    return part.isEmpty() ? std::nullopt : tryStrToFloat(part.toString());
+}
+
+} // namespace
+
+QString GetAcqSettingValue(const TAcqSettings& settings, const QString& name)
+{
+    for (const TGenericSetting& s : settings.AcqSetup)
+        if (s.Setting == name)
+            return s.Value;
+    return {};
+}
+
+double GetAcqSettingFloat(const TAcqSettings& settings, const QString& name)
+{
+    if (const auto v = tryStrToFloat(GetAcqSettingValue(settings, name)))
+        return *v;
+    prompter().showMessage(QStringLiteral("Error reading ") + name);
+    return 0.0;
+}
+
+int CountIPWindows(const QString& list)
+{
+    const std::vector<QStringView> parts = listParts(list);
+    int count = 0;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        if (!readNumber(parts[i])) {
+            prompter().showMessage(QStringLiteral("Error reading IP-window no ") + QString::number(count));
+            return count;
+        }
+        ++count;
+    }
+    return count;
+}
+
+double GetIPWindowTime(const QString& list, int index)
+{
+    if (trimBlanks(list).isEmpty())
+        return 0.0;
+    const std::vector<QStringView> parts = listParts(list);
+    double last = 0.0;
+    for (size_t pos = 0; pos < parts.size(); ++pos) {
+        const auto v = readNumber(parts[pos]);
+        if (!v) {
+            prompter().showMessage(QStringLiteral("Error reading IP-window time no") + QString::number(pos));
+            return last;
+        }
+        last = *v;
+        if (static_cast<int>(pos) >= index)
+            break;
+    }
+    return last;
+}
+
+double SumIPWindowTimes(const QString& list, int first, int last)
+{
+    const std::vector<QStringView> parts = listParts(list);
+    double sum = 0.0;
+    for (size_t pos = 0; pos < parts.size() && static_cast<int>(pos) <= last; ++pos) {
+        const auto v = readNumber(parts[pos]);
+        if (!v) {
+            prompter().showMessage(QStringLiteral("Error reading IP-window times"));
+            return sum;
+        }
+        if (static_cast<int>(pos) >= first)
+            sum += *v;
+    }
+    return sum;
+}
+
+std::vector<double> GetIPWindowTimeList(const QString& list)
+{
+    std::vector<double> times;
+    for (const QStringView part : listParts(list)) {
+        const auto v = readNumber(part);
+        if (!v) {
+            prompter().showMessage(QStringLiteral("Error reading IP-window times"));
+            return times;
+        }
+        times.push_back(*v);
+    }
+    return times;
+}
