@@ -1,0 +1,145 @@
+// The exports' own fast number text must be the program's number text, byte for byte.
+#include "core/ExportText.h"
+#include "core/FloatText.h"
+#include "core/KXException.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Values that stress rounding: halves at every digit position, carries, powers of ten around the
+// switch to exponent form, and measurement-like random numbers over the whole range.
+std::vector<double> stressValues()
+{
+    std::vector<double> v = {0.0, -0.0, 1.0, -1.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.375, 1.125, -1.125,
+                             0.15, 0.25, 0.35, 0.45, 2.675, 1.005, 999.995, 9.9999995, 99999.95,
+                             999999.5, 9999995.0, 1e-5, 9.99e-6, 1e-6, 1e15, 1e16, 123456789012345.0,
+                             1234567890123456.0, 0.1 + 0.2, 2.0 / 3.0, -1e-10, 1e20, 1e-300, 1.7e308,
+                             5e-324, -999.25, 0.0625, 0.03125, 12345.678949999, 0.000123456789};
+    for (int e = -8; e <= 16; ++e)
+        for (int m : {1, 5, 15, 25, 95, 995, 12345, 999995})
+            v.push_back(m * std::pow(10.0, e)), v.push_back(-m * std::pow(10.0, e - 3));
+    std::mt19937_64 rng(20261212);
+    std::uniform_real_distribution<double> mant(-10.0, 10.0);
+    std::uniform_int_distribution<int> exp10(-9, 17);
+    for (int i = 0; i < 60000; ++i)
+        v.push_back(mant(rng) * std::pow(10.0, exp10(rng)));
+    std::uniform_int_distribution<int> milli(-2000000, 2000000);
+    for (int i = 0; i < 20000; ++i)
+        v.push_back(milli(rng) / 1000.0); // decimal data as instruments store it
+    for (int i = 0; i < 5000; ++i)
+        v.push_back(milli(rng) / 8.0); // exact binary halves
+    return v;
+}
+
+struct FormCase {
+    TFloatFormat format;
+    int precision;
+    int digits;
+};
+
+class ExportNumberText : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(ExportNumberText, EqualsFormatFloatForEveryValue)
+{
+    const FormCase c = GetParam();
+    int mismatches = 0;
+    for (const double x : stressValues()) {
+        const std::string fast = c.format == TFloatFormat::ffGeneral
+                                     ? ExportText::general(x, c.precision, c.digits)
+                                     : ExportText::fixed(x, c.precision, c.digits);
+        const std::string slow = formatFloat(x, c.format, c.precision, c.digits).toStdString();
+        if (fast != slow && ++mismatches <= 10)
+            ADD_FAILURE() << "value " << std::hexfloat << x << std::defaultfloat << " (" << x << "): fast \"" << fast
+                          << "\" formatFloat \"" << slow << "\"";
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ExportNumberText,
+                         ::testing::Values(FormCase{TFloatFormat::ffGeneral, 15, 0}, // FloatToStr
+                                           FormCase{TFloatFormat::ffGeneral, 6, 6},  // the dataset's text
+                                           FormCase{TFloatFormat::ffGeneral, 1, 0},
+                                           FormCase{TFloatFormat::ffGeneral, 17, 0},
+                                           FormCase{TFloatFormat::ffFixed, 5, 2},  // LAS depth
+                                           FormCase{TFloatFormat::ffFixed, 9, 5},  // LAS curve
+                                           FormCase{TFloatFormat::ffFixed, 15, 4}));
+
+struct PatternCase {
+    double value;
+    int decimals;
+    const char* expected;
+};
+
+class ExportPatternText : public ::testing::TestWithParam<PatternCase> {};
+
+TEST_P(ExportPatternText, RoundsHalvesAwayAndKeepsTheDecimals)
+{
+    const PatternCase c = GetParam();
+    EXPECT_EQ(ExportText::pattern(c.value, c.decimals), c.expected) << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExportPatternText,
+    ::testing::Values(PatternCase{0.0, 3, "0.000"}, PatternCase{-0.0, 4, "0.0000"}, PatternCase{20.0, 3, "20.000"},
+                      PatternCase{0.0625, 3, "0.063"}, PatternCase{-0.0625, 3, "-0.063"},
+                      PatternCase{77.7544, 4, "77.7544"}, PatternCase{0.1 + 0.2, 4, "0.3000"},
+                      PatternCase{-0.00004, 4, "0.0000"}, PatternCase{-0.00005, 4, "-0.0001"},
+                      PatternCase{9.99995, 4, "10.0000"}, PatternCase{0.0004, 3, "0.000"},
+                      PatternCase{0.0005, 3, "0.001"}, PatternCase{123456789.123456, 6, "123456789.123456"},
+                      PatternCase{5.0, 0, "5"}, PatternCase{1e-9, 6, "0.000000"}, PatternCase{1.4e-6, 6, "0.000001"},
+                      PatternCase{12.3456785, 6, "12.345679"}, PatternCase{1e20, 3, "100000000000000000000.000"}));
+
+TEST(ExportDateTimeText, LeavesOutTheTimeOnlyAtMidnight)
+{
+    EXPECT_EQ(ExportText::dateTimeText(QDateTime(QDate(2026, 3, 4), QTime(13, 30, 0))), "2026-03-04 13:30:00");
+    EXPECT_EQ(ExportText::dateTimeText(QDateTime(QDate(2026, 3, 4), QTime(0, 0, 0))), "2026-03-04");
+    EXPECT_EQ(ExportText::dateTimeText(QDateTime(QDate(2026, 3, 4), QTime(0, 0, 1))), "2026-03-04 00:00:01");
+}
+
+TEST(ExportSingleLine, BreaksAndTabsBecomeBlanks)
+{
+    EXPECT_EQ(ExportText::singleLine("Line 1\r\n~A\t2"), "Line 1  ~A 2");
+    EXPECT_EQ(ExportText::singleLine("plain"), "plain");
+}
+
+TEST(ExportTextFileBytes, AreWindows1252WithCrLf)
+{
+    ExportTextFile f;
+    f.line(QStringLiteral("R(\u03A9) T(\u00B0C) \u20AC")).general(1.5e-7).tab().integer(-12).endLine();
+    EXPECT_EQ(f.bytes(), std::string("R(?) T(\xB0" "C) \x80\r\n1.5E-7\t-12\r\n"));
+}
+
+TEST(ExportTextFileBytes, SaveReplacesTheFileWholeOrNotAtAll)
+{
+    TempFolder tmp;
+    const QString path = tmp.write("out.txt", "old");
+    ExportTextFile f;
+    f.asciiLine("new");
+    f.saveTo(path);
+    EXPECT_EQ(readFileBytes(path), QByteArray("new\r\n"));
+
+    // A target below a plain file cannot be made: the error says so and the old file stays.
+    EXPECT_THROW(f.saveTo(path + "/x.txt"), FileIOException);
+    EXPECT_EQ(readFileBytes(path), QByteArray("new\r\n"));
+
+    // A target inside a read-only folder: the error says so and no file appears.
+    const QString locked = tmp.file("locked");
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(locked).isWritable())
+        GTEST_SKIP() << "running with rights that ignore folder permissions";
+    EXPECT_THROW(f.saveTo(locked + "/x.txt"), FileIOException);
+    EXPECT_FALSE(QFile::exists(locked + "/x.txt"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
