@@ -145,8 +145,11 @@ int TTaskDataset::getIndexOfDataPointID(int datapointID) const
 void TTaskDataset::initDisabledDatatypesToFilter(TDatasetFilter& target) const
 {
     std::vector<int> off;
-    if (!hasIP)
-        off.insert(off.end(), {DataType::IPDelayWindow, DataType::IP, DataType::Vip});
+    if (!hasIP) {
+        off.push_back(DataType::IPDelayWindow);
+        off.push_back(DataType::IP);
+        off.push_back(DataType::Vip);
+    }
     if (!hasCurrent)
         off.push_back(DataType::Current);
     if (!hasVoltage)
