@@ -1,12 +1,13 @@
 #include "core/MM_Dataset.h"
 
-#include "core/FloatText.h"
+#include "core/ExportText.h"
 #include "core/KXException.h"
 
 #include <algorithm>
 #include <array>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -20,10 +21,20 @@ const std::array<const char16_t*, DataType::Count> kTitles = {
     u"Pint(V)", u"Pext(V)", u"T int(\u00B0C)", u"T log(\u00B0C)", u"Latitude", u"Longitude",
     u"Pos. Quality"};
 
+// The general float text (formatFloat's ffGeneral form) without the cost of building it through a
+// QString first: the table view asks for every cell of a task.
+QString generalText(double v, int precision, int expDigits)
+{
+    thread_local std::string buffer;
+    buffer.clear();
+    ExportText::appendGeneral(buffer, v, precision, expDigits);
+    return QString::fromLatin1(buffer.data(), static_cast<qsizetype>(buffer.size()));
+}
+
 // The "float" text form of the data types: general format, 6 significant digits, 6 exponent digits.
 QString floatText(double v)
 {
-    return formatFloat(v, TFloatFormat::ffGeneral, 6, 6);
+    return generalText(v, 6, 6);
 }
 
 } // namespace
@@ -211,7 +222,7 @@ QString TTaskDataset::getDataValueAsString(int dataType, int index, int subIndex
     case DataType::Pint: return floatText(Pint[i]);
     case DataType::Pext: return floatText(Pext[i]);
     case DataType::Temp: return floatText(Temp[i]);
-    case DataType::LTemp: return floatToStr(LTemp[i]);
+    case DataType::LTemp: return generalText(LTemp[i], 15, 0); // shortest text, up to 15 digits
     case DataType::Latitude: return floatText(Latitude[i]);
     case DataType::Longitude: return floatText(Longitude[i]);
     default: return {};
