@@ -49,9 +49,12 @@ QByteArray encode(const QString& text)
     QByteArray out;
     out.reserve(text.size());
     const auto& high = reverseHigh();
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out.append('?'); // one character outside the 16-bit plane is one '?', not two
+            ++i;
+        } else if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
             out.append(static_cast<char>(u));
         } else if (const auto it = high.find(u); it != high.end()) {
             out.append(static_cast<char>(it->second));

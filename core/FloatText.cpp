@@ -12,6 +12,10 @@
 
 namespace {
 
+// The general form is positional down to 1e-5 (the documented platform rule). Note: the platform's
+// own code switches to the exponent form below 1e-4; setting this to -4 would follow that instead.
+constexpr int kGeneralFixedMinExponent = -5;
+
 // The value rounded to `precision` significant digits: its digits (no trailing zeros, at least one)
 // and the decimal exponent of the first digit.
 struct Decimal {
@@ -20,28 +24,59 @@ struct Decimal {
     int exponent = 0;   // -7 for 1.5e-7
 };
 
-Decimal toDecimal(double value, int precision)
+// The exact decimal expansion of |value|, 41 digits from the first non-zero one.
+struct Expansion {
+    bool negative = false;
+    bool zero = true;
+    std::string all;  // 41 digits
+    int exponent = 0; // decimal exponent of the first digit
+};
+
+Expansion expand(double value)
+{
+    Expansion e;
+    e.negative = std::signbit(value) && value != 0.0;
+    if (value == 0.0)
+        return e;
+    e.zero = false;
+    // 40 digits hold a double's exact expansion far enough to see a true half-way case; the
+    // rounding is then done here, half away from zero as the files expect.
+    // std::to_chars never looks at the C locale (snprintf would write "1,5e-07" under a comma locale).
+    char buf[80];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 40);
+    const std::string s(buf, res.ptr);
+    const auto ePos = s.find('e');
+    for (size_t i = 0; i < ePos; ++i)
+        if (s[i] != '.')
+            e.all.push_back(s[i]);
+    e.exponent = std::atoi(s.c_str() + ePos + 1);
+    return e;
+}
+
+// The expansion rounded to `keep` significant digits (0 or fewer: to the power of ten above the
+// first digit, which gives 0 or 1 there).
+Decimal roundTo(const Expansion& e, int keep)
 {
     Decimal d;
-    d.negative = std::signbit(value) && value != 0.0;
-    if (value == 0.0) {
+    d.negative = e.negative;
+    if (e.zero) {
         d.digits = "0";
         return d;
     }
-    // 40 digits hold a double's exact expansion far enough to see a true half-way case; the
-    // rounding to `precision` digits is then done here, half away from zero as the files expect.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.40e", std::fabs(value));
-    const std::string s(buf);
-    const auto ePos = s.find('e');
-    std::string all;
-    for (size_t i = 0; i < ePos; ++i)
-        if (s[i] != '.')
-            all.push_back(s[i]);
-    d.exponent = std::atoi(s.c_str() + ePos + 1);
-    d.digits = all.substr(0, static_cast<size_t>(precision));
-    if (all[static_cast<size_t>(precision)] >= '5') {
-        int i = precision - 1;
+    d.exponent = e.exponent;
+    if (keep <= 0) {
+        if (keep == 0 && e.all[0] >= '5') {
+            d.digits = "1";
+            d.exponent = e.exponent + 1;
+        } else {
+            d.digits = "0";
+            d.exponent = 0;
+        }
+        return d;
+    }
+    d.digits = e.all.substr(0, static_cast<size_t>(keep));
+    if (e.all[static_cast<size_t>(keep)] >= '5') {
+        int i = keep - 1;
         while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9')
             d.digits[static_cast<size_t>(i--)] = '0';
         if (i < 0) {
@@ -54,7 +89,30 @@ Decimal toDecimal(double value, int precision)
     }
     while (d.digits.size() > 1 && d.digits.back() == '0')
         d.digits.pop_back();
+    if (d.digits == "0")
+        d.exponent = 0;
     return d;
+}
+
+// Positional text with exactly `decimals` digits after the point (no point for 0 decimals).
+std::string positionalFixed(const Decimal& d, int decimals)
+{
+    const bool zero = d.digits == "0";
+    const int intDigits = d.exponent + 1;
+    auto digitAt = [&](int pos) {
+        return !zero && pos >= 0 && pos < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(pos)] : '0';
+    };
+    std::string out = d.negative && !zero ? "-" : "";
+    if (intDigits <= 0)
+        out.push_back('0');
+    for (int pos = 0; pos < intDigits; ++pos)
+        out.push_back(digitAt(pos));
+    if (decimals > 0) {
+        out.push_back('.');
+        for (int k = 0; k < decimals; ++k)
+            out.push_back(digitAt(intDigits + k));
+    }
+    return out;
 }
 
 std::string exponentText(int exponent, int minDigits, bool alwaysSign)
@@ -132,12 +190,12 @@ QString formatFloat(double value, TFloatFormat format, int precision, int digits
     if (std::isinf(value))
         return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     precision = std::clamp(precision, 1, 17);
-    digits = std::max(digits, 0);
+    digits = std::clamp(digits, 0, 18);
 
-    const Decimal d = toDecimal(value, precision);
+    const Decimal d = roundTo(expand(value), precision);
     switch (format) {
     case TFloatFormat::ffGeneral: {
-        const bool fixed = d.digits == "0" || (d.exponent >= -5 && d.exponent + 1 <= precision);
+        const bool fixed = d.digits == "0" || (d.exponent >= kGeneralFixedMinExponent && d.exponent + 1 <= precision);
         if (fixed)
             return QString::fromStdString(positional(d));
         return QString::fromStdString(scientific(d, std::min(digits, 4), false));
@@ -149,15 +207,8 @@ QString formatFloat(double value, TFloatFormat format, int precision, int digits
     case TFloatFormat::ffCurrency: {
         if (d.digits != "0" && d.exponent + 1 > precision)
             return QString::fromStdString(scientific(d, 0, false));
-        const double rounded = std::strtod((std::string(d.negative ? "-" : "") + d.digits.substr(0, 1) + "." +
-                                            (d.digits.size() > 1 ? d.digits.substr(1) : "0") + "e" +
-                                            std::to_string(d.exponent)).c_str(),
-                                           nullptr);
-        char buf[400];
-        std::snprintf(buf, sizeof buf, "%.*f", std::min(digits, 18), rounded);
-        std::string text(buf);
-        if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-')
-            text.erase(0, 1); // no "-0.00"
+        const Expansion e = expand(value);
+        std::string text = positionalFixed(roundTo(e, std::min(precision, e.exponent + 1 + digits)), digits);
         if (format != TFloatFormat::ffFixed)
             text = withThousands(text);
         return QString::fromStdString(text);

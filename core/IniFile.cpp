@@ -47,27 +47,37 @@ void IniFile::parse(const QByteArray& bytes)
             ++end;
         start = end + 1;
 
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+        if (line.isEmpty())
             continue;
+        if (line.startsWith(QLatin1Char(';'))) {
+            // Comments stay where they are when the file is written back.
+            if (current)
+                current->entries.push_back({line, QString(), true});
+            else
+                _preamble << line;
+            continue;
+        }
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype close = line.indexOf(QLatin1Char(']'));
             const QString name = line.mid(1, close < 0 ? -1 : close - 1).trimmed();
             current = &sectionFor(name);
             continue;
         }
-        if (!current)
-            continue; // keys before any section are not reachable through the profile API
+        if (!current) {
+            _preamble << line; // not reachable through the profile API, but kept in the file
+            continue;
+        }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         const QString key = (eq < 0 ? line : line.left(eq)).trimmed();
         const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
         bool found = false;
         for (Entry& e : current->entries)
-            if (sameName(e.key, key)) {
+            if (!e.comment && sameName(e.key, key)) {
                 found = true; // the first occurrence wins, as the profile API reads it
                 break;
             }
         if (!found)
-            current->entries.push_back({key, value});
+            current->entries.push_back({key, value, false});
     }
     _modified = false;
 }
@@ -93,7 +103,7 @@ QString IniFile::readString(const QString& section, const QString& key, const QS
 {
     if (const Section* s = findSection(section))
         for (const Entry& e : s->entries)
-            if (sameName(e.key, key))
+            if (!e.comment && sameName(e.key, key))
                 return e.value;
     return defaultValue;
 }
@@ -132,14 +142,14 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     Section& s = sectionFor(oneLine(section));
     const QString v = oneLine(value);
     for (Entry& e : s.entries)
-        if (sameName(e.key, key)) {
+        if (!e.comment && sameName(e.key, key)) {
             if (e.value != v) {
                 e.value = v;
                 _modified = true;
             }
             return;
         }
-    s.entries.push_back({oneLine(key), v});
+    s.entries.push_back({oneLine(key), v, false});
     _modified = true;
 }
 
@@ -167,7 +177,7 @@ bool IniFile::valueExists(const QString& section, const QString& key) const
 {
     if (const Section* s = findSection(section))
         for (const Entry& e : s->entries)
-            if (sameName(e.key, key))
+            if (!e.comment && sameName(e.key, key))
                 return true;
     return false;
 }
@@ -185,7 +195,8 @@ QStringList IniFile::readSection(const QString& section) const
     QStringList keys;
     if (const Section* s = findSection(section))
         for (const Entry& e : s->entries)
-            keys << e.key;
+            if (!e.comment)
+                keys << e.key;
     return keys;
 }
 
@@ -204,7 +215,7 @@ void IniFile::deleteKey(const QString& section, const QString& key)
     for (Section& s : _sections)
         if (sameName(s.name, section))
             for (auto it = s.entries.begin(); it != s.entries.end(); ++it)
-                if (sameName(it->key, key)) {
+                if (!it->comment && sameName(it->key, key)) {
                     s.entries.erase(it);
                     _modified = true;
                     return;
@@ -214,6 +225,8 @@ void IniFile::deleteKey(const QString& section, const QString& key)
 QByteArray IniFile::toBytes() const
 {
     QString text;
+    for (const QString& line : _preamble)
+        text += line + QStringLiteral("\r\n");
     bool first = true;
     for (const Section& s : _sections) {
         if (!first)
@@ -221,7 +234,8 @@ QByteArray IniFile::toBytes() const
         first = false;
         text += QLatin1Char('[') + s.name + QStringLiteral("]\r\n");
         for (const Entry& e : s.entries)
-            text += e.key + QLatin1Char('=') + e.value + QStringLiteral("\r\n");
+            text += e.comment ? e.key + QStringLiteral("\r\n")
+                              : e.key + QLatin1Char('=') + e.value + QStringLiteral("\r\n");
     }
     return Cp1252::encode(text);
 }

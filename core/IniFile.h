@@ -1,5 +1,5 @@
 // An ini file in the Windows profile format: case-insensitive sections and keys, order kept,
-// unknown keys kept, 8-bit (Windows-1252) text with CR LF line ends.
+// unknown keys and comments kept, 8-bit (Windows-1252) text with CR LF line ends.
 #pragma once
 
 #include <QString>
@@ -40,8 +40,9 @@ public:
 
 private:
     struct Entry {
-        QString key;
+        QString key; // the whole line of a comment
         QString value;
+        bool comment = false;
     };
     struct Section {
         QString name;
@@ -52,6 +53,7 @@ private:
     void parse(const QByteArray& bytes);
 
     QString _path;
+    QStringList _preamble; // lines before the first section, written back unchanged
     std::vector<Section> _sections;
     bool _modified = false;
 };

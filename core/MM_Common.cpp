@@ -39,8 +39,12 @@ void LogError(const QString& text, uint8_t code, bool toFile, bool quiet)
     QFile file(ErrorLogFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw FileIOException(QStringLiteral("Cannot open %1: %2").arg(ErrorLogFileName, file.errorString()));
+    // One report is one line: line breaks inside the text (a file name from outside, say) must not
+    // forge further lines.
+    QString oneLine = text;
+    oneLine.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) +
-                         QStringLiteral(": (") + QString::number(code) + QStringLiteral(") ") + text +
+                         QStringLiteral(": (") + QString::number(code) + QStringLiteral(") ") + oneLine +
                          QStringLiteral("\r\n");
     const QByteArray bytes = Cp1252::encode(line);
     if (file.write(bytes) != bytes.size())
@@ -63,6 +67,14 @@ bool IsIntegerInArray(int value, const std::vector<int>& values)
 bool IsStringInArray(const QString& value, const QStringList& values)
 {
     return values.contains(value, Qt::CaseSensitive);
+}
+
+bool IsStringInArray(const QString& value, const TStringArray& values)
+{
+    for (const QString& v : values)
+        if (v == value)
+            return true;
+    return false;
 }
 
 QString IntegerToString(int n)
@@ -174,9 +186,18 @@ QString ReadWholeTextFile(const QString& fileName)
     return out;
 }
 
+namespace {
+// A name is taken by anything there: a file, a folder or a symlink (a dangling one too).
+bool nameTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+} // namespace
+
 QString UniqueFileName(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    if (!nameTaken(path))
         return path;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = path.left(slash + 1);
@@ -186,7 +207,7 @@ QString UniqueFileName(const QString& path)
     const QString ext = dot < 0 ? QString() : fileName.mid(dot);
     for (int i = 0; i < std::numeric_limits<int>::max(); ++i) {
         const QString candidate = folder + base + QString::number(i) + ext;
-        if (!QFileInfo(candidate).isFile())
+        if (!nameTaken(candidate))
             return candidate;
     }
     return path;
@@ -197,7 +218,7 @@ QString UniqueFolderName(const QString& path)
     QString clean = path;
     while (clean.size() > 1 && clean.endsWith(QLatin1Char('/')))
         clean.chop(1);
-    if (!QFileInfo(clean).isDir())
+    if (!nameTaken(clean))
         return path;
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
     const QString parent = clean.left(slash + 1);
@@ -206,7 +227,7 @@ QString UniqueFolderName(const QString& path)
         name = name.left(dot);
     for (int i = 0; i < std::numeric_limits<int>::max(); ++i) {
         const QString candidate = parent + name + QString::number(i);
-        if (!QFileInfo(candidate).isDir())
+        if (!nameTaken(candidate))
             return candidate;
     }
     return path;
@@ -214,7 +235,8 @@ QString UniqueFolderName(const QString& path)
 
 QString ParentFolder(const QString& path)
 {
-    return QDir::cleanPath(QDir(path).absolutePath() + QStringLiteral("/.."));
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    return clean == QLatin1String("/") ? clean : QDir::cleanPath(clean + QStringLiteral("/.."));
 }
 
 QStringList ListFiles(const QString& mask, int attributes)
@@ -260,6 +282,9 @@ void CopyFileByStreams(const QString& source, const QString& target)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         throw FileIOException(QStringLiteral("Cannot open file %1: %2").arg(source, in.errorString()));
+    // Truncating the target first would wipe a source that is the same file.
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        return;
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw FileIOException(QStringLiteral("Cannot create file %1: %2").arg(target, out.errorString()));
@@ -328,15 +353,19 @@ double RoundToDecimals(int n, double x)
 
 double RoundToSignificant(int n, double x)
 {
-    if (x == 0)
-        return 0;
+    if (x == 0 || !std::isfinite(x))
+        return x == 0 ? 0 : x;
     const int k = static_cast<int>(std::floor(std::log10(std::fabs(x))));
     const int e = n - 1 - k;
     // Dividing by a power of ten that is exact keeps results such as 0.51 exact to the last bit.
+    double result = 0;
     if (e >= 0) {
         const double f = std::pow(10.0, e);
-        return std::nearbyint(x * f) / f;
+        result = std::nearbyint(x * f) / f;
+    } else {
+        const double f = std::pow(10.0, -e);
+        result = std::nearbyint(x / f) * f;
     }
-    const double f = std::pow(10.0, -e);
-    return std::nearbyint(x / f) * f;
+    // Near the ends of the double range the power of ten overflows: the value keeps its digits.
+    return std::isfinite(result) ? result : x;
 }

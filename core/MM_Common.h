@@ -38,6 +38,7 @@ void LogErrorQuiet(const QString& text, uint8_t code);
 
 bool IsIntegerInArray(int value, const std::vector<int>& values);
 bool IsStringInArray(const QString& value, const QStringList& values);
+bool IsStringInArray(const QString& value, const TStringArray& values);
 QString IntegerToString(int n);
 // With useFormat: formatFloat(value, format, precision, digits); else floatToStr(value).
 QString FloatToString(double value, bool useFormat = false, TFloatFormat format = TFloatFormat::ffGeneral,

@@ -2,6 +2,15 @@
 
 #include <QDebug>
 
+void UserPrompter::progressStart(const QString&, const QString&) {}
+
+bool UserPrompter::progressUpdate(qint64, qint64)
+{
+    return true;
+}
+
+void UserPrompter::progressEnd() {}
+
 namespace {
 
 class HeadlessPrompter final : public UserPrompter {

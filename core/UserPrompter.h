@@ -27,6 +27,13 @@ public:
     virtual QString chooseFolder(const QString& caption, const QString& folder) = 0;
     // The debugger output of the original platform: a line for developers, never shown to the user.
     virtual void debugOutput(const QString& text) = 0;
+
+    // Progress of a long file operation (a box with a bar and a Cancel button). progressStart opens
+    // it, progressUpdate moves it and answers false once the user has cancelled, progressEnd closes
+    // it. The defaults show nothing and never cancel.
+    virtual void progressStart(const QString& title, const QString& text);
+    virtual bool progressUpdate(qint64 done, qint64 total);
+    virtual void progressEnd();
 };
 
 // The process-wide prompter. Until one is installed a headless prompter is used that answers

@@ -93,6 +93,23 @@ void FakePrompter::debugOutput(const QString& text)
     log << QStringLiteral("debug: ") + text;
 }
 
+void FakePrompter::progressStart(const QString&, const QString& text)
+{
+    progressTexts << text;
+    log << QStringLiteral("progress: ") + text;
+}
+
+bool FakePrompter::progressUpdate(qint64, qint64)
+{
+    ++progressUpdates;
+    return cancelProgressAtUpdate <= 0 || progressUpdates < cancelProgressAtUpdate;
+}
+
+void FakePrompter::progressEnd()
+{
+    ++progressEnds;
+}
+
 QStringList FakePrompter::messagesWithoutTime() const
 {
     static const QRegularExpression timePrefix(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d: "));

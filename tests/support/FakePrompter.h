@@ -35,6 +35,16 @@ public:
     QString saveFile(const QString& caption, const QString& suggestedPath, const QString& filter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
     void debugOutput(const QString& text) override;
+    void progressStart(const QString& title, const QString& text) override;
+    bool progressUpdate(qint64 done, qint64 total) override;
+    void progressEnd() override;
+
+    // Progress boxes: the text of every progressStart (also logged as "progress: "), the number of
+    // updates and of closes, and the update (counted from 1) from which the user cancels (0: never).
+    QStringList progressTexts;
+    int progressUpdates = 0;
+    int progressEnds = 0;
+    int cancelProgressAtUpdate = 0;
 
     // Message texts with the leading "hh:mm:ss: " of timed messages removed.
     QStringList messagesWithoutTime() const;

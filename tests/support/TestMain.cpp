@@ -9,9 +9,10 @@
 
 int main(int argc, char** argv)
 {
+    QApplication app(argc, argv);
+    // After the application object: it sets the C library's locale from the environment.
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
-    QApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
