@@ -1,0 +1,99 @@
+#include "app/KX_About.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+// The picture at the top right: a small pseudosection-like colour band, drawn, not loaded.
+QPixmap aboutPicture()
+{
+    QPixmap picture(261, 231);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor colours[] = {QColor(40, 60, 200), QColor(40, 160, 220), QColor(60, 190, 90),
+                              QColor(240, 220, 60), QColor(240, 140, 40), QColor(210, 40, 40)};
+    for (int band = 0; band < 6; ++band) {
+        const int top = 40 + band * 24;
+        QPolygon poly;
+        poly << QPoint(20 + band * 10, top) << QPoint(241 - band * 10, top) << QPoint(231 - band * 10, top + 24)
+             << QPoint(30 + band * 10, top + 24);
+        painter.setBrush(colours[band]);
+        painter.setPen(Qt::NoPen);
+        painter.drawPolygon(poly);
+    }
+    painter.setPen(QColor(60, 60, 60));
+    for (int x = 20; x <= 241; x += 17)
+        painter.drawLine(x, 28, x, 36);
+    painter.drawLine(20, 32, 241, 32);
+    return picture;
+}
+
+} // namespace
+
+TfrmAboutBox::TfrmAboutBox(QWidget* owner, const QDate& fileDate) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("About..."));
+    resize(645, 300);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+
+    lblSwInfo = new QLabel(descriptionLines().join(QLatin1Char('\n')));
+    lblSwInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* Image1 = new QLabel;
+    Image1->setPixmap(aboutPicture());
+    Image1->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    auto* Label1 = new QLabel(QStringLiteral("Version"));
+    lblVersion = new QLabel(QStringLiteral("1.0.1"));
+
+    QDate date = fileDate;
+    if (!date.isValid())
+        date = QFileInfo(QCoreApplication::applicationFilePath()).lastModified().date();
+    // The year is the first four characters of the date in the short date format.
+    const QString year = date.toString(QStringLiteral("yyyy-MM-dd")).left(4);
+    lblNotice = new QLabel(QStringLiteral("Copyright \u00A9 %1 Brontavane KX Toolbox. All rights reserved.").arg(year));
+    lblNotice->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* btnOk = new QPushButton(QStringLiteral("OK"));
+    btnOk->setDefault(true);
+    connect(btnOk, &QPushButton::clicked, this, &QDialog::close);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(lblSwInfo, 0, 0, 1, 2);
+    layout->addWidget(Image1, 0, 2, 1, 2);
+    layout->addWidget(Label1, 1, 0);
+    layout->addWidget(lblVersion, 1, 1);
+    layout->addWidget(lblNotice, 1, 2);
+    layout->addWidget(btnOk, 1, 3);
+    layout->setColumnStretch(1, 1);
+}
+
+QStringList TfrmAboutBox::descriptionLines()
+{
+    return {QStringLiteral("This software is a companion tool of QEVA Brontavane KX. "),
+            QStringLiteral("The following functions are included:"),
+            QStringLiteral("- Transfer of data files Brontavane KX => PC"),
+            QStringLiteral("- Viewing, culling and export of data file contents via table"),
+            QStringLiteral("- Listing contents of project data base files"),
+            QStringLiteral("- Export of data files in different formats"),
+            QStringLiteral("- Plotting of electrode contact resistances"),
+            QStringLiteral("- Viewing the location of the survey on map"),
+            QStringLiteral("- Plotting data as pseudosections"),
+            QStringLiteral("- Plotting of IP decay curves"),
+            QStringLiteral("- Plotting of full waveform data sweeps"),
+            QStringLiteral("- Export of full waveform data to TXT files"),
+            QStringLiteral("- Transfer of spread and protocol files PC <=> Brontavane KX"),
+            QStringLiteral("- Conversion of address files from the VLT4000 system into XML format"),
+            QStringLiteral("- Conversion of protocol files from the VLT4000 system into XML format"),
+            QStringLiteral("- Update of instrument software"),
+            QStringLiteral("Many of the functions are accessed via a popup menu "),
+            QStringLiteral("that appears when right clicking on an item."),
+            QString(),
+            QStringLiteral("Please visit our web site now and then to check for updates.")};
+}
