@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
@@ -527,4 +528,22 @@ TEST_F(MainWindow, SettingsDialogSelectsTheCurrentChoiceAndRefusesARelativeOther
     dialog.btnSaveSettings->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(AppSettings->Storage(), 0);
+}
+
+TEST_F(MainWindow, PictureOfTheWindowForReview)
+{
+    // Saved only when KX_TEST_ARTIFACTS names a folder: a picture for people to look at.
+    const QString folder = qEnvironmentVariable("KX_TEST_ARTIFACTS");
+    auto window = start();
+    openView(*window, QStringLiteral("Survey A Task:1 Table"), &log);
+    openView(*window, QStringLiteral("Survey A Project summary"), &log);
+    window->show();
+    window->projectExplorer()->expandAll();
+    QCoreApplication::processEvents();
+    const QPixmap picture = window->grab();
+    EXPECT_EQ(picture.size(), window->size());
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(picture.save(folder + QStringLiteral("/main-window.png")));
+    }
 }
