@@ -1,0 +1,457 @@
+// The project database reader against generated instrument databases.
+#include "core/CalibrationADConverters.h"
+#include "core/KXException.h"
+#include "core/MM_DatabaseHandler.h"
+#include "tests/fixtures/SurveyFixture.h"
+#include "tests/support/FakePrompter.h"
+#include "tests/support/TempFolder.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kxfix;
+
+namespace {
+
+// A generated standard database shared by the read-only tests of this file.
+class DatabaseHandlerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new TempFolder;
+        survey = new SurveyDatabase(makeSurveyDatabase(folder->file(QStringLiteral("project.db"))));
+    }
+    static void TearDownTestSuite()
+    {
+        delete survey;
+        delete folder;
+        survey = nullptr;
+        folder = nullptr;
+    }
+    void SetUp() override
+    {
+        savedLog = ErrorLogFileName;
+        ErrorLogFileName = logFolder.file(QStringLiteral("errorlog.txt"));
+    }
+    void TearDown() override { ErrorLogFileName = savedLog; }
+
+    QString logText() const
+    {
+        QFile f(ErrorLogFileName);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+    static TempFolder* folder;
+    static SurveyDatabase* survey;
+    TempFolder logFolder;
+    QString savedLog;
+    FakePrompter fake;
+};
+
+TempFolder* DatabaseHandlerTest::folder = nullptr;
+SurveyDatabase* DatabaseHandlerTest::survey = nullptr;
+
+TEST_F(DatabaseHandlerTest, MissingFileIsRefusedAtCreation)
+{
+    const QString path = logFolder.file(QStringLiteral("nothing.db"));
+    try {
+        TDatabaseHandler reader(path);
+        FAIL() << "no exception";
+    } catch (const KXException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Could not find database: ") + path);
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(DatabaseHandlerTest, ListsTaskIdsInRowOrder)
+{
+    TDatabaseHandler reader(survey->path);
+    EXPECT_EQ(reader.getTaskIDs(), (TIntegerArray{IpLineTaskId, ResLineTaskId, BoreholeTaskId, GridTaskId}));
+
+    const QString empty = logFolder.file(QStringLiteral("empty.db"));
+    makeEmptyDatabase(empty);
+    EXPECT_TRUE(TDatabaseHandler(empty).getTaskIDs().empty());
+}
+
+TEST_F(DatabaseHandlerTest, ReadsEveryTaskRowAndSummary)
+{
+    TDatabaseHandler reader(survey->path);
+    for (const ExpectedTask& t : survey->tasks) {
+        SCOPED_TRACE(t.name.toStdString());
+        EXPECT_EQ(reader.getTaskName(t.id), t.name);
+        EXPECT_EQ(reader.getTaskTime(t.id),
+                  QDateTime::fromString(t.time, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        const TPosition s = reader.getElectrodeSpacing(t.id);
+        EXPECT_EQ(s.X, t.spacing.X);
+        EXPECT_EQ(s.Y, t.spacing.Y);
+        EXPECT_EQ(s.Z, t.spacing.Z);
+        EXPECT_EQ(reader.getArrayCode(t.id), t.arrayCode);
+        EXPECT_EQ(reader.isBHTask(t.id), t.isBH);
+        EXPECT_EQ(reader.getTaskMode(t.id), t.mode);
+        EXPECT_EQ(reader.getNumberOfDataValues(t.id, t.isBH), t.nDataValues);
+        const TCoordinate c = reader.getTaskCoordinate(t.id);
+        EXPECT_NEAR(c.latitude, t.coordinate.latitude, 1e-9);
+        EXPECT_NEAR(c.longitude, t.coordinate.longitude, 1e-9);
+    }
+    EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join(QLatin1Char('|')).toStdString();
+}
+
+// A missing task row: a code-7 box, one error-log line and the method's neutral value.
+struct MissingTaskCase {
+    const char* name;
+    std::function<void(TDatabaseHandler&)> call;
+    const char* report; // nullptr: no report
+};
+
+class DatabaseHandlerMissingTaskTest : public DatabaseHandlerTest,
+                                       public ::testing::WithParamInterface<MissingTaskCase> {};
+
+TEST_P(DatabaseHandlerMissingTaskTest, ReportsCodeSevenAndReturnsNeutralValue)
+{
+    TDatabaseHandler reader(survey->path);
+    GetParam().call(reader);
+    if (!GetParam().report) {
+        EXPECT_TRUE(fake.messages.isEmpty());
+        EXPECT_TRUE(logText().isEmpty());
+        return;
+    }
+    const QString text = QString::fromLatin1(GetParam().report);
+    EXPECT_EQ(fake.messagesWithoutTime(), QStringList{text + QStringLiteral(" (7)")});
+    static const QRegularExpression line(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: \\(7\\) (.*)\r\n$"));
+    const auto match = line.match(logText());
+    ASSERT_TRUE(match.hasMatch()) << logText().toStdString();
+    EXPECT_EQ(match.captured(1), text);
+}
+
+constexpr int NoTask = 99;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DatabaseHandlerMissingTaskTest,
+    ::testing::Values(
+        MissingTaskCase{"name", [](TDatabaseHandler& r) { EXPECT_EQ(r.getTaskName(NoTask), QString()); },
+                        "Couldn't find a name for specified task"},
+        MissingTaskCase{"time", [](TDatabaseHandler& r) { EXPECT_FALSE(r.getTaskTime(NoTask).isValid()); },
+                        "Couldn't find time for specified task"},
+        MissingTaskCase{"spacing",
+                        [](TDatabaseHandler& r) {
+                            const TPosition s = r.getElectrodeSpacing(NoTask);
+                            EXPECT_EQ(s.X + s.Y + s.Z, 0.0);
+                        },
+                        "Couldn't find electrode spacing for specified task"},
+        MissingTaskCase{"arrayCode", [](TDatabaseHandler& r) { EXPECT_EQ(r.getArrayCode(NoTask), 0); },
+                        "Couldn't find ArrayCode for specified task"},
+        MissingTaskCase{"isBH", [](TDatabaseHandler& r) { EXPECT_FALSE(r.isBHTask(NoTask)); }, nullptr},
+        MissingTaskCase{"mode", [](TDatabaseHandler& r) { EXPECT_EQ(r.getTaskMode(NoTask), "Resistivity"); },
+                        nullptr},
+        MissingTaskCase{"values", [](TDatabaseHandler& r) { EXPECT_EQ(r.getNumberOfDataValues(NoTask, false), 0); },
+                        nullptr},
+        MissingTaskCase{"coordinate",
+                        [](TDatabaseHandler& r) {
+                            const TCoordinate c = r.getTaskCoordinate(NoTask);
+                            EXPECT_EQ(c.latitude, -1.0);
+                            EXPECT_EQ(c.longitude, -1.0);
+                        },
+                        nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DatabaseHandlerTest, UnwritableErrorLogDoesNotTurnTheReportIntoAFailure)
+{
+    // A folder where the log file should be: the box is shown, the query still answers.
+    QDir().mkpath(ErrorLogFileName);
+    TDatabaseHandler reader(survey->path);
+    EXPECT_EQ(reader.getTaskName(NoTask), QString());
+    EXPECT_EQ(fake.messagesWithoutTime(), QStringList{QStringLiteral("Couldn't find a name for specified task (7)")});
+}
+
+TEST_F(DatabaseHandlerTest, ReadsSettingsSessionsAndLog)
+{
+    TDatabaseHandler reader(survey->path);
+    for (const ExpectedTask& t : survey->tasks) {
+        SCOPED_TRACE(t.name.toStdString());
+        const TAcqSettings acq = reader.getACQSettings(t.id);
+        ASSERT_EQ(acq.nSettings, static_cast<int>(t.acqSettingsRead.size()));
+        ASSERT_EQ(acq.AcqSetup.size(), t.acqSettingsRead.size());
+        for (size_t i = 0; i < acq.AcqSetup.size(); ++i) {
+            EXPECT_EQ(acq.AcqSetup[i].Setting, t.acqSettingsRead[i].first);
+            EXPECT_EQ(acq.AcqSetup[i].Value, t.acqSettingsRead[i].second) << "stored " << t.acqSettingsStored[i].second.toStdString();
+        }
+        const auto settings = reader.getTaskSettings(t.id);
+        ASSERT_EQ(settings.size(), t.taskSettings.size());
+        for (size_t i = 0; i < settings.size(); ++i) {
+            EXPECT_EQ(settings[i].Setting, t.taskSettings[i].first);
+            EXPECT_EQ(settings[i].Value, t.taskSettings[i].second);
+        }
+        const auto sessions = reader.getInstrumentIDAndVersionForAllSessions(t.id);
+        ASSERT_EQ(sessions.size(), t.sessionInstruments.size());
+        for (size_t i = 0; i < sessions.size(); ++i) {
+            EXPECT_EQ(sessions[i].InstrumentID, t.sessionInstruments[i].InstrumentID);
+            EXPECT_EQ(sessions[i].SoftwareVersion, t.sessionInstruments[i].SoftwareVersion);
+        }
+        const TInstrumentData first = reader.getInstrumentIDAndVersion(t.id);
+        EXPECT_EQ(first.InstrumentID, t.sessionInstruments.front().InstrumentID);
+        EXPECT_EQ(first.SoftwareVersion, t.sessionInstruments.front().SoftwareVersion);
+
+        const auto logs = reader.getLogsFromDatabase(t.id);
+        ASSERT_EQ(logs.size(), t.logs.size());
+        for (size_t i = 0; i < logs.size(); ++i) {
+            EXPECT_EQ(logs[i].time, t.logs[i].time);
+            EXPECT_EQ(logs[i].posLatitude, t.logs[i].latitude);
+            EXPECT_EQ(logs[i].posLongitude, t.logs[i].longitude);
+            EXPECT_EQ(logs[i].posQuality, t.logs[i].quality);
+            EXPECT_EQ(logs[i].sourceType, t.logs[i].source);
+            EXPECT_EQ(logs[i].measureID, t.logs[i].measureId);
+            EXPECT_EQ(logs[i].description, t.logs[i].what);
+        }
+    }
+    const TInstrumentData none = reader.getInstrumentIDAndVersion(NoTask);
+    EXPECT_EQ(none.InstrumentID, QStringLiteral("?"));
+    EXPECT_EQ(none.SoftwareVersion, QStringLiteral("?"));
+    EXPECT_TRUE(reader.getInstrumentIDAndVersionForAllSessions(NoTask).empty());
+    EXPECT_EQ(reader.getACQSettings(NoTask).nSettings, 0);
+
+    const TProjectInfo info = reader.getProjectInfo();
+    ASSERT_EQ(info.NoOfSessions, static_cast<int>(survey->sessions.size()));
+    ASSERT_EQ(info.Session.size(), survey->sessions.size());
+    for (size_t i = 0; i < info.Session.size(); ++i) {
+        EXPECT_EQ(info.Session[i].DateTimeInitiated, survey->sessions[i].DateTimeInitiated);
+        EXPECT_EQ(info.Session[i].TaskID, survey->sessions[i].TaskID);
+        EXPECT_EQ(info.Session[i].InstrumentSerial, survey->sessions[i].InstrumentSerial);
+        EXPECT_EQ(info.Session[i].InstrumentSoftware, survey->sessions[i].InstrumentSoftware);
+    }
+}
+
+TEST_F(DatabaseHandlerTest, AcquisitionSettingNumbersAreRewrittenUnderACommaLocale)
+{
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    TDatabaseHandler reader(survey->path);
+    const TAcqSettings acq = reader.getACQSettings(IpLineTaskId);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!comma)
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    EXPECT_EQ(GetAcqSettingValue(acq, QStringLiteral("Acq_DelaySec")), QStringLiteral("0.5"));
+    EXPECT_EQ(GetAcqSettingValue(acq, QStringLiteral("RX_Gain")), QStringLiteral("1,5"));
+}
+
+TEST_F(DatabaseHandlerTest, DepthMapChannelsAndRanges)
+{
+    TDatabaseHandler reader(survey->path);
+    EXPECT_EQ(reader.createDepthMap(), survey->depthMap);
+
+    const ExpectedTask& ip = survey->task(IpLineTaskId);
+    const int m1 = ip.measureIds.front();
+    EXPECT_TRUE(reader.isChannelUsed(1, IpLineTaskId, m1));
+    EXPECT_TRUE(reader.isChannelUsed(13, IpLineTaskId, m1));
+    EXPECT_TRUE(reader.isChannelUsed(14, IpLineTaskId, m1));
+    EXPECT_FALSE(reader.isChannelUsed(12, IpLineTaskId, m1));
+    EXPECT_FALSE(reader.isChannelUsed(1, ResLineTaskId, m1));
+
+    // Every type-6/7 row of the measurement sets its channel; unknown codes leave the entry alone.
+    for (const ExpectedTask& t : survey->tasks) {
+        for (const auto& [measureId, rows] : t.rangeRows) {
+            ChannelADRange.fill(7);
+            EXPECT_FALSE(reader.getMeasureRange(measureId));
+            std::array<int, ADChannelCount> expected;
+            expected.fill(7);
+            for (const auto& [channel, code] : rows)
+                expected[static_cast<size_t>(channel - 1)] = rangeIndexFromCode(code, expected[static_cast<size_t>(channel - 1)]);
+            EXPECT_EQ(ChannelADRange, expected) << "measure " << measureId;
+        }
+    }
+    // Code 1024 on channel 3 of the first measurement: entry 2 becomes 1, the others keep theirs.
+    ChannelADRange.fill(0);
+    ChannelADRange[2] = 2;
+    reader.getMeasureRange(m1);
+    EXPECT_EQ(ChannelADRange[2], 1);
+    ChannelADRange.fill(0);
+}
+
+TEST_F(DatabaseHandlerTest, MeasurementInformationIsATabTable)
+{
+    TDatabaseHandler reader(survey->path);
+    const ExpectedTask& ip = survey->task(IpLineTaskId);
+    const int m1 = ip.measureIds.front();
+    const QString text = reader.getMeasurementInformation(m1);
+    const QStringList lines = text.split(QStringLiteral("\n\r"));
+    ASSERT_EQ(lines.size(), 2 + 8) << text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("MeasureId = %1").arg(m1));
+    EXPECT_EQ(lines[1], QStringLiteral("Ch\tA[m]\tB[m]\tM[m]\tN[m]\trho-a\tRange"));
+    // Channel 1: A 0, B 1, M 2, N 3 (as stored), rho-a 62.831853 cut to 8 characters, range 3072.
+    EXPECT_EQ(lines[2], QStringLiteral("1\t0.0\t1.0\t2.0\t3.0\t62.83185\t3072\t"));
+    EXPECT_TRUE(lines[9].startsWith(QStringLiteral("8\t")));
+    EXPECT_EQ(reader.getMeasurementInformation(999999),
+              QStringLiteral("MeasureId = 999999\n\rCh\tA[m]\tB[m]\tM[m]\tN[m]\trho-a\tRange"));
+}
+
+TEST_F(DatabaseHandlerTest, NewFileNameTakesEffectAtTheNextCall)
+{
+    const QString first = logFolder.file(QStringLiteral("a.db"));
+    const QString second = logFolder.file(QStringLiteral("renamed.db"));
+    makeSurveyDatabase(first);
+    TDatabaseHandler reader(first);
+    EXPECT_EQ(reader.getTaskName(IpLineTaskId), survey->task(IpLineTaskId).name);
+    ASSERT_TRUE(QFile::rename(first, second));
+    reader.setDatabaseFile(second);
+    EXPECT_EQ(reader.databaseFile(), second);
+    EXPECT_EQ(reader.getTaskName(GridTaskId), survey->task(GridTaskId).name);
+    EXPECT_FALSE(QFile::exists(first)); // a call never creates a file
+}
+
+// --- bad input: each gives a clear exception, never a crash, and never creates or changes a file.
+
+struct BadInputCase {
+    const char* name;
+    std::function<void(const QString& path)> prepare;
+    std::function<void(TDatabaseHandler&)> call;
+    const char* message; // expected exception text (SQLiteException or ConvertException)
+};
+
+class DatabaseHandlerBadInputTest : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(DatabaseHandlerBadInputTest, RaisesAClearError)
+{
+    FakePrompter fake;
+    TempFolder tmp;
+    const QString path = tmp.file(QStringLiteral("project.db"));
+    GetParam().prepare(path);
+    TDatabaseHandler reader(path);
+    try {
+        GetParam().call(reader);
+        FAIL() << "no exception";
+    } catch (const KXException& e) {
+        EXPECT_EQ(e.message().toStdString(), GetParam().message);
+    }
+}
+
+const auto standard = [](const QString& p) { makeSurveyDatabase(p); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DatabaseHandlerBadInputTest,
+    ::testing::Values(
+        BadInputCase{"garbage", makeGarbageFile, [](TDatabaseHandler& r) { r.getTaskIDs(); },
+                     "SQLite Error 26 - file is not a database"},
+        BadInputCase{"garbageSettings", makeGarbageFile, [](TDatabaseHandler& r) { r.getACQSettings(1); },
+                     "SQLite Error 26 - file is not a database"},
+        BadInputCase{"missingLogTable",
+                     [](const QString& p) {
+                         SurveyOptions o;
+                         o.variant = Variant::MissingLogTable;
+                         makeSurveyDatabase(p, o);
+                     },
+                     [](TDatabaseHandler& r) { r.getLogsFromDatabase(IpLineTaskId); },
+                     "SQLite Error 1 - no such table: Log"},
+        BadInputCase{"missingColumn",
+                     [](const QString& p) {
+                         makeSurveyDatabase(p);
+                         execSql(p, QStringLiteral("ALTER TABLE Tasks DROP COLUMN SpacingZ"));
+                     },
+                     [](TDatabaseHandler& r) { r.getElectrodeSpacing(IpLineTaskId); },
+                     "SQLite Error 1 - no such column: SpacingZ"},
+        BadInputCase{"missingContactTable",
+                     [](const QString& p) {
+                         makeSurveyDatabase(p);
+                         execSql(p, QStringLiteral("DROP TABLE ElectrodeTestData"));
+                     },
+                     [](TDatabaseHandler& r) { r.getElectrodeContactTestData(IpLineTaskId); },
+                     "SQLite Error 1 - no such table: ElectrodeTestData"},
+        BadInputCase{"malformedTaskTime",
+                     [](const QString& p) {
+                         SurveyOptions o;
+                         o.variant = Variant::MalformedTaskTime;
+                         makeSurveyDatabase(p, o);
+                     },
+                     [](TDatabaseHandler& r) { r.getTaskTime(ResLineTaskId); },
+                     "'yesterday 25:99' is not a valid date and time"},
+        BadInputCase{"nullADRange",
+                     [](const QString& p) {
+                         SurveyOptions o;
+                         o.variant = Variant::NullADRange;
+                         const SurveyDatabase db = makeSurveyDatabase(p, o);
+                         ASSERT_EQ(db.nullRangeMeasureId, 1);
+                     },
+                     [](TDatabaseHandler& r) { r.getMeasureRange(1); }, "'' is not a valid integer value"},
+        BadInputCase{"fileRemovedAfterCreation",
+                     [](const QString& p) { makeSurveyDatabase(p); },
+                     [](TDatabaseHandler& r) {
+                         QFile::remove(r.databaseFile());
+                         struct Check {
+                             QString path;
+                             ~Check() { EXPECT_FALSE(QFile::exists(path)); }
+                         } check{r.databaseFile()};
+                         r.getTaskIDs();
+                     },
+                     "SQLite Error 14 - unable to open database file"},
+        BadInputCase{"locked",
+                     standard,
+                     [](TDatabaseHandler& r) {
+                         ExclusiveLock lock(r.databaseFile());
+                         r.getTaskIDs();
+                     },
+                     "SQLite Error 5 - database is locked"},
+        BadInputCase{"lockedContactTest",
+                     standard,
+                     [](TDatabaseHandler& r) {
+                         ExclusiveLock lock(r.databaseFile());
+                         r.getElectrodeContactTestData(IpLineTaskId);
+                     },
+                     "SQLite Error 5 - database is locked"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- reading never changes the file.
+
+struct ReadCall {
+    const char* name;
+    std::function<void(TDatabaseHandler&, const SurveyDatabase&)> call;
+};
+
+TEST(DatabaseHandlerReadOnlyTest, NoReaderMethodChangesTheFile)
+{
+    FakePrompter fake;
+    TempFolder tmp;
+    const QString saved = ErrorLogFileName;
+    ErrorLogFileName = tmp.file(QStringLiteral("errorlog.txt"));
+    const QString path = tmp.file(QStringLiteral("project.db"));
+    const SurveyDatabase db = makeSurveyDatabase(path);
+    const QByteArray before = readFileBytes(path);
+    ASSERT_FALSE(before.isEmpty());
+    const int m1 = db.task(IpLineTaskId).measureIds.front();
+    const std::vector<ReadCall> calls = {
+        {"getTaskIDs", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getTaskIDs(); }},
+        {"getTaskName", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getTaskName(1); r.getTaskName(99); }},
+        {"getTaskTime", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getTaskTime(1); r.getTaskTime(99); }},
+        {"getElectrodeSpacing", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getElectrodeSpacing(1); }},
+        {"getArrayCode", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getArrayCode(3); r.getArrayCode(99); }},
+        {"isBHTask", [](TDatabaseHandler& r, const SurveyDatabase&) { r.isBHTask(3); }},
+        {"getTaskMode", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getTaskMode(1); }},
+        {"getNumberOfDataValues",
+         [](TDatabaseHandler& r, const SurveyDatabase&) { r.getNumberOfDataValues(1, false); r.getNumberOfDataValues(3, true); }},
+        {"getTaskCoordinate", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getTaskCoordinate(1); }},
+        {"getElectrodeContactTestData", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getElectrodeContactTestData(1); }},
+        {"getACQSettings", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getACQSettings(1); }},
+        {"getTaskSettings", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getTaskSettings(1); }},
+        {"getInstrumentIDAndVersion", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getInstrumentIDAndVersion(1); }},
+        {"getInstrumentIDAndVersionForAllSessions",
+         [](TDatabaseHandler& r, const SurveyDatabase&) { r.getInstrumentIDAndVersionForAllSessions(1); }},
+        {"getProjectInfo", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getProjectInfo(); }},
+        {"getLogsFromDatabase", [](TDatabaseHandler& r, const SurveyDatabase&) { r.getLogsFromDatabase(1); }},
+        {"createDepthMap", [](TDatabaseHandler& r, const SurveyDatabase&) { r.createDepthMap(); }},
+        {"isChannelUsed", [m1](TDatabaseHandler& r, const SurveyDatabase&) { r.isChannelUsed(1, 1, m1); }},
+        {"getMeasureRange", [m1](TDatabaseHandler& r, const SurveyDatabase&) { r.getMeasureRange(m1); }},
+        {"getMeasurementInformation", [m1](TDatabaseHandler& r, const SurveyDatabase&) { r.getMeasurementInformation(m1); }},
+    };
+    TDatabaseHandler reader(path);
+    for (const ReadCall& c : calls) {
+        c.call(reader, db);
+        EXPECT_TRUE(readFileBytes(path) == before) << c.name << " changed the file";
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral("-journal"))) << c.name;
+    }
+    ChannelADRange.fill(0);
+    ErrorLogFileName = saved;
+}
+
+} // namespace
