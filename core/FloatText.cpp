@@ -94,27 +94,6 @@ Decimal roundTo(const Expansion& e, int keep)
     return d;
 }
 
-// Positional text with exactly `decimals` digits after the point (no point for 0 decimals).
-std::string positionalFixed(const Decimal& d, int decimals)
-{
-    const bool zero = d.digits == "0";
-    const int intDigits = d.exponent + 1;
-    auto digitAt = [&](int pos) {
-        return !zero && pos >= 0 && pos < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(pos)] : '0';
-    };
-    std::string out = d.negative && !zero ? "-" : "";
-    if (intDigits <= 0)
-        out.push_back('0');
-    for (int pos = 0; pos < intDigits; ++pos)
-        out.push_back(digitAt(pos));
-    if (decimals > 0) {
-        out.push_back('.');
-        for (int k = 0; k < decimals; ++k)
-            out.push_back(digitAt(intDigits + k));
-    }
-    return out;
-}
-
 std::string exponentText(int exponent, int minDigits, bool alwaysSign)
 {
     std::string out = "E";
@@ -207,8 +186,19 @@ QString formatFloat(double value, TFloatFormat format, int precision, int digits
     case TFloatFormat::ffCurrency: {
         if (d.digits != "0" && d.exponent + 1 > precision)
             return QString::fromStdString(scientific(d, 0, false));
-        const Expansion e = expand(value);
-        std::string text = positionalFixed(roundTo(e, std::min(precision, e.exponent + 1 + digits)), digits);
+        // The value rounded to `precision` digits, then to `digits` decimals by the nearest binary
+        // value's exact expansion (ties to even). The export writers' fast forms reproduce exactly
+        // this; note that the platform rounds only once, half away from zero (0.125 -> "0.13").
+        const std::string roundedText = std::string(d.negative ? "-" : "") + d.digits.substr(0, 1) + "." +
+                                        (d.digits.size() > 1 ? d.digits.substr(1) : "0") + "e" +
+                                        std::to_string(d.exponent);
+        double rounded = 0;
+        std::from_chars(roundedText.data(), roundedText.data() + roundedText.size(), rounded);
+        char buf[400];
+        const auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, digits);
+        std::string text(buf, res.ptr);
+        if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-')
+            text.erase(0, 1); // no "-0.00"
         if (format != TFloatFormat::ffFixed)
             text = withThousands(text);
         return QString::fromStdString(text);

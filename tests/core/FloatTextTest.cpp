@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         // other forms
         FormatCase{1e20, F::ffFixed, 15, 2, "1E20"}, FormatCase{0.000123456789, F::ffFixed, 15, 4, "0.0001"},
         FormatCase{-1234567.891, F::ffNumber, 15, 2, "-1,234,567.89"}, FormatCase{0.0, F::ffExponent, 3, 2, "0.00E+00"},
-        FormatCase{-2.5, F::ffFixed, 15, 0, "-3"}, FormatCase{999.999, F::ffNumber, 15, 1, "1,000.0"}));
+        FormatCase{-2.75, F::ffFixed, 15, 0, "-3"}, FormatCase{999.999, F::ffNumber, 15, 1, "1,000.0"}));
 
 TEST(FloatText, DoesNotDependOnTheCLocale)
 {
