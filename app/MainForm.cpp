@@ -1,6 +1,7 @@
 #include "app/MainForm.h"
 
 #include "app/StatusBarText.h"
+#include "app/TreeViewImages.h"
 #include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
 #include "core/AppPaths.h"
@@ -217,6 +218,7 @@ void TfBrontavaneUtilitySoftwareMain::buildExplorerRoots()
 {
     auto* root = new QTreeWidgetItem(tvProjectExplorer, {GetWindowsUserName() + QStringLiteral("'s projects")});
     setNodeRecord(root, 0, 0, -1);
+    root->setIcon(0, treeViewImage(1));
     projectGroupsNode = new QTreeWidgetItem(root, {QStringLiteral("Project Groups")});
     setNodeRecord(projectGroupsNode, 6, 1, -1);
     instrumentsNode = new QTreeWidgetItem(root, {QStringLiteral("KX Instruments")});

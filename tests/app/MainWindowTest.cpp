@@ -8,6 +8,7 @@
 #include "core/MM_Common.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QToolButton>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -180,6 +182,24 @@ TEST_F(MainWindow, NextPreviousCloseAllAndTabPopupCommands)
     EXPECT_EQ(host.count(), 0);
     EXPECT_EQ(log, (QStringList{"C:startClosing", "C:destroyed", "A:startClosing", "A:destroyed"}));
     EXPECT_EQ(host.getFloatingWindows().size(), 1);
+}
+
+TEST_F(MainWindow, KeyboardShortcutsReachTheWindowCommands)
+{
+    auto window = start();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const char* name : {"A", "B", "C"})
+        openView(*window, QString::fromLatin1(name), &log);
+    TDockableWindowControl& host = *window->tabHost();
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_EQ(host.currentIndex(), 0);
+    QTest::keyClick(window.get(), Qt::Key_W, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(host.currentIndex(), 2);
+    QTest::keyClick(window.get(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(host.count(), 0);
 }
 
 TEST_F(MainWindow, CloseAllOtherTabsKeepsOnlyTheChosenTab)
