@@ -333,7 +333,7 @@ void TfBrontavaneUtilitySoftwareMain::FormClose()
     closed = true;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    closingStep(QString(), [this] { setStatus(QStringLiteral("Closing program..")); });
+    closingStep(QStringLiteral("The status bar could not be updated."), [this] { setStatus(QStringLiteral("Closing program..")); });
     closingStep(QStringLiteral("Not every window could be closed."), [this] { closeAllPages(); });
     // Floating views go before the model they show.
     closingStep(QStringLiteral("Not every window could be closed."),
@@ -348,7 +348,7 @@ void TfBrontavaneUtilitySoftwareMain::FormClose()
     closingStep(QStringLiteral("The user settings could not be saved to %1.").arg(userSettingsPath),
                 [this] { writeUserSettings(); });
     recentProjects = {};
-    closingStep(QString(), [this] { removeTempFolder(); });
+    closingStep(QStringLiteral("Temporary files could not be removed."), [this] { removeTempFolder(); });
 }
 
 void TfBrontavaneUtilitySoftwareMain::writeUserSettings()

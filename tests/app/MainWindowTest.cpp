@@ -567,3 +567,17 @@ TEST_F(MainWindow, PictureOfTheWindowForReview)
         EXPECT_TRUE(picture.save(folder + QStringLiteral("/main-window.png")));
     }
 }
+
+TEST_F(MainWindow, SettingsThatCannotBeSavedKeepTheDialogOpenAndTheOldChoice)
+{
+    auto window = start();
+    // The folder of "appsettings.ini" cannot be made: a plain file stands where it would go.
+    home.folder().write(QStringLiteral("Documents/BrontavaneKX"), "x");
+    TfrmSettings dialog;
+    dialog.rdoStorageSharedDocuments->setChecked(true);
+    dialog.btnSaveSettings->click();
+    EXPECT_EQ(dialog.result(), 0);
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages.at(0).startsWith(QStringLiteral("The settings could not be saved:")));
+    EXPECT_EQ(AppSettings->Storage(), 0);
+}
