@@ -1,0 +1,38 @@
+// The prompter of the running program: Qt message boxes, input and file dialogs.
+#pragma once
+
+#include "core/UserPrompter.h"
+
+#include <QPointer>
+
+class QProgressDialog;
+class QWidget;
+
+// Boxes carry the application title "Brontavane KX Toolbox" unless the caller gives a title, and
+// are modal to the active window. File filters may be in Qt's form ("XML files (*.xml);;All (*)")
+// or in the "description|*.a;*.b|..." form.
+class QtPrompter : public UserPrompter {
+public:
+    static const QString& applicationTitle();
+    // "desc|*.a;*.b|desc2|*.c" -> "desc (*.a *.b);;desc2 (*.c)"; a filter without "|" is returned as is.
+    static QString toQtFilter(const QString& filter);
+
+    QtPrompter() = default;
+    ~QtPrompter() override;
+
+    void showMessage(const QString& text, MessageKind kind = MessageKind::Information) override;
+    PromptAnswer askYesNo(const QString& text, const QString& title = {}) override;
+    PromptAnswer askYesNoCancel(const QString& text, const QString& title = {}) override;
+    std::optional<QString> askText(const QString& title, const QString& label, const QString& initial = {}) override;
+    QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
+    QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
+    QString saveFile(const QString& caption, const QString& suggestedPath, const QString& filter) override;
+    QString chooseFolder(const QString& caption, const QString& folder) override;
+    void debugOutput(const QString& text) override;
+    void progressStart(const QString& title, const QString& text) override;
+    bool progressUpdate(qint64 done, qint64 total) override;
+    void progressEnd() override;
+
+private:
+    QPointer<QProgressDialog> _progress;
+};

@@ -1,0 +1,187 @@
+// The Qt prompter offscreen: every box and dialog opens with its texts and returns its answer.
+#include "core/ui/QtPrompter.h"
+#include "tests/support/TempFolder.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Runs `act` on the modal dialog as soon as one is open (polling, so that it also works when the
+// dialog takes a while to appear).
+void whenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && ++*tries < 500)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (modal)
+            act(modal);
+    });
+    timer->start(5);
+}
+
+struct Seen {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+void clickButton(QWidget* modal, QMessageBox::StandardButton which, Seen* seen)
+{
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    if (seen)
+        *seen = {box->windowTitle(), box->text(), box->icon()};
+    box->button(which)->click();
+}
+
+TEST(QtPrompter, MessageBoxCarriesTheApplicationTitle)
+{
+    QtPrompter prompter;
+    for (const auto& [kind, icon] : {std::pair{MessageKind::Information, QMessageBox::NoIcon},
+                                     std::pair{MessageKind::Warning, QMessageBox::Warning},
+                                     std::pair{MessageKind::Error, QMessageBox::Critical}}) {
+        Seen seen;
+        whenModal([&](QWidget* w) { clickButton(w, QMessageBox::Ok, &seen); });
+        prompter.showMessage(QStringLiteral("<b>File</b> can only be added to projectgroups"), kind);
+        EXPECT_EQ(seen.title, QStringLiteral("Brontavane KX Toolbox"));
+        EXPECT_EQ(seen.text, QStringLiteral("<b>File</b> can only be added to projectgroups"));
+        EXPECT_EQ(seen.icon, icon);
+    }
+}
+
+TEST(QtPrompter, QuestionsReturnTheButtonAndClosingIsTheSafeAnswer)
+{
+    QtPrompter prompter;
+    Seen seen;
+    whenModal([&](QWidget* w) { clickButton(w, QMessageBox::Yes, &seen); });
+    EXPECT_EQ(prompter.askYesNo(QStringLiteral("Merge folders?"), QStringLiteral("Directory exists")), PromptAnswer::Yes);
+    EXPECT_EQ(seen.title, QStringLiteral("Directory exists"));
+    EXPECT_EQ(seen.text, QStringLiteral("Merge folders?"));
+
+    whenModal([&](QWidget* w) { clickButton(w, QMessageBox::No, &seen); });
+    EXPECT_EQ(prompter.askYesNo(QStringLiteral("Delete?")), PromptAnswer::No);
+    EXPECT_EQ(seen.title, QStringLiteral("Brontavane KX Toolbox"));
+
+    whenModal([](QWidget* w) { w->close(); });
+    EXPECT_EQ(prompter.askYesNo(QStringLiteral("Delete?")), PromptAnswer::No);
+
+    whenModal([&](QWidget* w) { clickButton(w, QMessageBox::No, nullptr); });
+    EXPECT_EQ(prompter.askYesNoCancel(QStringLiteral("Save?")), PromptAnswer::No);
+    whenModal([](QWidget* w) { w->close(); });
+    EXPECT_EQ(prompter.askYesNoCancel(QStringLiteral("Save?")), PromptAnswer::Cancel);
+    whenModal([&](QWidget* w) { clickButton(w, QMessageBox::Cancel, nullptr); });
+    EXPECT_EQ(prompter.askYesNoCancel(QStringLiteral("Save?")), PromptAnswer::Cancel);
+}
+
+TEST(QtPrompter, TextInputReturnsTheTextOrNothing)
+{
+    QtPrompter prompter;
+    QString title;
+    whenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        EXPECT_EQ(dialog->textValue(), QStringLiteral("old name"));
+        dialog->setTextValue(QStringLiteral("new name"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(prompter.askText(QStringLiteral("Rename"), QStringLiteral("New name:"), QStringLiteral("old name")),
+              std::optional<QString>(QStringLiteral("new name")));
+    EXPECT_EQ(title, QStringLiteral("Rename"));
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(prompter.askText(QStringLiteral("Rename"), QStringLiteral("New name:")), std::nullopt);
+}
+
+TEST(QtPrompter, FileDialogsReturnTheChoiceOrNothing)
+{
+    TempFolder temp;
+    const QString file = temp.write(QStringLiteral("one.xml"), "<x/>");
+    temp.write(QStringLiteral("two.adr"), "1");
+    QtPrompter prompter;
+    QString seenTitle;
+    QStringList seenFilters;
+    whenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        seenTitle = dialog->windowTitle();
+        seenFilters = dialog->nameFilters();
+        dialog->selectFile(file);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(prompter.openFile(QStringLiteral("Open spread"), temp.path(), QStringLiteral("Spread file|*.xml;*.XML")), file);
+    EXPECT_EQ(seenTitle, QStringLiteral("Open spread"));
+    EXPECT_EQ(seenFilters, QStringList({"Spread file (*.xml *.XML)"}));
+
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_TRUE(prompter.openFiles(QString(), temp.path(), QString()).isEmpty());
+
+    whenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        seenTitle = dialog->windowTitle();
+        dialog->selectFile(temp.file(QStringLiteral("export.txt")));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(prompter.saveFile(QString(), temp.file(QStringLiteral("export.txt")), QStringLiteral("Text (*.txt)")),
+              temp.file(QStringLiteral("export.txt")));
+    EXPECT_EQ(seenTitle, QStringLiteral("Brontavane KX Toolbox"));
+
+    whenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(temp.path());
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(prompter.chooseFolder(QStringLiteral("Storage folder"), temp.path()), temp.path());
+}
+
+TEST(QtPrompter, FiltersOfThePipeFormBecomeQtFilters)
+{
+    EXPECT_EQ(QtPrompter::toQtFilter(QStringLiteral("Vorn Imaging System address file|*.adr")),
+              QStringLiteral("Vorn Imaging System address file (*.adr)"));
+    EXPECT_EQ(QtPrompter::toQtFilter(QStringLiteral("Databases|*.db;*.QEVA|All files|*.*")),
+              QStringLiteral("Databases (*.db *.QEVA);;All files (*.*)"));
+    EXPECT_EQ(QtPrompter::toQtFilter(QStringLiteral("XML (*.xml)")), QStringLiteral("XML (*.xml)"));
+    EXPECT_EQ(QtPrompter::toQtFilter(QString()), QString());
+}
+
+TEST(QtPrompter, ProgressBoxCanBeCancelled)
+{
+    QtPrompter prompter;
+    EXPECT_TRUE(prompter.progressUpdate(1, 2)); // no box open: nothing to cancel
+    prompter.progressStart(QStringLiteral("Copying"), QStringLiteral("Copying \"Rawdata\""));
+    auto* box = QApplication::activeModalWidget() ? qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())
+                                                  : nullptr;
+    QProgressDialog* dialog = box;
+    if (!dialog)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if ((dialog = qobject_cast<QProgressDialog*>(w)))
+                break;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->labelText(), QStringLiteral("Copying \"Rawdata\""));
+    EXPECT_TRUE(prompter.progressUpdate(50, 100));
+    EXPECT_EQ(dialog->value(), 500);
+    dialog->cancel();
+    EXPECT_FALSE(prompter.progressUpdate(60, 100));
+    prompter.progressEnd();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QProgressDialog*>(w), nullptr);
+}
+
+} // namespace
