@@ -1,6 +1,5 @@
 #include "app/MainForm.h"
 
-#include "app/StatusBarText.h"
 #include "app/TreeViewImages.h"
 #include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
@@ -11,6 +10,7 @@
 #include "core/MM_Common.h"
 #include "core/UserPrompter.h"
 #include "core/UtilitySoftwareConstants.h"
+#include "core/ui/MM_StatusBarController.h"
 
 #include <QCloseEvent>
 #include <QDate>
@@ -20,6 +20,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
 #include <QLocale>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -115,7 +117,7 @@ void TfBrontavaneUtilitySoftwareMain::FormCreate()
     initPaths();
     readUserSettings();
     setAcceptDrops(true);
-    statusBarController = std::make_unique<StatusBarText>(statusBar());
+    statusBarController = std::make_unique<TStatusBarControllerClass>(statusBar());
     setStatusBarController(statusBarController.get());
     setStatus(QStringLiteral("Program initializing.."));
     createMenus();
@@ -305,7 +307,10 @@ ProgressService* TfBrontavaneUtilitySoftwareMain::statusService() const
 
 QString TfBrontavaneUtilitySoftwareMain::statusText() const
 {
-    return statusBarController ? statusBarController->text() : QString();
+    if (!statusBarController)
+        return {};
+    const QLabel* message = statusBarController->panel(2);
+    return message ? message->text() : QString();
 }
 
 void TfBrontavaneUtilitySoftwareMain::bringToFront()

@@ -17,7 +17,7 @@ class QSplitter;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDockableWindowControl;
-class StatusBarText;
+class TStatusBarControllerClass;
 class TfrmSettings;
 
 // The recently opened projects, index by index.
@@ -118,7 +118,7 @@ private:
     QTreeWidget* tvProjectExplorer = nullptr;
     QSplitter* Splitter1 = nullptr;
     TDockableWindowControl* dockableWindowController = nullptr;
-    std::unique_ptr<StatusBarText> statusBarController;
+    std::unique_ptr<TStatusBarControllerClass> statusBarController;
 
     QMenu* pmTaskPopup = nullptr;
     QMenu* pmProjectPopup = nullptr;

@@ -1,7 +1,7 @@
 // Start-up of the program: one copy per executable path, then the main window and its event loop.
 #include "app/MM_ApplicationInstanceController.h"
 #include "app/MainForm.h"
-#include "app/QtPrompterFallback.h"
+#include "core/ui/QtPrompter.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     QLocale::setDefault(QLocale::c());
 
-    QtPrompterFallback qtPrompter;
+    QtPrompter qtPrompter;
     setPrompter(&qtPrompter);
 
     int result = 0;
