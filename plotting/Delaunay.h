@@ -1,0 +1,95 @@
+// Incremental Delaunay triangulation of (x, y, value) points in x-sorted order (Bowyer-Watson).
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct dVertex {
+    double x = 0;
+    double y = 0;
+    double v = 0;
+};
+
+struct dTriangle {
+    int vv0 = 0;
+    int vv1 = 0;
+    int vv2 = 0;
+    int PreCalc = 0;
+    double xc = 0;
+    double yc = 0;
+    double r = 0;
+};
+
+class TDelaunayVertex {
+public:
+    double X() const { return FX; }
+    double Y() const { return FY; }
+    double Value() const { return FValue; }
+
+private:
+    friend class TDelaunay;
+    double FX = 0;
+    double FY = 0;
+    double FValue = 0;
+};
+
+class TDelaunayTriangle {
+public:
+    int VertexIndex(int i) const { return i >= 0 && i < 3 ? FVertexIndex[i] : 0; }
+
+private:
+    friend class TDelaunay;
+    int FVertexIndex[3] = {0, 0, 0};
+};
+
+// Vertices and triangles are 1-based. The buffers grow with the points added (no fixed limit).
+class TDelaunay {
+public:
+    TDelaunay();
+
+    void Clear();
+    void AddPoint(double x, double y, double value);
+    void Execute();
+    // Vertex i (1..VertexCount) copied into the result object; other indices return it unchanged.
+    const TDelaunayVertex& GetVertex(int i);
+    // Triangle i (0..TriangleCount) copied into the result object; other indices return it unchanged.
+    const TDelaunayTriangle& GetTriangle(int i);
+    int TriangleCount() const { return HowMany; }
+    // The index the next point goes to: number of points + 1.
+    int VertexCount() const { return tPoints; }
+
+    double MaxX() const { return FMaxX; }
+    double MaxY() const { return FMaxY; }
+    double MinX() const { return FMinX; }
+    double MinY() const { return FMinY; }
+
+    // Where "INCIRCUM - F - Points are coincident !!" goes (a warning on the debug output by default).
+    std::function<void(const QString&)> OnMessage;
+
+    // Scan every triangle slot per point exactly as written, instead of skipping complete slots
+    // through the bit index. Both give the same triangles; the literal scan serves as reference.
+    void SetLiteralScan(bool on) { FLiteralScan = on; }
+    // Whether the last Execute had to enlarge the supertriangle because a point lay outside it.
+    bool SuperTriangleEnlarged() const { return FEnlarged; }
+
+private:
+    void QuickSortByX(int lo, int hi);
+    int Triangulate(int n);
+    bool InCircle(double xp, double yp, dTriangle& t, double& xc, double& yc, double& r);
+    void EnsureVertexSlot(int index);
+
+    std::vector<dVertex> Vertex;
+    std::vector<dTriangle> Triangle;
+    TDelaunayTriangle FTriangle;
+    TDelaunayVertex FVertex;
+    double FMaxX = -1e300;
+    double FMaxY = -1e300;
+    double FMinX = 1e300;
+    double FMinY = 1e300;
+    int HowMany = 0;
+    int tPoints = 1;
+    bool FLiteralScan = false;
+    bool FEnlarged = false;
+};

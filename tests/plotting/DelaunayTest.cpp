@@ -1,0 +1,245 @@
+// Triangulation: the edge cases, and the properties of the mesh on random and grid point sets.
+#include "plotting/Delaunay.h"
+#include "tests/plotting/PlotTestData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
+using plottest::Pt;
+
+namespace {
+
+struct Mesh {
+    std::vector<Pt> vertices; // 1-based: vertices[0] unused
+    std::vector<std::array<int, 3>> triangles;
+    int messages = 0;
+};
+
+Mesh triangulate(const std::vector<Pt>& pts, bool literal = false)
+{
+    TDelaunay d;
+    Mesh m;
+    d.OnMessage = [&m](const QString&) { ++m.messages; };
+    d.SetLiteralScan(literal);
+    for (const Pt& p : pts)
+        d.AddPoint(p.x, p.y, p.v);
+    d.Execute();
+    m.vertices.push_back({0, 0, 0});
+    for (int i = 1; i < d.VertexCount(); ++i) {
+        const auto& v = d.GetVertex(i);
+        m.vertices.push_back({v.X(), v.Y(), v.Value()});
+    }
+    for (int i = 1; i <= d.TriangleCount(); ++i) {
+        const auto& t = d.GetTriangle(i);
+        m.triangles.push_back({t.VertexIndex(0), t.VertexIndex(1), t.VertexIndex(2)});
+    }
+    return m;
+}
+
+double cross(const Pt& a, const Pt& b, const Pt& c)
+{
+    return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+// Convex hull area (monotone chain).
+double hullArea(std::vector<Pt> pts)
+{
+    std::sort(pts.begin(), pts.end(), [](const Pt& a, const Pt& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::vector<Pt> h(2 * pts.size());
+    size_t k = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        while (k >= 2 && cross(h[k - 2], h[k - 1], pts[i]) <= 0)
+            --k;
+        h[k++] = pts[i];
+    }
+    for (size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(h[k - 2], h[k - 1], pts[i - 1]) <= 0)
+            --k;
+        h[k++] = pts[i - 1];
+    }
+    h.resize(k - 1);
+    double a = 0;
+    for (size_t i = 0; i < h.size(); ++i) {
+        const Pt& p = h[i];
+        const Pt& q = h[(i + 1) % h.size()];
+        a += p.x * q.y - q.x * p.y;
+    }
+    return std::abs(a) / 2;
+}
+
+// Every property a valid mesh of these points has.
+void expectValidMesh(const std::vector<Pt>& pts, const Mesh& m)
+{
+    const int n = int(pts.size());
+    ASSERT_EQ(int(m.vertices.size()) - 1, n);
+    double area = 0;
+    for (const auto& t : m.triangles) {
+        for (int k : t) {
+            ASSERT_GE(k, 1);
+            ASSERT_LE(k, n);
+        }
+        const Pt& a = m.vertices[size_t(t[0])];
+        const Pt& b = m.vertices[size_t(t[1])];
+        const Pt& c = m.vertices[size_t(t[2])];
+        const double o = cross(a, b, c);
+        // Clockwise in y-up coordinates.
+        EXPECT_LT(o, 0) << "triangle " << t[0] << " " << t[1] << " " << t[2];
+        area += std::abs(o) / 2;
+        // No point strictly inside the circumcircle (with a relative tolerance for rounding).
+        const double d = 2 * (a.x * (b.y - c.y) + b.x * (c.y - a.y) + c.x * (a.y - b.y));
+        const double ux = ((a.x * a.x + a.y * a.y) * (b.y - c.y) + (b.x * b.x + b.y * b.y) * (c.y - a.y) +
+                           (c.x * c.x + c.y * c.y) * (a.y - b.y)) / d;
+        const double uy = ((a.x * a.x + a.y * a.y) * (c.x - b.x) + (b.x * b.x + b.y * b.y) * (a.x - c.x) +
+                           (c.x * c.x + c.y * c.y) * (b.x - a.x)) / d;
+        const double r2 = (a.x - ux) * (a.x - ux) + (a.y - uy) * (a.y - uy);
+        for (int i = 1; i <= n; ++i) {
+            const Pt& p = m.vertices[size_t(i)];
+            const double d2 = (p.x - ux) * (p.x - ux) + (p.y - uy) * (p.y - uy);
+            EXPECT_GE(d2, r2 * (1 - 1e-9)) << "point " << i << " inside a circumcircle";
+        }
+    }
+    EXPECT_LE(area, hullArea(pts) * (1 + 1e-12));
+    EXPECT_GT(area, 0.9 * hullArea(pts));
+}
+
+} // namespace
+
+TEST(Delaunay, FewerThanThreePointsGiveNoTriangle)
+{
+    for (int n : {0, 2}) {
+        TDelaunay d;
+        for (int i = 0; i < n; ++i)
+            d.AddPoint(i, i * 2, 0);
+        d.Execute();
+        EXPECT_EQ(d.TriangleCount(), 0);
+        EXPECT_EQ(d.VertexCount(), n + 1);
+    }
+}
+
+TEST(Delaunay, SquareGivesTwoTriangles)
+{
+    const std::vector<Pt> pts = {{10, 0, 1}, {0, 0, 2}, {10, 10, 3}, {0, 10, 4}};
+    const Mesh m = triangulate(pts);
+    ASSERT_EQ(m.triangles.size(), 2u);
+    for (const auto& t : m.triangles)
+        for (int k : t) {
+            EXPECT_GE(k, 1);
+            EXPECT_LE(k, 4);
+        }
+    EXPECT_EQ(m.vertices[1].x, 0);
+}
+
+TEST(Delaunay, CollinearPointsGiveNoTriangle)
+{
+    const std::vector<std::vector<Pt>> cases = {
+        {{0, 5, 0}, {10, 5, 0}, {20, 5, 0}}, // horizontal
+        {{0, 0, 0}, {10, 7, 0}, {20, 14, 0}}, // slanting
+    };
+    for (const auto& pts : cases)
+        EXPECT_TRUE(triangulate(pts).triangles.empty());
+}
+
+TEST(Delaunay, VerticesAreSortedByXAndZeroReturnsTheResultUnchanged)
+{
+    TDelaunay d;
+    d.AddPoint(30, 1, 3);
+    d.AddPoint(10, 2, 1);
+    d.AddPoint(20, 0, 2);
+    d.Execute();
+    const TDelaunayVertex& v1 = d.GetVertex(1);
+    EXPECT_EQ(v1.X(), 10);
+    EXPECT_EQ(v1.Value(), 1);
+    const TDelaunayVertex& v0 = d.GetVertex(0);
+    EXPECT_EQ(&v0, &v1);
+    EXPECT_EQ(v0.X(), 10);
+    EXPECT_EQ(d.GetVertex(3).X(), 30);
+    // The slot after the last point exists and holds defined data.
+    (void)d.GetVertex(d.VertexCount());
+}
+
+TEST(Delaunay, CoincidentTriangleReportsAndDoesNotCrash)
+{
+    // In a point set smaller than the triangulator's 1e-6 tolerance every triangle has its corners
+    // "at one height": its circumcircle cannot be computed, each such test reports and counts as
+    // "not inside", and the run still ends with indices in range.
+    auto pts = plottest::randomPoints(5, 1, 1, 11);
+    for (Pt& p : pts) {
+        p.x *= 1e-7;
+        p.y *= 1e-7;
+    }
+    for (bool literal : {false, true}) {
+        const Mesh m = triangulate(pts, literal);
+        EXPECT_GT(m.messages, 0);
+        for (const auto& t : m.triangles)
+            for (int k : t) {
+                EXPECT_GE(k, 1);
+                EXPECT_LE(k, 5);
+            }
+    }
+    EXPECT_TRUE(triangulate(pts, false).triangles == triangulate(pts, true).triangles);
+}
+
+TEST(Delaunay, SmallExtentIsMeshedCorrectlyAfterEnlargingTheSupertriangle)
+{
+    // Points between 0.2 and 0.9: the truncated centre is 0, and the unenlarged supertriangle
+    // would not hold them all.
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        auto pts = plottest::randomPoints(40, 0.7, 0.7, seed);
+        for (Pt& p : pts) {
+            p.x += 0.2;
+            p.y += 0.2;
+        }
+        const Mesh m = triangulate(pts);
+        expectValidMesh(pts, m);
+    }
+    TDelaunay d;
+    for (double x : {0.2, 0.9, 0.5})
+        d.AddPoint(x, x == 0.5 ? 0.9 : 0.2, 0);
+    d.Execute();
+    EXPECT_EQ(d.TriangleCount(), 1);
+}
+
+TEST(Delaunay, LargeExtentKeepsTheGivenSupertriangle)
+{
+    TDelaunay d;
+    for (const Pt& p : plottest::randomPoints(200, 100, 30, 7))
+        d.AddPoint(p.x, p.y, p.v);
+    d.Execute();
+    EXPECT_FALSE(d.SuperTriangleEnlarged());
+}
+
+struct PointSetCase {
+    const char* name;
+    std::vector<Pt> (*make)();
+};
+
+class DelaunayProperties : public ::testing::TestWithParam<PointSetCase> {};
+
+TEST_P(DelaunayProperties, MeshIsValid)
+{
+    const auto pts = GetParam().make();
+    expectValidMesh(pts, triangulate(pts));
+}
+
+TEST_P(DelaunayProperties, SkippingCompleteSlotsGivesTheLiteralScansTriangles)
+{
+    const auto pts = GetParam().make();
+    const Mesh fast = triangulate(pts, false);
+    const Mesh literal = triangulate(pts, true);
+    ASSERT_EQ(fast.triangles.size(), literal.triangles.size());
+    EXPECT_TRUE(fast.triangles == literal.triangles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PointSets, DelaunayProperties,
+    ::testing::Values(PointSetCase{"random500", [] { return plottest::randomPoints(500, 100, 30, 1); }},
+                      PointSetCase{"random2000", [] { return plottest::randomPoints(2000, 1000, 1000, 2); }},
+                      PointSetCase{"randomSmall", [] { return plottest::randomPoints(300, 3, 3, 3); }},
+                      PointSetCase{"grid30x10", [] { return plottest::gridPoints(30, 10, 1.0); }},
+                      PointSetCase{"grid50x12", [] { return plottest::gridPoints(50, 12, 2.5); }},
+                      PointSetCase{"pseudosection", [] { return plottest::wennerSchlumberger(52, 14, 5.0); }}),
+    [](const ::testing::TestParamInfo<PointSetCase>& info) { return std::string(info.param.name); });
