@@ -17,6 +17,8 @@ public:
     void SetScaling(TScaling* s) { FScaling = s; }
     TCadPoint& MinPoint() { return FMinPoint; }
     TCadPoint& MaxPoint() { return FMaxPoint; }
+    const TCadPoint& MinPoint() const { return FMinPoint; }
+    const TCadPoint& MaxPoint() const { return FMaxPoint; }
 
     void Execute();
 

@@ -1,0 +1,200 @@
+// Axes: tick positions and the end tick, y labels through the exaggeration, label places, guards.
+#include "plotting/CadAxes2D.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct AxesFixture {
+    TCadCanvas canvas{std::make_shared<FixedRatioTextMeasurer>()};
+    TScaling scaling;
+    TCadAxes2D axes;
+    AxesFixture()
+    {
+        axes.SetCadCanvas(&canvas);
+        axes.SetScaling(&scaling);
+        axes.TickLabelFormat = QStringLiteral("%g");
+        axes.LabelXVisible = false;
+        axes.LabelYVisible = false;
+    }
+    std::vector<QString> texts() const
+    {
+        std::vector<QString> out;
+        const TCadLayer* l = canvas.Layers(0);
+        for (int i = 0; i < l->Count(); ++i)
+            if (const auto* t = dynamic_cast<const TCadText*>(l->Elements(i)))
+                out.push_back(t->TextString());
+        return out;
+    }
+    int lines() const
+    {
+        int n = 0;
+        const TCadLayer* l = canvas.Layers(0);
+        for (int i = 0; i < l->Count(); ++i)
+            n += dynamic_cast<const TCadSimpleLine*>(l->Elements(i)) != nullptr;
+        return n;
+    }
+};
+
+std::vector<QString> strings(std::initializer_list<const char*> l)
+{
+    std::vector<QString> out;
+    for (const char* s : l)
+        out.push_back(QString::fromUtf8(s));
+    return out;
+}
+
+} // namespace
+
+struct XTickCase {
+    const char* name;
+    double maxX, scaleX;
+    std::vector<QString> labels;
+};
+
+class AxesXTicks : public ::testing::TestWithParam<XTickCase> {};
+
+TEST_P(AxesXTicks, TicksFromMinXAndTheEndRule)
+{
+    const auto& k = GetParam();
+    AxesFixture f;
+    f.scaling.SetScaleX(k.scaleX);
+    f.axes.MinPoint() = TCadPoint(0, 0);
+    f.axes.MaxPoint() = TCadPoint(k.maxX, 10);
+    f.axes.TickDistanceX = 20;
+    f.axes.TicksTop = true;
+    f.axes.Execute();
+    EXPECT_EQ(f.texts(), k.labels);
+    EXPECT_EQ(f.lines(), 4 + int(k.labels.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AxesXTicks,
+                         ::testing::Values(XTickCase{"end", 100, 1000, strings({"0", "20", "40", "60", "80", "100"})},
+                                           XTickCase{"endLeftOut", 100, 2000, strings({"0", "20", "40", "60", "80"})},
+                                           XTickCase{"short", 90, 1000, strings({"0", "20", "40", "60", "80"})}),
+                         [](const ::testing::TestParamInfo<XTickCase>& info) { return std::string(info.param.name); });
+
+TEST(CadAxes2D, YLabelsShowTheUnexaggeratedValue)
+{
+    AxesFixture f;
+    f.scaling.SetScaleX(1000);
+    f.scaling.SetVerticalExaggeration(2);
+    f.axes.MinPoint() = TCadPoint(0, -40);
+    f.axes.MaxPoint() = TCadPoint(10, 0);
+    f.axes.TickDistanceY = 5;
+    f.axes.TicksLeft = true;
+    f.axes.Execute();
+    // Ticks every 10 model units; the end tick at 0 needs a gap of L(5) = 5: 0 - (-10) = 10.
+    EXPECT_EQ(f.texts(), strings({"-20", "-15", "-10", "-5", "0"}));
+}
+
+TEST(CadAxes2D, BothEdgesGetTicksAndTexts)
+{
+    AxesFixture f;
+    f.scaling.SetScaleX(1000);
+    f.axes.MinPoint() = TCadPoint(0, 0);
+    f.axes.MaxPoint() = TCadPoint(40, 10);
+    f.axes.TickDistanceX = 20;
+    f.axes.TicksTop = true;
+    f.axes.TicksBottom = true;
+    f.axes.Execute();
+    EXPECT_EQ(f.texts().size(), 6u);
+}
+
+TEST(CadAxes2D, NothingWithoutScaling)
+{
+    AxesFixture f;
+    f.axes.SetScaling(nullptr);
+    f.axes.Execute();
+    EXPECT_EQ(f.canvas.Layers(0)->Count(), 0);
+}
+
+struct LabelCase {
+    const char* name;
+    int xPos, yPos;
+    bool unitX;
+    std::vector<QString> texts;
+};
+
+class AxesLabels : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(AxesLabels, LabelPositions)
+{
+    const auto& k = GetParam();
+    AxesFixture f;
+    f.axes.LabelXVisible = true;
+    f.axes.LabelYVisible = true;
+    f.axes.LabelXPosition = k.xPos;
+    f.axes.LabelYPosition = k.yPos;
+    f.axes.LabelUnitXVisible = k.unitX;
+    f.axes.LabelX = QStringLiteral("Distance");
+    f.axes.LabelY = QStringLiteral("Depth");
+    f.axes.LabelUnitX = QStringLiteral("(m)");
+    f.axes.Execute();
+    EXPECT_EQ(f.texts(), k.texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AxesLabels,
+    ::testing::Values(LabelCase{"above", 0, 0, false, strings({"Distance", "Depth"})},
+                      LabelCase{"aboveWithUnit", 0, 1, true, strings({"(m)", "Distance", "Depth"})},
+                      LabelCase{"belowWithUnit", 1, 1, true, strings({"(m)", "Distance", "Depth"})},
+                      LabelCase{"besideAlwaysWithUnit", 2, 0, false, strings({"Distance", "(m)", "Depth"})},
+                      LabelCase{"none", 3, 2, true, strings({})}),
+    [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); });
+
+TEST(CadAxes2D, LabelAboveTheBoxSitsOnItsLowerEdge)
+{
+    AxesFixture f;
+    f.scaling.SetScaleX(1000); // L(v) = v
+    f.axes.LabelXVisible = true;
+    f.axes.LabelXPosition = 0;
+    f.axes.LabelXJustify = tjRight;
+    f.axes.LabelSize = 3;
+    f.axes.LabelDistanceX = 2;
+    f.axes.MinPoint() = TCadPoint(0, 0);
+    f.axes.MaxPoint() = TCadPoint(50, 20);
+    f.axes.Execute();
+    const auto* t = dynamic_cast<const TCadText*>(f.canvas.Layers(0)->Elements(4));
+    ASSERT_TRUE(t);
+    // Anchor (50, 20 + 2 + 3), bottom-justified: the top-left corner is 3 higher, right-justified.
+    EXPECT_DOUBLE_EQ(t->Position().Y(), 28);
+    EXPECT_DOUBLE_EQ(t->Position().X(), 50 - f.canvas.TextSizeX("x"));
+}
+
+struct GuardCase {
+    const char* name;
+    double stepX, stepY, ve, minX, maxX;
+    int maxTexts;
+};
+
+class AxesGuards : public ::testing::TestWithParam<GuardCase> {};
+
+TEST_P(AxesGuards, UnusableStepsEndTheLoops)
+{
+    const auto& k = GetParam();
+    AxesFixture f;
+    f.scaling.SetVerticalExaggeration(k.ve);
+    f.axes.MinPoint() = TCadPoint(k.minX, 0);
+    f.axes.MaxPoint() = TCadPoint(k.maxX, 10);
+    f.axes.TickDistanceX = k.stepX;
+    f.axes.TickDistanceY = k.stepY;
+    f.axes.TicksTop = true;
+    f.axes.TicksLeft = true;
+    f.axes.Execute();
+    EXPECT_LE(int(f.texts().size()), k.maxTexts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AxesGuards,
+    ::testing::Values(GuardCase{"zero", 0, 0, 1, 0, 100, 0}, GuardCase{"negative", -5, -1, 1, 0, 100, 0},
+                      GuardCase{"nan", std::nan(""), std::nan(""), 1, 0, 100, 0},
+                      GuardCase{"infinite", std::numeric_limits<double>::infinity(), 1, 1, 0, 100, 1 + 1 + 11},
+                      GuardCase{"veZero", 10, 1, 0, 0, 100, 11 + 1},
+                      GuardCase{"veNan", 10, 1, std::nan(""), 0, 100, 11 + 1},
+                      GuardCase{"tinyStep", 1e-9, 1, 1, 0, 100, 2 * TCadAxes2D::kMaxTicks + 1 + 11},
+                      GuardCase{"noProgress", 1, 1, 1, 1e17, 1e17 + 1e6, TCadAxes2D::kMaxTicks + 1 + 11}),
+    [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
