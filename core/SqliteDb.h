@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,6 +32,8 @@ public:
     double columnDouble(int column) const;
     // The column as UTF-8 text converted to QString; NULL gives "".
     QString columnText(int column) const;
+    // The column's UTF-8 bytes, valid until the next step (NULL gives an empty view).
+    std::string_view columnUtf8(int column) const;
 
     // Releases the statement now (the destructor does it otherwise).
     void finalize() noexcept;

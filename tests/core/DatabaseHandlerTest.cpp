@@ -6,12 +6,16 @@
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
+#include <string>
 
 using namespace kxfix;
 
@@ -224,17 +228,18 @@ TEST_F(DatabaseHandlerTest, ReadsSettingsSessionsAndLog)
     }
 }
 
-TEST_F(DatabaseHandlerTest, AcquisitionSettingNumbersAreRewrittenUnderACommaLocale)
+TEST_F(DatabaseHandlerTest, AcquisitionSettingNumbersIgnoreTheUserLocale)
 {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    // A user with a comma-decimal locale: "0.50" is still a number and "1,5" still text.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const std::string savedNumeric = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // when installed
     TDatabaseHandler reader(survey->path);
     const TAcqSettings acq = reader.getACQSettings(IpLineTaskId);
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    if (!comma)
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    std::setlocale(LC_NUMERIC, savedNumeric.c_str());
+    QLocale::setDefault(QLocale::c());
     EXPECT_EQ(GetAcqSettingValue(acq, QStringLiteral("Acq_DelaySec")), QStringLiteral("0.5"));
+    EXPECT_EQ(GetAcqSettingValue(acq, QStringLiteral("TX_MaxCurrent_mA")), QStringLiteral("1000"));
     EXPECT_EQ(GetAcqSettingValue(acq, QStringLiteral("RX_Gain")), QStringLiteral("1,5"));
 }
 
