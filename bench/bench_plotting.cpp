@@ -66,14 +66,17 @@ void BM_Triangulate(benchmark::State& state)
 {
     const auto& pts = points(int(state.range(0)));
     const bool literal = state.range(1) != 0;
+    int triangles = 0;
     for (auto _ : state) {
         TDelaunay d;
         d.SetLiteralScan(literal);
         for (const Pt& p : pts)
             d.AddPoint(p.x, p.y, p.v);
         d.Execute();
-        benchmark::DoNotOptimize(d.TriangleCount());
+        triangles = d.TriangleCount();
+        benchmark::DoNotOptimize(triangles);
     }
+    state.counters["triangles"] = triangles;
 }
 BENCHMARK(BM_Triangulate)->Args({10000, 0})->Args({50000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 
@@ -86,6 +89,7 @@ void BM_Qhull(benchmark::State& state)
         coords.push_back(p.y);
     }
     char options[] = "qhull d Qt Qbb Qz";
+    int count = 0;
     for (auto _ : state) {
         std::vector<coordT> work = coords; // qhull may scale its input
         qhT qhData;
@@ -102,10 +106,14 @@ void BM_Qhull(benchmark::State& state)
             }
         }
         benchmark::DoNotOptimize(triangles);
+        count = triangles;
         qh_freeqhull(qh, !qh_ALL);
         int curlong = 0, totlong = 0;
         qh_memfreeshort(qh, &curlong, &totlong);
     }
+    // The full Delaunay triangulation; ours leaves out hull triangles whose circumcircle holds a
+    // supertriangle corner, so it has a few less.
+    state.counters["triangles"] = count;
 }
 BENCHMARK(BM_Qhull)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
@@ -256,6 +264,8 @@ public:
                     c = '_';
             times[name] = ms;
             std::printf("%s_ms: %.2f\n", name.c_str(), ms);
+            if (const auto t = run.counters.find("triangles"); t != run.counters.end())
+                std::printf("%s_triangles: %.0f\n", name.c_str(), t->second.value);
         }
     }
     void Finalize() override
