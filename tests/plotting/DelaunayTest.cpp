@@ -243,3 +243,59 @@ INSTANTIATE_TEST_SUITE_P(
                       PointSetCase{"grid50x12", [] { return plottest::gridPoints(50, 12, 2.5); }},
                       PointSetCase{"pseudosection", [] { return plottest::wennerSchlumberger(52, 14, 5.0); }}),
     [](const ::testing::TestParamInfo<PointSetCase>& info) { return std::string(info.param.name); });
+
+// In general position the result is exactly the Delaunay triangulation without the triangles whose
+// circumcircle holds a corner of the supertriangle (centre truncated, half-width 2 dmax): checked
+// against a brute-force Delaunay triangulation of a small random set.
+TEST(Delaunay, EqualsTheDelaunayTrianglesClearOfTheSupertriangle)
+{
+    for (uint32_t seed : {21u, 22u, 23u}) {
+        const auto pts = plottest::randomPoints(60, 100, 30, seed);
+        const Mesh m = triangulate(pts);
+        double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+        for (const Pt& p : pts) {
+            xmin = std::min(xmin, p.x);
+            xmax = std::max(xmax, p.x);
+            ymin = std::min(ymin, p.y);
+            ymax = std::max(ymax, p.y);
+        }
+        const double dmax = std::max(xmax - xmin, ymax - ymin);
+        const double xmid = std::trunc((xmax + xmin) / 2), ymid = std::trunc((ymax + ymin) / 2);
+        const Pt super[3] = {{xmid - 2 * dmax, ymid - dmax, 0}, {xmid, ymid + 2 * dmax, 0}, {xmid + 2 * dmax, ymid - dmax, 0}};
+        const auto strictlyInside = [](const Pt& a, const Pt& b, const Pt& c, const Pt& p) {
+            // In-circle determinant, sign-corrected for the triangle's orientation.
+            const double adx = a.x - p.x, ady = a.y - p.y, bdx = b.x - p.x, bdy = b.y - p.y, cdx = c.x - p.x,
+                         cdy = c.y - p.y;
+            const double det = (adx * adx + ady * ady) * (bdx * cdy - cdx * bdy) -
+                               (bdx * bdx + bdy * bdy) * (adx * cdy - cdx * ady) +
+                               (cdx * cdx + cdy * cdy) * (adx * bdy - bdx * ady);
+            return (cross(a, b, c) > 0 ? det : -det) > 1e-6;
+        };
+        std::set<std::array<double, 6>> expected, actual;
+        const auto key = [](Pt a, Pt b, Pt c) {
+            std::array<std::pair<double, double>, 3> v = {{{a.x, a.y}, {b.x, b.y}, {c.x, c.y}}};
+            std::sort(v.begin(), v.end());
+            return std::array<double, 6>{v[0].first, v[0].second, v[1].first, v[1].second, v[2].first, v[2].second};
+        };
+        const size_t n = pts.size();
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 1; j < n; ++j)
+                for (size_t k = j + 1; k < n; ++k) {
+                    if (std::abs(cross(pts[i], pts[j], pts[k])) < 1e-9)
+                        continue;
+                    bool empty = true;
+                    for (size_t q = 0; q < n && empty; ++q)
+                        if (q != i && q != j && q != k && strictlyInside(pts[i], pts[j], pts[k], pts[q]))
+                            empty = false;
+                    for (const Pt& s : super)
+                        if (empty && strictlyInside(pts[i], pts[j], pts[k], s))
+                            empty = false;
+                    if (empty)
+                        expected.insert(key(pts[i], pts[j], pts[k]));
+                }
+        for (const auto& t : m.triangles)
+            actual.insert(key(m.vertices[size_t(t[0])], m.vertices[size_t(t[1])], m.vertices[size_t(t[2])]));
+        EXPECT_EQ(actual.size(), m.triangles.size());
+        EXPECT_TRUE(actual == expected) << "seed " << seed << ": " << actual.size() << " vs " << expected.size();
+    }
+}
