@@ -2,7 +2,10 @@
 #include "plotting/CadG32Device.h"
 #include "plotting/QtTextMeasurer.h"
 
+#include <QFontInfo>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -221,4 +224,31 @@ TEST(CadG32Device, LinesPointsAndTextLeaveInk)
             if (qGray(img.pixel(x, y)) < 128)
                 ++dark;
     EXPECT_GT(dark, 20);
+}
+
+TEST(CadG32Device, FailingScaleDivisionGivesScaleZeroAndAnEmptyWindow)
+{
+    TCadG32Device d;
+    d.SetImageSize(100, 100);
+    d.SetWindow(TCadPoint(0, 0), TCadPoint(10, std::nan("")));
+    EXPECT_EQ(d.ScaleFactor(), 0);
+    EXPECT_EQ(d.WindowMin().X(), 0);
+    EXPECT_EQ(d.WindowMin().Y(), 0);
+    EXPECT_EQ(d.WindowMax().X(), 0);
+    EXPECT_EQ(d.WindowMax().Y(), 0);
+    int sx = -1, sy = -1;
+    d.W2S(TCadPoint(5, 5), sx, sy); // defined pixels, no overflow
+    EXPECT_EQ(sx, 3);
+}
+
+TEST(QtTextMeasurer, MeasuresInThePinnedFace)
+{
+    EXPECT_EQ(QFontInfo(plotFont(32)).family(), QStringLiteral("Liberation Sans"));
+    QtTextMeasurer m;
+    EXPECT_GT(m.textWidth("Distance [m]"), m.textWidth("m"));
+    EXPECT_GT(m.textHeight("x"), 30);
+    EXPECT_LT(m.textHeight("x"), 45);
+    // A canvas made while the application object exists measures with the real font.
+    TCadCanvas c;
+    EXPECT_NE(c.TextSizeX("iiii"), c.TextSizeX("WWWW"));
 }
