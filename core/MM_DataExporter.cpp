@@ -335,7 +335,7 @@ void TDataExporter::ExportToTxt(const QString& filename, const QString& projectN
         out.ascii(std::string(79, '-')).endLine();
         out.asciiLine("Measurement log:");
         out.ascii("Time\t\t\tLatitude\tLongitude\tPos.Quality\tSource Type\tMeasID\tDescription");
-        for (const TExportLogEntry& e : task.log) {
+        for (const TTaskLog& e : task.log) {
             out.endLine();
             out.text(singleLine(e.time)).tab();
             out.general(e.posLatitude).tab().tab();

@@ -1,6 +1,7 @@
 // Writes one task's data as a text table, Universal Sounding Format, Res2Dinv, Res3Dinv or VLTLOG LAS file.
 #pragma once
 
+#include "core/MM_DatabaseHandler.h"
 #include "core/MM_Dataset.h"
 #include "core/RIP_Types.h"
 #include "core/Settings.h"
@@ -16,17 +17,6 @@ extern const char* const MakerWebAddress;
 // The web map page that the USF comment line links to; the query "lat,lon" follows.
 extern const char* const MapQueryAddress;
 
-// One entry of a task's measurement log as the text table writes it.
-struct TExportLogEntry {
-    QString time;
-    double posLatitude = 0.0;
-    double posLongitude = 0.0;
-    int posQuality = 0;
-    QString sourceType;
-    int measureID = 0;
-    QString description;
-};
-
 // What the writers read of a task besides its dataset. The task model fills it; tests build it.
 struct TExportTask {
     QString name;
@@ -39,7 +29,7 @@ struct TExportTask {
     TAcqSettings acqSettings;
     std::vector<TGenericSetting> taskSettings;
     std::vector<TInstrumentData> instruments; // of all the task's sessions, in order
-    std::vector<TExportLogEntry> log;
+    std::vector<TTaskLog> log;
     std::map<int, double> depthMap;           // borehole tasks: measurement id -> depth
     std::shared_ptr<TTaskDataset> dataset;    // with the filter the export options were written into
 };
