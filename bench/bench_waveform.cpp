@@ -119,6 +119,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    std::fflush(stdout);
+    std::printf("\n"); // the console table may end without a line end (its colour reset)
     const double bytes = static_cast<double>(QFile(g_file).size());
     std::printf("file_mb: %.1f\n", bytes / (1024.0 * 1024.0));
     std::printf("rows: %d\n", Rows);
