@@ -8,6 +8,8 @@
 #include "core/InternalProjectGroup.h"
 #include "core/InternalTask.h"
 #include "core/KXException.h"
+#include "core/MM_DatabaseHandler.h"
+#include "core/MM_Dataset.h"
 #include "core/PathSafety.h"
 #include "core/ProjectFolders.h"
 #include "core/ProjectGroupsFile.h"
@@ -88,6 +90,39 @@ TProjectListEntry listEntryOf(const TInternalProject& p)
     const auto text = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
     return {p.name(), p.dbRelativePath(), p.getParentDirectory(), p.folderName(), text(p.isLinked()),
             text(p.hasRawData())};
+}
+
+std::shared_ptr<TTaskDataset> loadedDataset(TInternalTask& task)
+{
+    auto dataset = task.getDataset();
+    if (!dataset)
+        throw KXException(QStringLiteral("The data of task ") + task.name() + QStringLiteral(" could not be loaded"));
+    return dataset;
+}
+
+// What the export writers read of a task; the dataset is the task's own, with its filter.
+TExportTask exportTaskOf(TInternalTask& task, TExportFormats format)
+{
+    TExportTask t;
+    t.name = task.name();
+    t.time = task.taskTime();
+    t.arrayCode = task.taskArrayCode();
+    t.spacing = task.taskElectrodeSpaceing();
+    t.mode = task.taskMode();
+    t.isBH = task.isBHData();
+    t.hasCoordinates = task.hasCoordinates();
+    t.acqSettings = task.getAcqSettings();
+    if (format == TXT) {
+        t.taskSettings = task.getTaskSettings();
+        t.instruments = task.getInstrumentDataAllMeasurements();
+        for (const TTaskLog& l : task.getTaskMeasurementLog())
+            t.log.push_back({l.time, l.posLatitude, l.posLongitude, l.posQuality, l.sourceType, l.measureID,
+                             l.description});
+    }
+    if (format == VLTLOG && t.isBH)
+        t.depthMap = task.createDepthMap().value_or(std::map<int, double>{});
+    t.dataset = loadedDataset(task);
+    return t;
 }
 
 } // namespace
@@ -738,15 +773,26 @@ void TProjectHandler::exportToFile(const std::shared_ptr<TInternalTask>& task, c
 {
     if (!task)
         throw KXException(QStringLiteral("No task to export"));
-    Q_UNUSED(filePath);
-    Q_UNUSED(projectName);
+    dataExporter.initVariables();
     switch (exportFormat) {
     case TXT:
-    case USF:
+        dataExporter.ExportToTxt(filePath, projectName, exportTaskOf(*task, exportFormat), true);
+        return;
+    case USF: {
+        const TInstrumentData instrument = task->getInstrumentData();
+        const USFExportHeader header{projectName, instrument.InstrumentID, instrument.SoftwareVersion};
+        dataExporter.ExportToUSF(filePath, exportTaskOf(*task, exportFormat), header);
+        return;
+    }
     case RES2DINV:
+        dataExporter.ExportToDatFileRes2dinv(filePath, exportTaskOf(*task, exportFormat));
+        return;
     case RES3DINV:
+        dataExporter.ExportToDatFileRes3dinv(filePath, exportTaskOf(*task, exportFormat));
+        return;
     case VLTLOG:
-        throw KXException(QStringLiteral("This export format is not available in this build"));
+        dataExporter.ExportToVLTLOG(filePath, exportTaskOf(*task, exportFormat), projectName);
+        return;
     }
     throw KXException(QStringLiteral("TExportFormats: Unexpected format value"));
 }
@@ -759,5 +805,20 @@ void TProjectHandler::exportToFile(const TProjectTreeNodeData& treeNode, const Q
         throw KXException(QStringLiteral("Quick Export needs a task"));
     const auto project = projectOf(task.get());
     const QString projectName = (project && exportFormat != VLTLOG) ? project->name() : QString();
+    // A quick export writes every data point and data type. It runs on a filter of its own and
+    // puts the dataset's filter back afterwards, so an open table view keeps its culling.
+    const std::shared_ptr<TTaskDataset> dataset = loadedDataset(*task);
+    struct FilterSwap {
+        TTaskDataset& dataset;
+        TDatasetFilter saved;
+        ~FilterSwap() { dataset.filter = std::move(saved); }
+    } swap{*dataset, dataset->filter};
+    TDatasetFilter all;
+    all.initializeFilter(dataset->number_of_datapoints());
+    all.enableAllDatatypes();
+    all.setActiveDatapointsArray(TBooleanArray(static_cast<size_t>(dataset->number_of_datapoints()), true));
+    if (exportFormat == RES2DINV || exportFormat == RES3DINV)
+        all.setDoSumIpData(false);
+    dataset->filter = std::move(all);
     exportToFile(task, filePath, projectName, exportFormat);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/MM_Common.h"
+#include "core/MM_DataExporter.h"
 
 #include <QString>
 #include <QStringList>
@@ -163,6 +164,7 @@ private:
     bool isUnreadableList(const QString& path) const;
     void changed();
 
+    TDataExporter dataExporter;
     bool projectIsModified = false;
     std::vector<std::shared_ptr<TInternalProjectGroup>> projectGroupsList;
     QString _metaFilePath;
