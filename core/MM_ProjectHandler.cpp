@@ -244,13 +244,19 @@ void TProjectHandler::LoadProjectGroups(const QString& projectFile)
 
 bool TProjectHandler::save()
 {
-    if (!projectIsModified)
+    if (!projectIsModified || _metaFilePath.isEmpty())
         return false;
+    return writeOwnList();
+}
+
+bool TProjectHandler::writeOwnList()
+{
     if (isUnreadableList(_metaFilePath)) {
-        prompter().showMessage(QStringLiteral("The project list ") + _metaFilePath +
-                                   QStringLiteral(" could not be read and is kept as it is; the changes to the "
-                                                  "project groups were not saved."),
-                               MessageKind::Warning);
+        if (projectIsModified)
+            prompter().showMessage(QStringLiteral("The project list ") + _metaFilePath +
+                                       QStringLiteral(" could not be read and is kept as it is; the changes to the "
+                                                      "project groups were not saved."),
+                                   MessageKind::Warning);
         return false;
     }
     writeProjectGroupsFile(_metaFilePath);
@@ -751,17 +757,15 @@ void TProjectHandler::rebuildProjectTree()
 
 void TProjectHandler::hardReset()
 {
-    if (!_metaFilePath.isEmpty() && !isUnreadableList(_metaFilePath)) {
-        writeProjectGroupsFile(_metaFilePath);
-        projectIsModified = false;
-    }
+    if (!_metaFilePath.isEmpty())
+        writeOwnList();
+    // Without a usable storage folder nothing is listed, loaded or saved until one is chosen.
     const QString storage = AppSettings ? AppSettings->StorageCurrentPath() : QString();
-    if (storage.isEmpty())
-        throw KXException(QStringLiteral("No storage folder is set for project groups. Choose one in the settings."));
-    _metaFilePath = AddTrailingPathDelimiter(storage) + ProjectListFileName;
+    _metaFilePath = storage.isEmpty() ? QString() : AddTrailingPathDelimiter(storage) + ProjectListFileName;
     _dataStorageDir = storage;
     clearProjectGroups();
-    if (QFileInfo::exists(_metaFilePath))
+    projectIsModified = false;
+    if (!_metaFilePath.isEmpty() && QFileInfo::exists(_metaFilePath))
         readProjectGroupsFile(_metaFilePath);
     rebuildProjectTree();
 }

@@ -96,8 +96,8 @@ public:
 
     // The list file.
     void LoadProjectGroups(const QString& projectFile);
-    // Writes the handler's own list file when the list was modified; True when written. A list
-    // file that could not be read is never overwritten (then False with a message).
+    // Writes the handler's own list file (never another folder's) when the list was modified; True
+    // when written. A list file that could not be read is never overwritten (then False with a message).
     bool save();
     void writeProjectGroupsFile(const QString& path);
     bool readProjectGroupsFile(const QString& path);
@@ -146,7 +146,9 @@ public:
     // Called after every rebuild so the widget tree can mirror the nodes.
     std::function<void()> onTreeRebuilt;
 
-    // Re-reads everything from the storage folder of the current settings.
+    // Writes the list to the current list file, then re-reads everything from the storage folder of
+    // the current settings (AppSettings). Without a storage folder the explorer shows no groups and
+    // nothing is saved until one is chosen.
     void hardReset();
 
     // Export.
@@ -162,6 +164,8 @@ private:
     std::shared_ptr<TInternalProjectGroup> groupOf(const TInternalProject* project) const;
     std::shared_ptr<TInternalProject> projectOf(const TInternalTask* task) const;
     bool isUnreadableList(const QString& path) const;
+    // Writes the list to the handler's own file unless that file could not be read.
+    bool writeOwnList();
     void changed();
 
     TDataExporter dataExporter;

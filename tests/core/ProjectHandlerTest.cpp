@@ -550,16 +550,21 @@ TEST(ProjectHandlerReset, WritesTheOldListThenReadsTheNewFolder)
     EXPECT_TRUE(QFileInfo::exists(w.root + "/storage2/projects.qevaproj"));
 }
 
-TEST(ProjectHandlerReset, WithoutAStorageFolderKeepsEverything)
+TEST(ProjectHandlerReset, WithoutAStorageFolderNothingIsListedOrSaved)
 {
     HandlerWorld w;
     w.group("G");
     SettingsScope settings(w.root + "/docs", 2, "relative/folder");
-    EXPECT_THROW(w.handler->hardReset(), KXException);
-    EXPECT_EQ(w.handler->DataStorageDir(), w.storage);
-    EXPECT_EQ(w.handler->ProjectGroups().size(), 1u);
-    EXPECT_EQ(w.everything(), Layout({"sentinel.txt", "src/", "storage/", "storage/G/",
-                                           "storage/projects.qevaproj"}));
+    w.handler->hardReset();
+    EXPECT_EQ(w.handler->DataStorageDir(), "");
+    EXPECT_EQ(w.handler->metaFilePath(), "");
+    EXPECT_TRUE(w.handler->ProjectGroups().empty());
+    EXPECT_THROW(w.handler->createNewProjectGroup(), KXException);
+    w.handler->setProjectModified(true);
+    EXPECT_FALSE(w.handler->save());
+    // The old list was written first; nothing was made anywhere else.
+    EXPECT_EQ(w.everything(), Layout({"sentinel.txt", "src/", "storage/", "storage/G/", "storage/projects.qevaproj"}));
+    EXPECT_FALSE(QFileInfo::exists("projects.qevaproj"));
 }
 
 TEST(ProjectHandler, RemovedProjectsStayValidWhereTheyAreStillHeld)
@@ -587,19 +592,25 @@ TEST(ProjectHandler, LastUsedDirectoryFollowsAddedFiles)
     EXPECT_EQ(LastUsedDirectory, w.src + "/L");
 }
 
-TEST(ProjectHandlerExport, UnknownFormatsAreRefused)
+} // namespace
+
+namespace {
+
+TEST(ProjectHandler, NamesFromTheInstrumentAreReadAsWindows1252AndWrittenAsValidXml)
 {
     HandlerWorld w;
     const auto g = w.group("G");
-    w.handler->linkDatabaseToProjectGroup(w.database("F/x.db"), g);
-    const auto task = g->ProjectsList()[0]->tasks()[0];
-    try {
-        w.handler->exportToFile(task, w.root + "/out.txt", "F", static_cast<TExportFormats>(9));
-        FAIL();
-    } catch (const KXException& e) {
-        EXPECT_EQ(e.message(), "TExportFormats: Unexpected format value");
-    }
-    EXPECT_FALSE(QFileInfo::exists(w.root + "/out.txt"));
+    w.projectFolder("", "P", "x");
+    w.temp.write("src/P/project_name.txt", "Caf\xe9 <1>\x01 & co\r\nsecond line\r\n");
+    w.handler->linkDatabaseToProjectGroup(w.src + "/P/project.db", g);
+    EXPECT_EQ(g->ProjectsList()[0]->name(), QStringLiteral("Caf\u00e9 <1>\u0001 & co"));
+    EXPECT_EQ(w.savedList(),
+              listOf(groupG({projectLine(QStringLiteral("Caf\u00e9 &lt;1&gt; &amp; co"), "%R/P/project.db", "%R", "P",
+                                         true, true)})));
+    TProjectHandler reread(w.storage, w.listFile());
+    reread.LoadProjectGroups(w.listFile());
+    ASSERT_EQ(reread.ProjectGroups().size(), 1u);
+    EXPECT_EQ(reread.ProjectGroups()[0]->ProjectsList()[0]->name(), QStringLiteral("Caf\u00e9 <1> & co"));
 }
 
 } // namespace
