@@ -3,6 +3,7 @@
 #include "core/KXException.h"
 #include "core/MM_DatabaseHandler.h"
 #include "core/MM_Dataset.h"
+#include "core/MM_TaskDataLoad.h"
 #include "core/ProgressService.h"
 #include "core/SqliteDb.h"
 #include "core/UserPrompter.h"
@@ -158,6 +159,16 @@ private:
 
 } // namespace
 
+QString TaskDataLoadSql::mainQuery(bool isBH, bool hasCurrent, bool hasVoltage)
+{
+    return isBH ? QString::fromLatin1(MainBH) : mainQueryText(hasCurrent, hasVoltage);
+}
+
+const char* TaskDataLoadSql::positionsQuery(bool isBH)
+{
+    return isBH ? PositionsBH : Positions;
+}
+
 std::unique_ptr<TTaskDataset> TDatabaseHandler::getTaskValues(int taskId, bool isBH)
 {
     const TPosition spacing = getElectrodeSpacing(taskId);
@@ -209,8 +220,7 @@ std::unique_ptr<TTaskDataset> TDatabaseHandler::getTaskValues(int taskId, bool i
 
         // First pass: the values, one group of rows per data point.
         {
-            SqliteStatement stmt =
-                isBH ? db.prepare(MainBH) : db.prepare(mainQueryText(d.hasCurrent, d.hasVoltage));
+            SqliteStatement stmt = db.prepare(TaskDataLoadSql::mainQuery(isBH, d.hasCurrent, d.hasVoltage));
             stmt.bindInt(1, taskId);
             const int keyColumn = isBH ? colMeasureID : colKey;
             TextColumnReader timeText, noteText;
@@ -301,7 +311,7 @@ std::unique_ptr<TTaskDataset> TDatabaseHandler::getTaskValues(int taskId, bool i
         // Second pass: positions. Rows are matched to data points through the id map, so a data
         // point the first pass did not see can never shift positions onto other data points.
         {
-            SqliteStatement stmt = db.prepare(isBH ? PositionsBH : Positions);
+            SqliteStatement stmt = db.prepare(TaskDataLoadSql::positionsQuery(isBH));
             stmt.bindInt(1, taskId);
             TextColumnReader keyText;
             int previousKey = 0;

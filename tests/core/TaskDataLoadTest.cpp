@@ -2,6 +2,7 @@
 #include "core/KXException.h"
 #include "core/MM_DatabaseHandler.h"
 #include "core/MM_Dataset.h"
+#include "core/MM_TaskDataLoad.h"
 #include "core/ProgressService.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/support/FakePrompter.h"
@@ -361,5 +362,23 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     true, "SQLite Error 1 - no such table: Positions", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST(TaskDataLoadSqlTest, ViewsWithoutRowsAreReplacedByZeroColumns)
+{
+    const QString neither = TaskDataLoadSql::mainQuery(false, false, false);
+    EXPECT_TRUE(neither.contains(QStringLiteral("0 as DummyData1")));
+    EXPECT_TRUE(neither.contains(QStringLiteral("0 as DummyData2")));
+    EXPECT_FALSE(neither.contains(QStringLiteral("currentValue"), Qt::CaseInsensitive));
+    EXPECT_FALSE(neither.contains(QStringLiteral("voltageView"), Qt::CaseInsensitive));
+    const QString both = TaskDataLoadSql::mainQuery(false, true, true);
+    EXPECT_TRUE(both.contains(QStringLiteral(" LEFT JOIN currentView ON DPV.MeasureID = currentView.MeasureID")));
+    EXPECT_TRUE(both.contains(QStringLiteral(" NATURAL LEFT JOIN voltageView WHERE")));
+    EXPECT_TRUE(both.endsWith(QStringLiteral("GROUP BY DPID, DatatypeId, DPV.SeqNum, Channel ORDER BY DPID;")));
+    EXPECT_TRUE(TaskDataLoadSql::mainQuery(true, false, false).contains(QStringLiteral("voltageValue, Mode from")));
+}
 
 } // namespace
