@@ -302,7 +302,8 @@ bool TProjectHandler::readProjectGroupsFile(const QString& path)
 
     for (const TProjectGroupListEntry& g : xml.groups) {
         // Group folders are made, renamed and deleted: they must lie inside the storage folder.
-        if (!QDir::isAbsolutePath(g.path) || !isStrictlyInside(g.path, _dataStorageDir)) {
+        if (!QDir::isAbsolutePath(g.path) || !isStrictlyInside(g.path, _dataStorageDir) ||
+            !ProjectFolders::resolvesInside(g.path, _dataStorageDir)) {
             prompter().showMessage(QStringLiteral("Project group ") + g.groupname +
                                        QStringLiteral(" was not added: its folder ") + g.path +
                                        QStringLiteral(" lies outside the storage folder ") + _dataStorageDir +
@@ -547,7 +548,7 @@ bool TProjectHandler::addDatabaseToProjectGroup(const QString& fileName, bool do
         targetFolder = projectFolder;
         target = AddTrailingPathDelimiter(targetFolder) + QFileInfo(source).fileName();
     }
-    if (!isStrictlyInside(target, groupPath))
+    if (!isStrictlyInside(target, groupPath) || !ProjectFolders::resolvesInside(target, groupPath))
         throw KXException(QStringLiteral("The target ") + target + QStringLiteral(" lies outside the project group's folder"));
     if (!QDir().mkpath(targetFolder))
         throw FileIOException(QStringLiteral("Cannot create folder %1").arg(targetFolder));
@@ -630,7 +631,8 @@ bool TProjectHandler::addProjectFromInstrumentToProjectGroup(const QString& proj
         name = readFirstLine(projectNameFileBeside(fileName));
     if (ext == QLatin1String(".db")) {
         const QString parent = ParentFolder(folderOf(fileName));
-        if (!PathSafety::isInsideFolder(parent, projectGroup->Path()))
+        if (!PathSafety::isInsideFolder(parent, projectGroup->Path()) ||
+            !ProjectFolders::resolvesInside(parent, projectGroup->Path()))
             throw KXException(QStringLiteral("The downloaded project ") + fileName +
                               QStringLiteral(" lies outside the project group's folder ") + projectGroup->Path());
         projectGroup->addProject(std::make_shared<TInternalProject>(parent, folderName, QFileInfo(fileName).fileName(),

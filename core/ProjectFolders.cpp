@@ -37,6 +37,22 @@ bool isStrictlyInside(const QString& path, const QString& folder)
     return PathSafety::isInsideFolder(path, folder) && cleanFolder(path) != cleanFolder(folder);
 }
 
+bool resolvesInside(const QString& path, const QString& folder)
+{
+    const auto resolved = [](const QString& p) {
+        QString existing = cleanFolder(p);
+        QString rest;
+        while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+            rest.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
+            existing = QFileInfo(existing).absolutePath();
+        }
+        return QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + rest);
+    };
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    return PathSafety::isInsideFolder(resolved(path), resolved(folder));
+}
+
 QString cleanFolder(const QString& path)
 {
     return QDir::cleanPath(QDir(path).absolutePath());

@@ -17,6 +17,10 @@ QString rawDataFolderName(const QString& folder);
 // resolved): the only places a project or group folder may be made, moved or deleted.
 bool isStrictlyInside(const QString& path, const QString& folder);
 
+// True when `path`, with every symlink of its existing part resolved, lies inside the resolved
+// `folder` (or is it): a link inside a shared folder never leads a write out of it.
+bool resolvesInside(const QString& path, const QString& folder);
+
 // The cleaned absolute form of a folder path, without a trailing "/".
 QString cleanFolder(const QString& path);
 

@@ -243,7 +243,7 @@ TEST(ProjectHandlerBadInput, ARawDataCopyThatFailsHalfWay)
     EXPECT_EQ(reread.ProjectGroups().size(), 1u);
 }
 
-TEST(ProjectHandlerBadInput, DeletingAGroupThatIsALinkKeepsWhatItPointsTo)
+TEST(ProjectHandlerBadInput, AGroupFolderThatLinksOutIsNotLoaded)
 {
     HandlerWorld w;
     w.temp.write("outside/precious.txt", "p");
@@ -251,10 +251,29 @@ TEST(ProjectHandlerBadInput, DeletingAGroupThatIsALinkKeepsWhatItPointsTo)
     w.temp.write("storage/projects.qevaproj",
                  w.listText(listOf({"<Projectgroup groupname=\"L\" path=\"%S/L\"/>"})));
     w.handler->LoadProjectGroups(w.listFile());
-    ASSERT_EQ(w.handler->ProjectGroups().size(), 1u);
-    w.handler->deleteProjectGroup(w.handler->ProjectGroups()[0]);
-    EXPECT_EQ(readFileBytes(w.root + "/outside/precious.txt"), "p");
-    EXPECT_FALSE(QFileInfo(w.storage + "/L").isSymLink());
+    EXPECT_TRUE(w.handler->ProjectGroups().empty());
+    EXPECT_EQ(w.messages().size(), 1);
+    EXPECT_EQ(layout(w.root + "/outside"), Layout({"precious.txt"}));
+}
+
+TEST(ProjectHandlerBadInput, AFolderInsideAGroupThatLinksOutTakesNoFiles)
+{
+    HandlerWorld w;
+    const auto g = w.group("G");
+    w.temp.write("outside/precious.txt", "p");
+    QFile::link(w.root + "/outside", g->Path() + "/F");
+    w.temp.write("src/F/notes.txt", "n");
+    EXPECT_THROW(w.handler->addDatabaseToProjectGroup(w.src + "/F/notes.txt", false, g), KXException);
+    EXPECT_EQ(layout(w.root + "/outside"), Layout({"precious.txt"}));
+    // A database from a folder of that name goes to a folder of its own.
+    w.database("F/x.db");
+    ASSERT_TRUE(w.handler->addDatabaseToProjectGroup(w.src + "/F/x.db", false, g));
+    EXPECT_EQ(layout(w.root + "/outside"), Layout({"precious.txt"}));
+    EXPECT_EQ(g->ProjectsList()[0]->folderName(), "F0");
+    // Deleting the group removes the link, not what it points to.
+    w.handler->deleteProjectGroup(g);
+    EXPECT_EQ(layout(w.root + "/outside"), Layout({"precious.txt"}));
+    EXPECT_TRUE(w.sentinelIntact());
 }
 
 TEST(ProjectHandlerBadInput, ARegisteredDownloadMustLieInItsGroup)
