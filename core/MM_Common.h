@@ -31,7 +31,8 @@ constexpr uint8_t ActiveFlagsLength = 9;
 // "hh:mm:ss: text" in a plain box (showBox) or to the debug output.
 void ShowTimedMessage(const QString& text, bool showBox);
 // The coded error reporter: box (or debug output when quiet) with "text (code)", then, with toFile,
-// one line "yyyy-mm-dd hh:mm:ss: (code) text" appended to ErrorLogFileName. An empty log path shows
+// one line "yyyy-mm-dd hh:mm:ss: (code) text" CR LF (Windows-1252; line breaks in the text become
+// blanks) appended to ErrorLogFileName, whose missing folders are created. An empty log path shows
 // "You must specify a logfile!". A log file that cannot be written raises FileIOException.
 void LogError(const QString& text, uint8_t code, bool toFile, bool quiet);
 void LogErrorQuiet(const QString& text, uint8_t code);
@@ -56,18 +57,26 @@ QStringList SplitDelimitedText(QChar delimiter, const QString& text);
 // The whole file, read as Windows-1252, each line followed by CR LF. Raises FileIOException.
 QString ReadWholeTextFile(const QString& fileName);
 
-// Deletes a file or folder tree without following symlinks. Refuses "", "/" and the home folder.
+// Deletes a file or folder tree without following symlinks (a link is removed, never what it points
+// to). Refuses "", "/", the home folder and every folder that holds it. False on any failure.
 bool DeleteFolderTree(const QString& path);
 bool DeleteTempFolder(const QString& path);
-// Moves a file or folder; into `target` when it is an existing folder, else to `target`.
+// Moves a file or folder into `target` when that is an existing folder, else to `target` (missing
+// folders are created). Never replaces anything: a folder that lands on a folder of the same name
+// merges into it only when no file of either would be replaced (else nothing moves). Across file
+// systems it copies, then deletes the original. Refuses to move the home folder or a folder into
+// itself.
 bool MoveFileOrFolder(const QString& source, const QString& target);
 // Progress of a copy: bytes done and in all; returning false cancels the copy.
 using CopyProgress = std::function<bool(qint64 done, qint64 total)>;
-// Copies a file or folder tree (into `target` when it is an existing folder). Every file is copied
-// to a temporary name and renamed, so a cancelled or failed copy leaves no half-written file. An
-// existing target file is replaced only when the prompter's question is answered Yes.
+// Copies a file or folder tree into `target` when that is an existing folder, else to `target`.
+// Every file is written under a temporary name and renamed, so a cancelled or failed copy leaves no
+// half-written file. Before replacing a file the prompter asks: Yes replaces it, No skips it, Cancel
+// ends the copy (False). Without `progress` the prompter's progress box shows it and can cancel.
+// Symlinks inside the tree are copied as links; a folder is never copied into itself.
 bool CopyFileOrFolder(const QString& source, const QString& target, const CopyProgress& progress = {});
-// The path itself when free, else name + i + extension for the first free i = 0, 1, 2 ...
+// The path itself when free, else name + i + extension for the first free i = 0, 1, 2 ... A name
+// is taken by anything there (file, folder or symlink). Nothing is created.
 QString UniqueFileName(const QString& path);
 QString UniqueFolderName(const QString& path);
 // The cleaned absolute path of the folder that contains `path`.
@@ -81,7 +90,8 @@ QString GetWindowsUserName();
 QString GetDocumentsFolder();
 QString MyDocumentsFolder();
 QString CommonDocumentsFolder();
-// Copies source into target (created or truncated). Raises FileIOException.
+// Copies source into target (created or truncated; the same file is left alone). Raises
+// FileIOException.
 void CopyFileByStreams(const QString& source, const QString& target);
 
 // Geometric mean and spread; values below 1 count as 1; population variance.
