@@ -244,6 +244,8 @@ QStringList ListFiles(const QString& mask, int attributes)
     const qsizetype slash = mask.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : mask.left(slash + 1);
     QString pattern = mask.mid(slash + 1);
+    if (pattern.isEmpty())
+        return {}; // a folder without a pattern matches nothing
     if (pattern == QLatin1String("*.*"))
         pattern = QStringLiteral("*");
     QDir dir(folder);

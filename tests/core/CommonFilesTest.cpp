@@ -112,6 +112,7 @@ TEST(CommonFiles, ListFilesMatchesMaskAndAttributes)
     EXPECT_EQ(ListFiles(l + QStringLiteral("one.xml")), QStringList({"one.xml"}));
     EXPECT_TRUE(ListFiles(l + QStringLiteral("*.db")).isEmpty());
     EXPECT_TRUE(ListFiles(temp.file(QStringLiteral("missing/*.*"))).isEmpty());
+    EXPECT_TRUE(ListFiles(l).isEmpty());
 }
 
 // ---- text files and stream copies
