@@ -1,6 +1,6 @@
 #include "app/MainForm.h"
 
-#include "app/TreeViewImages.h"
+#include "app/ProjectExplorerTree.h"
 #include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
 #include "core/AppPaths.h"
@@ -39,14 +39,6 @@ const QString UserSettingsSection = QStringLiteral("UserSettings");
 const QString RecentSection = QStringLiteral("RecentlyOpenedProjects");
 const QString AddressSection = QStringLiteral("IP address");
 const QString DirectorySection = QStringLiteral("Directory");
-
-// Node records of the explorer's fixed nodes: kind, index among siblings, parent index.
-void setNodeRecord(QTreeWidgetItem* node, int kind, int index, int parentIndex)
-{
-    node->setData(0, Qt::UserRole, kind);
-    node->setData(0, Qt::UserRole + 1, index);
-    node->setData(0, Qt::UserRole + 2, parentIndex);
-}
 
 QString errorText(const std::exception& e)
 {
@@ -218,13 +210,12 @@ void TfBrontavaneUtilitySoftwareMain::createMenuControllers()
 
 void TfBrontavaneUtilitySoftwareMain::buildExplorerRoots()
 {
-    auto* root = new QTreeWidgetItem(tvProjectExplorer, {GetWindowsUserName() + QStringLiteral("'s projects")});
-    setNodeRecord(root, 0, 0, -1);
-    root->setIcon(0, treeViewImage(1));
-    projectGroupsNode = new QTreeWidgetItem(root, {QStringLiteral("Project Groups")});
-    setNodeRecord(projectGroupsNode, 6, 1, -1);
-    instrumentsNode = new QTreeWidgetItem(root, {QStringLiteral("KX Instruments")});
-    setNodeRecord(instrumentsNode, 8, 2, -1);
+    QTreeWidgetItem* root = makeFixedNode(nodeRoot);
+    tvProjectExplorer->addTopLevelItem(root);
+    projectGroupsNode = makeFixedNode(nodeProjectGroupsRoot);
+    root->addChild(projectGroupsNode);
+    instrumentsNode = makeFixedNode(nodeInstrumentsRoot);
+    root->addChild(instrumentsNode);
     // The instruments come with the instrument link; until then their node offers nothing.
     instrumentsNode->setDisabled(true);
     root->setExpanded(true);
@@ -238,14 +229,29 @@ QString TfBrontavaneUtilitySoftwareMain::listFileName() const
 
 void TfBrontavaneUtilitySoftwareMain::createProjectHandler()
 {
-    projectHandler = std::make_unique<PendingProjectHandler>(AppSettings->StorageCurrentPath(), listFileName(),
-                                                             tvProjectExplorer, projectGroupsNode);
+    projectHandler = std::make_unique<TProjectHandler>(AppSettings->StorageCurrentPath(), listFileName());
+    projectHandler->onTreeRebuilt = [this] {
+        if (!projectHandler)
+            return;
+        mirrorProjectGroups(projectGroupsNode, projectHandler->projectGroupNodes());
+        // The groups are always in sight, so a new or dropped-on group can be seen.
+        projectGroupsNode->setExpanded(true);
+    };
+    // The model keeps which groups and projects are open across rebuilds.
+    auto remember = [this](QTreeWidgetItem* item, bool expanded) {
+        const TProjectTreeNodeData* data = nodeDataOf(item);
+        if (projectHandler && data && (data->nodeKind == nodeProjectGroup || data->nodeKind == nodeProject))
+            projectHandler->setNodeExpanded(*data, expanded);
+    };
+    connect(tvProjectExplorer, &QTreeWidget::itemExpanded, this, [remember](QTreeWidgetItem* item) { remember(item, true); });
+    connect(tvProjectExplorer, &QTreeWidget::itemCollapsed, this,
+            [remember](QTreeWidgetItem* item) { remember(item, false); });
 }
 
 void TfBrontavaneUtilitySoftwareMain::initWindowBaseParams()
 {
     windowBaseParams.statusbarController = statusBarController.get();
-    windowBaseParams.projectHandler = projectHandler->handler();
+    windowBaseParams.projectHandler = projectHandler.get();
     windowBaseParams.mainMenuController = mainMenuController.get();
 }
 
@@ -344,9 +350,9 @@ void TfBrontavaneUtilitySoftwareMain::FormClose()
     closingStep(QStringLiteral("Not every window could be closed."),
                 [this] { dockableWindowController->releaseFloatingWindows(); });
     closingStep(QStringLiteral("The list of project groups could not be saved."), [this] {
-        const QString storage = projectHandler->DataStorageDir();
-        if (!storage.isEmpty())
-            projectHandler->save(storage, ProjectListFileName);
+        // The handler writes the list it read (its own file), whatever the settings say now.
+        if (projectHandler)
+            projectHandler->save();
     });
     windowBaseParams.projectHandler = nullptr;
     projectHandler.reset();
@@ -424,6 +430,9 @@ void TfBrontavaneUtilitySoftwareMain::addDroppedFiles(const QStringList& files, 
     }
     if (accepted.isEmpty())
         return;
+    // The node under the drop point; a drop beside the explorer (on the tab area) names none.
     const QPoint point = tvProjectExplorer->viewport()->mapFromGlobal(globalPos);
-    projectHandler->addFiles(accepted, tvProjectExplorer, point);
+    const TProjectTreeNodeData* node = nodeDataAt(tvProjectExplorer, point);
+    bool handled = false;
+    projectHandler->addFiles(TStringArray(accepted.begin(), accepted.end()), node, handled);
 }

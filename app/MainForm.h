@@ -2,9 +2,9 @@
 // creation and closing sequences and the user settings file "usersettings.ini".
 #pragma once
 
-#include "app/PendingProjectHandler.h"
 #include "app/framework/MM_MenuController.h"
 #include "app/framework/WindowToolBase.h"
+#include "core/MM_ProjectHandler.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -19,12 +19,6 @@ class QTreeWidgetItem;
 class TDockableWindowControl;
 class TStatusBarControllerClass;
 class TfrmSettings;
-
-// The recently opened projects, index by index.
-struct TInternalRecentProjects {
-    QStringList name;
-    QStringList path;
-};
 
 class TfBrontavaneUtilitySoftwareMain : public QMainWindow {
     Q_OBJECT
@@ -44,8 +38,9 @@ public:
     QSplitter* splitter() const { return Splitter1; }
     TMenuController* getMainMenuController() const { return mainMenuController.get(); }
     QMenu* tabPopupMenu() const { return pmWindowTabPopup; }
+    TProjectHandler* getProjectHandler() const { return projectHandler.get(); }
     const TWindowBaseParams& getWindowBaseParams() const { return windowBaseParams; }
-    const TInternalRecentProjects& getRecentProjects() const { return recentProjects; }
+    const TProjectHandler::TInternalRecentProjects& getRecentProjects() const { return recentProjects; }
     ProgressService* statusService() const;
     QString statusText() const;
     QString userSettingsFile() const { return userSettingsPath; }
@@ -142,9 +137,9 @@ private:
     std::unique_ptr<TMenuController> instrumentRootPopupController;
     std::unique_ptr<TMenuController> instrumentPopupController;
 
-    std::unique_ptr<PendingProjectHandler> projectHandler;
+    std::unique_ptr<TProjectHandler> projectHandler;
     TWindowBaseParams windowBaseParams;
-    TInternalRecentProjects recentProjects;
+    TProjectHandler::TInternalRecentProjects recentProjects;
     QTreeWidgetItem* projectGroupsNode = nullptr;
     QTreeWidgetItem* instrumentsNode = nullptr;
 

@@ -15,10 +15,6 @@
 #include <QSplitter>
 #include <QTreeWidget>
 
-namespace {
-const QString ProjectListFileName = QStringLiteral("projects.qevaproj");
-}
-
 void TfBrontavaneUtilitySoftwareMain::createMenus()
 {
     mainMenuController = std::make_unique<TMenuController>(menuBar());
@@ -142,7 +138,7 @@ void TfBrontavaneUtilitySoftwareMain::miEditSettingsClick()
         closeAllPages();
         // Floating views are freed now, before the model they show is rebuilt.
         dockableWindowController->releaseFloatingWindows();
-        projectHandler->hardReset(AppSettings->StorageCurrentPath());
+        projectHandler->hardReset();
         checkStorageFolder();
     } else {
         // The lists stay where they were read from: the old storage choice is put back, so
@@ -155,8 +151,7 @@ void TfBrontavaneUtilitySoftwareMain::miEditSettingsClick()
 
 void TfBrontavaneUtilitySoftwareMain::miSaveClick()
 {
-    const QString storage = projectHandler->DataStorageDir();
-    if (!storage.isEmpty() && projectHandler->save(storage, ProjectListFileName))
+    if (projectHandler->save())
         setStatus(QStringLiteral("Project saved.."));
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/ChangeSettingsWindow.h"
 #include "app/KX_About.h"
+#include "app/ProjectExplorerTree.h"
 #include "core/GlobalVariables.h"
 #include "core/IniFile.h"
 #include "core/MM_Common.h"
@@ -48,7 +49,8 @@ protected:
 
 int nodeKind(const QTreeWidgetItem* node)
 {
-    return node->data(0, Qt::UserRole).toInt();
+    const TProjectTreeNodeData* data = nodeDataOf(node);
+    return data ? static_cast<int>(data->nodeKind) : -1;
 }
 
 } // namespace

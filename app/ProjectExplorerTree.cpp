@@ -1,0 +1,62 @@
+#include "app/ProjectExplorerTree.h"
+
+#include "app/TreeViewImages.h"
+
+#include <QTreeWidget>
+
+TProjectExplorerItem::TProjectExplorerItem(const TProjectTreeNode& node) : QTreeWidgetItem(QStringList{node.caption})
+{
+    nodeData = node.data;
+    if (node.imageIndex >= 0)
+        setIcon(0, treeViewImage(node.imageIndex));
+}
+
+const TProjectTreeNodeData* nodeDataOf(const QTreeWidgetItem* item)
+{
+    const auto* node = dynamic_cast<const TProjectExplorerItem*>(item);
+    return node ? &node->nodeData : nullptr;
+}
+
+const TProjectTreeNodeData* nodeDataAt(const QTreeWidget* tree, const QPoint& viewportPoint)
+{
+    if (!tree->viewport()->rect().contains(viewportPoint))
+        return nullptr;
+    return nodeDataOf(tree->itemAt(viewportPoint));
+}
+
+TProjectExplorerItem* makeFixedNode(TProjectTreeNodeKind kind)
+{
+    return new TProjectExplorerItem(makeFixedTreeNode(kind));
+}
+
+namespace {
+
+void addChildren(QTreeWidgetItem* parent, const std::vector<TProjectTreeNode>& nodes)
+{
+    for (const TProjectTreeNode& node : nodes) {
+        auto* item = new TProjectExplorerItem(node);
+        parent->addChild(item);
+        addChildren(item, node.children);
+        if (node.expanded)
+            item->setExpanded(true);
+    }
+}
+
+} // namespace
+
+void mirrorProjectGroups(QTreeWidgetItem* groupsNode, const std::vector<TProjectTreeNode>& nodes)
+{
+    QTreeWidget* tree = groupsNode->treeWidget();
+    const bool updates = tree ? tree->updatesEnabled() : true;
+    if (tree) {
+        tree->setUpdatesEnabled(false);
+        // Rebuilding must not report the removed nodes' states back to the model.
+        tree->blockSignals(true);
+    }
+    qDeleteAll(groupsNode->takeChildren());
+    addChildren(groupsNode, nodes);
+    if (tree) {
+        tree->blockSignals(false);
+        tree->setUpdatesEnabled(updates);
+    }
+}
