@@ -237,6 +237,7 @@ void TProjectHandler::LoadProjectGroups(const QString& projectFile)
         return;
     }
     clearProjectGroups();
+    projectIsModified = false; // the list is the file's now, but for entries left out while reading
     readProjectGroupsFile(projectFile);
     // Rebuilt also when reading failed, so no node shows a group that is gone.
     rebuildProjectTree();

@@ -24,11 +24,13 @@ class BrokenListTest : public ::testing::TestWithParam<BrokenListCase> {};
 TEST_P(BrokenListTest, IsReportedAndNeverOverwritten)
 {
     HandlerWorld w;
+    w.group("Before");
     w.temp.write("storage/projects.qevaproj", GetParam().content);
     const QByteArray before = readFileBytes(w.listFile());
     w.handler->LoadProjectGroups(w.listFile());
     EXPECT_EQ(w.messages(), QStringList({"Malformed projectfile: " + w.listFile() + " (5)"}));
     EXPECT_TRUE(w.handler->ProjectGroups().empty());
+    EXPECT_TRUE(w.handler->projectGroupNodes().empty()); // no node of the groups that were dropped
     EXPECT_TRUE(readFileBytes(w.temp.file("errorlog.txt")).contains("(5) Malformed projectfile: "));
 
     // Work goes on; the unreadable list is kept as it is by save and by a reset.
@@ -99,6 +101,24 @@ TEST(ProjectHandlerList, AProjectWhoseDatabaseIsGoneIsDroppedAtTheNextSave)
                                  "  <Project name=\"there\" filePath=\"%R/there/project.db\" workDir=\"%R\" "
                                  "folderName=\"there\" isLinked=\"true\" hasRawData=\"false\"/>",
                                  "</Projectgroup>"})));
+}
+
+TEST(ProjectHandlerList, AFileThatIsNoDatabaseIsLeftOut)
+{
+    HandlerWorld w;
+    QDir().mkpath(w.src + "/bad");
+    kxfix::makeGarbageFile(w.src + "/bad/project.db");
+    w.temp.write("storage/projects.qevaproj",
+                 w.listText(listOf({"<Projectgroup groupname=\"G\" path=\"%S/G\">",
+                                    "  <Project name=\"bad\" filePath=\"%R/bad/project.db\" workDir=\"%R\" "
+                                    "folderName=\"bad\" isLinked=\"true\" hasRawData=\"false\"/>",
+                                    "</Projectgroup>"})));
+    w.handler->LoadProjectGroups(w.listFile());
+    EXPECT_EQ(w.messages(), QStringList({"Project " + w.src +
+                                         " was not added due to error. This could be due to a changed or removed filepath."}));
+    ASSERT_EQ(w.handler->ProjectGroups().size(), 1u);
+    EXPECT_TRUE(w.handler->ProjectGroups()[0]->ProjectsList().empty());
+    EXPECT_EQ(readFileBytes(w.src + "/bad/project.db").isEmpty(), false);
 }
 
 struct UnsafeEntryCase {
