@@ -154,6 +154,20 @@ void TfBrontavaneUtilitySoftwareMain::initPaths()
     ConverterOutputDirectory = SpreadsAndProtocolsDirectory;
     AppSettings = std::make_unique<TApplicationSettins>();
     AppSettings->assignFolders(documents, shared);
+
+    // Every array kind and the IP data are exported, negative values are not.
+    exportDialogState = TExportDialogState{};
+    exportDialogState.AllArrays = true;
+    exportDialogState.NestedArrays = true;
+    exportDialogState.ReciprocalNested = true;
+    exportDialogState.DipoleDipole = true;
+    exportDialogState.PoleDipole = true;
+    exportDialogState.PolePole = true;
+    exportDialogState.Gamma = true;
+    exportDialogState.AcceptNegative = false;
+    exportDialogState.IncludeIPdata = true;
+    exportDialogState.sumIP = 0;
+    exportDialogState.exportType = 0;
 }
 
 void TfBrontavaneUtilitySoftwareMain::readUserSettings()

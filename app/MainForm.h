@@ -5,6 +5,7 @@
 #include "app/framework/MM_MenuController.h"
 #include "app/framework/WindowToolBase.h"
 #include "core/MM_ProjectHandler.h"
+#include "core/ui/ExportDialog.h"
 
 #include <QMainWindow>
 #include <QStringList>
@@ -38,6 +39,8 @@ public:
     QSplitter* splitter() const { return Splitter1; }
     TMenuController* getMainMenuController() const { return mainMenuController.get(); }
     QMenu* tabPopupMenu() const { return pmWindowTabPopup; }
+    // The main window's export choices, handed to the export dialog and to each new table view.
+    TExportDialogState& getExportDialogState() { return exportDialogState; }
     TProjectHandler* getProjectHandler() const { return projectHandler.get(); }
     const TWindowBaseParams& getWindowBaseParams() const { return windowBaseParams; }
     const TProjectHandler::TInternalRecentProjects& getRecentProjects() const { return recentProjects; }
@@ -142,6 +145,7 @@ private:
     TProjectHandler::TInternalRecentProjects recentProjects;
     QTreeWidgetItem* projectGroupsNode = nullptr;
     QTreeWidgetItem* instrumentsNode = nullptr;
+    TExportDialogState exportDialogState;
 
     QString userSettingsPath;
     QString tempFolder;

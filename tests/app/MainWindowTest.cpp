@@ -83,6 +83,14 @@ TEST_F(MainWindow, FreshStartShowsFixedNodesAndIsReady)
     EXPECT_EQ(AppSettings->StorageCurrentPath(), home.personalStorage() + QLatin1Char('/'));
     EXPECT_EQ(ErrorLogFileName, home.config(QStringLiteral("errorlog.txt")));
     EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join(QLatin1Char('|')).toStdString();
+    const TExportDialogState& exportState = window->getExportDialogState();
+    for (const bool kind : {exportState.AllArrays, exportState.NestedArrays, exportState.ReciprocalNested,
+                            exportState.DipoleDipole, exportState.PoleDipole, exportState.PolePole, exportState.Gamma})
+        EXPECT_TRUE(kind);
+    EXPECT_FALSE(exportState.AcceptNegative);
+    EXPECT_TRUE(exportState.IncludeIPdata);
+    EXPECT_EQ(exportState.sumIP, 0);
+    EXPECT_EQ(exportState.exportType, 0);
     const TWindowBaseParams params = window->getWindowBaseParams();
     EXPECT_EQ(params.statusbarController, window->statusService());
     EXPECT_EQ(params.mainMenuController, window->getMainMenuController());
