@@ -7,6 +7,7 @@
 #include "core/GlobalVariables.h"
 #include "core/IniFile.h"
 #include "core/MM_Common.h"
+#include "tests/fixtures/SurveyFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -565,6 +566,11 @@ TEST_F(MainWindow, PictureOfTheWindowForReview)
     // Saved only when KX_TEST_ARTIFACTS names a folder: a picture for people to look at.
     const QString folder = qEnvironmentVariable("KX_TEST_ARTIFACTS");
     auto window = start();
+    const kxfix::ProjectFolder survey = kxfix::makeProjectFolder(home.path() + QStringLiteral("/surveys"),
+                                                                 QStringLiteral("Line7"), QStringLiteral("Quarry line 7"));
+    window->miNewProjectClick();
+    window->getProjectHandler()->linkDatabaseToProjectGroup(survey.databasePath,
+                                                            window->getProjectHandler()->ProjectGroups().front());
     openView(*window, QStringLiteral("Survey A Task:1 Table"), &log);
     openView(*window, QStringLiteral("Survey A Project summary"), &log);
     window->show();
