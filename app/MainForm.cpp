@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <clocale>
@@ -75,7 +76,7 @@ TfBrontavaneUtilitySoftwareMain::TfBrontavaneUtilitySoftwareMain()
     Splitter1->setOpaqueResize(true);
     Splitter1->addWidget(tvProjectExplorer);
     setCentralWidget(Splitter1);
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { guarded([this] { Splitter1Moved(); }); });
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { runCommand([this] { Splitter1Moved(); }); });
     FormCreate();
 }
 
@@ -97,6 +98,19 @@ void TfBrontavaneUtilitySoftwareMain::guarded(const std::function<void()>& comma
         prompter().showMessage(errorText(e), MessageKind::Error);
     } catch (...) {
         prompter().showMessage(QStringLiteral("Unexpected error"), MessageKind::Error);
+    }
+}
+
+void TfBrontavaneUtilitySoftwareMain::runCommand(const std::function<void()>& command)
+{
+    if (runningCommands > 0)
+        return;
+    ++runningCommands;
+    guarded(command);
+    --runningCommands;
+    if (closeAfterCommand) {
+        closeAfterCommand = false;
+        QTimer::singleShot(0, this, &QWidget::close);
     }
 }
 
@@ -346,6 +360,12 @@ void TfBrontavaneUtilitySoftwareMain::bringToFront()
 
 void TfBrontavaneUtilitySoftwareMain::closeEvent(QCloseEvent* event)
 {
+    if (runningCommands > 0) {
+        // The model a running command works on stays until it ends; then the window closes.
+        closeAfterCommand = true;
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
     emit formClosed();
@@ -420,7 +440,7 @@ void TfBrontavaneUtilitySoftwareMain::dropEvent(QDropEvent* event)
         files << (url.isLocalFile() ? url.toLocalFile() : url.toString());
     event->acceptProposedAction();
     const QPoint globalPos = mapToGlobal(event->position().toPoint());
-    guarded([&] { addDroppedFiles(files, globalPos); });
+    runCommand([&] { addDroppedFiles(files, globalPos); });
 }
 
 void TfBrontavaneUtilitySoftwareMain::addDroppedFiles(const QStringList& files, const QPoint& globalPos)

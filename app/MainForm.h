@@ -80,6 +80,10 @@ public:
     void closeOtherPages(int n);
     // Runs `command`; an exception is shown as the program's error report instead of leaving the slot.
     static void guarded(const std::function<void()>& command);
+    // Runs a user command guarded. Long commands let events run (status bar); a command started
+    // from those events while one runs is ignored, and closing the window waits until it ends.
+    void runCommand(const std::function<void()>& command);
+    bool isCommandRunning() const { return runningCommands > 0; }
 
 signals:
     // The closing sequence has run; the program ends.
@@ -152,4 +156,6 @@ private:
     // A settings file that exists but could not be read is never overwritten.
     bool userSettingsReadable = true;
     bool closed = false;
+    int runningCommands = 0;
+    bool closeAfterCommand = false;
 };

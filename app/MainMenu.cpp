@@ -25,7 +25,7 @@ void TfBrontavaneUtilitySoftwareMain::createMenus()
         if (!shortcut.isEmpty())
             action->setShortcut(shortcut);
         if (handler)
-            connect(action, &QAction::triggered, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+            connect(action, &QAction::triggered, this, [this, handler] { runCommand([this, handler] { (this->*handler)(); }); });
         return action;
     };
 
@@ -40,9 +40,10 @@ void TfBrontavaneUtilitySoftwareMain::createMenus()
                            QKeySequence(Qt::CTRL | Qt::Key_S)),
                    6);
     miFile->addSeparator();
-    c.initMenuItem(command(miFile, QStringLiteral("Exit"), &TfBrontavaneUtilitySoftwareMain::miExitClick,
-                           QKeySequence(Qt::CTRL | Qt::Key_E)),
-                   8);
+    // "Exit" is no command of its own: closing waits for a running command by itself.
+    QAction* miExit = command(miFile, QStringLiteral("Exit"), nullptr, QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(miExit, &QAction::triggered, this, [this] { guarded([this] { miExitClick(); }); });
+    c.initMenuItem(miExit, 8);
 
     // The tools open windows that come with the spread and protocol converters and the filter
     // maker; until then they are shown but cannot be chosen.

@@ -597,3 +597,24 @@ TEST_F(MainWindow, SettingsThatCannotBeSavedKeepTheDialogOpenAndTheOldChoice)
     EXPECT_TRUE(fake.messages.at(0).startsWith(QStringLiteral("The settings could not be saved:")));
     EXPECT_EQ(AppSettings->Storage(), 0);
 }
+
+TEST_F(MainWindow, ClosingWaitsForARunningCommandAndNestedCommandsAreIgnored)
+{
+    auto window = start();
+    window->show();
+    openView(*window, QStringLiteral("A"), &log);
+    bool nestedRan = false;
+    window->runCommand([&] {
+        // While a long command lets events run, the user closes the window and starts another command.
+        window->close();
+        window->runCommand([&] { nestedRan = true; });
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->tabHost()->count(), 1);
+    });
+    EXPECT_FALSE(nestedRan);
+    EXPECT_TRUE(window->isVisible());
+    // The close comes once the command has ended.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(log, (QStringList{"A:startClosing", "A:destroyed"}));
+}
