@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -405,7 +406,12 @@ TEST_F(MainWindow, UnwritableStorageFolderIsReportedAtStart)
     EXPECT_EQ(window->statusText(), QStringLiteral("Program ready.."));
     ASSERT_EQ(fake.messages.size(), 1);
     EXPECT_TRUE(fake.messages.at(0).contains(QStringLiteral("cannot be written to"))) << fake.messages.at(0).toStdString();
+    // A new group cannot be made there: the failure is shown and the program goes on.
+    window->getMainMenuController()->getMenuItem(3)->trigger();
+    EXPECT_EQ(fake.messages.size(), 2);
+    EXPECT_EQ(window->getProjectGroupsNode()->childCount(), 0);
     window->close();
+    EXPECT_EQ(fake.messages.size(), 2);
     EXPECT_TRUE(QFileInfo(home.config(QStringLiteral("usersettings.ini"))).isFile());
 }
 
@@ -617,4 +623,21 @@ TEST_F(MainWindow, ClosingWaitsForARunningCommandAndNestedCommandsAreIgnored)
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(log, (QStringList{"A:startClosing", "A:destroyed"}));
+}
+
+TEST_F(MainWindow, ListThatCannotBeWrittenAtClosingIsReportedAndTheRestStillCloses)
+{
+    auto window = start();
+    openView(*window, QStringLiteral("A"), &log);
+    window->miNewProjectClick();
+    // A folder stands where the list file would go.
+    QDir().mkpath(home.personalStorage() + QStringLiteral("/projects.qevaproj"));
+    window->close();
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages.at(0).startsWith(QStringLiteral("The list of project groups could not be saved.")))
+        << fake.messages.at(0).toStdString();
+    EXPECT_EQ(log, (QStringList{"A:startClosing", "A:destroyed"}));
+    EXPECT_TRUE(QFileInfo(home.config(QStringLiteral("usersettings.ini"))).isFile());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
