@@ -25,17 +25,22 @@ struct Decimal {
 // Reads to_chars' scientific text "d.ddde-xx" into digits and exponent.
 void readScientific(const char* begin, const char* end, Decimal& d)
 {
-    d.count = 0;
+    int count = 0; // a local count: stores into d.digits could alias d.count
     const char* p = begin;
     for (; p != end && *p != 'e'; ++p)
         if (*p != '.')
-            d.digits[d.count++] = *p;
+            d.digits[count++] = *p;
+    d.count = count;
     int exponent = 0;
     if (p != end) {
         ++p;
-        if (*p == '+')
+        const bool negative = *p == '-';
+        if (*p == '+' || *p == '-')
             ++p;
-        std::from_chars(p, end, exponent);
+        for (; p != end; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (negative)
+            exponent = -exponent;
     }
     d.exponent = exponent;
 }
@@ -66,6 +71,39 @@ void roundHalfAway(Decimal& d, int keep)
     }
 }
 
+// Where the digits of a shortest round-trip text after the first `keep` lie against half a unit
+// of digit `keep`: -1 below, +1 above, 0 too close to tell. The exact binary value lies within half
+// an ulp of that text (under 1.2 units of a 16th digit, 12 units of a 17th), so outside that
+// margin it rounds to the same side as the text.
+int tailSide(const Decimal& shortest, int keep)
+{
+    const int len = shortest.count - keep;
+    if (len < 1 || len > 17)
+        return 0;
+    long long tail = 0, mid = 5;
+    for (int i = keep; i < shortest.count; ++i)
+        tail = tail * 10 + (shortest.digits[i] - '0');
+    for (int i = 1; i < len; ++i)
+        mid *= 10;
+    const long long margin = shortest.count >= 17 ? 12 : shortest.count == 16 ? 3 : 1;
+    const long long diff = tail - mid;
+    return diff >= margin ? 1 : diff <= -margin ? -1 : 0;
+}
+
+// The shortest round-trip text of a normal, finite |value| (false for subnormal numbers, whose
+// shortest text says too little about their exact value).
+bool shortestDigits(double value, Decimal& d)
+{
+    const double a = std::fabs(value);
+    if (!(a >= std::numeric_limits<double>::min()) || !std::isfinite(a))
+        return false;
+    char buf[80];
+    const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+    readScientific(buf, r.ptr, d);
+    d.negative = value < 0;
+    return true;
+}
+
 // The value rounded to `precision` significant digits, halves away from zero, exactly as
 // formatFloat rounds: by the value's exact binary expansion. The shortest round-trip text gives the
 // answer directly when it is short enough; otherwise the correctly rounded text of to_chars does,
@@ -79,10 +117,13 @@ Decimal toDecimal(double value, int precision)
     const double a = std::fabs(value);
     char buf[80];
     // Subnormal numbers carry too few bits for their shortest text to be the rounded value.
-    if (precision <= 15 && a >= std::numeric_limits<double>::min()) {
-        const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
-        readScientific(buf, r.ptr, d);
+    if (precision <= 15 && shortestDigits(value, d)) {
         if (d.count <= precision) {
+            trimZeros(d);
+            return d;
+        }
+        if (tailSide(d, precision) != 0) {
+            roundHalfAway(d, precision);
             trimZeros(d);
             return d;
         }
@@ -203,7 +244,19 @@ void appendFixed(std::string& out, double value, int precision, int digits)
         appendPositional(out, d, digits);
         return;
     }
-    // More decimals than shown: round the double nearest to the rounded digits, as printf would.
+    // More decimals than shown: the double nearest to the rounded digits, rounded to `digits`
+    // decimals (as printf would). Unless the digits end exactly in a half, that double lies on
+    // the same side of the half as the digits do.
+    const int keep = d.exponent + 1 + digits;
+    if (precision <= 15 && keep >= 1 && keep < d.count) {
+        const int side = tailSide(d, keep);
+        if (side != 0) {
+            Decimal r = d;
+            roundHalfAway(r, keep);
+            appendPositional(out, r, digits);
+            return;
+        }
+    }
     char buf[400];
     char* p = buf;
     if (d.negative)
@@ -226,49 +279,54 @@ void appendPattern(std::string& out, double value, int decimals)
     if (appendNonFinite(out, value))
         return;
     decimals = std::clamp(decimals, 0, 30);
-    // 18 significant digits, as the platform's extended-precision conversion sees the value.
+    // 18 significant digits, as the platform's extended-precision conversion sees the value; the
+    // shortest text gives the same answer when it needs no rounding or is clearly off the half.
     Decimal d;
-    if (value != 0.0) {
+    bool done = value == 0.0;
+    Decimal s;
+    if (!done && shortestDigits(value, s)) {
+        const int keep = s.exponent + 1 + decimals;
+        if (keep >= s.count && keep <= 15) {
+            d = s, done = true;
+        } else if (keep >= 1 && keep < s.count && tailSide(s, keep) != 0) {
+            d = s, done = true;
+            roundHalfAway(d, keep);
+        }
+    }
+    if (!done) {
         char buf[80];
         const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
         readScientific(buf, r.ptr, d);
         d.negative = value < 0;
     }
-    // The digits of |value| x 10^decimals, rounded to an integer.
-    std::string m;
+    // The digits of |value| x 10^decimals, rounded to an integer; m[0] holds a carry.
+    std::string m = "0";
     const int keep = d.exponent + 1 + decimals;
-    if (value == 0.0 || keep < 0) {
-        m = "0";
-    } else if (keep == 0) {
-        m = d.digits[0] >= '5' ? "1" : "0";
-    } else if (keep >= d.count) {
-        m.assign(d.digits, static_cast<size_t>(d.count));
-        m.append(static_cast<size_t>(keep - d.count), '0');
-    } else {
-        m.assign(d.digits, static_cast<size_t>(keep));
-        if (d.digits[keep] >= '5') {
-            int i = keep - 1;
-            while (i >= 0 && m[static_cast<size_t>(i)] == '9')
-                m[static_cast<size_t>(i--)] = '0';
-            if (i < 0)
-                m.insert(m.begin(), '1');
-            else
-                ++m[static_cast<size_t>(i)];
+    if (value != 0.0 && keep == 0) {
+        m[0] = d.digits[0] >= '5' ? '1' : '0';
+    } else if (value != 0.0 && keep > 0) {
+        const int take = std::min(keep, d.count);
+        m.append(d.digits, static_cast<size_t>(take));
+        m.append(static_cast<size_t>(keep - take), '0');
+        if (keep < d.count && d.digits[keep] >= '5') {
+            size_t i = m.size() - 1;
+            while (m[i] == '9')
+                m[i--] = '0';
+            ++m[i]; // m[0] is '0', so the loop stops there at the latest
         }
     }
-    const size_t firstNonZero = m.find_first_not_of('0');
-    if (firstNonZero == std::string::npos)
-        m = "0";
-    else
-        m.erase(0, firstNonZero);
-    if (m.size() < static_cast<size_t>(decimals) + 1)
-        m.insert(0, static_cast<size_t>(decimals) + 1 - m.size(), '0');
-    if (d.negative && firstNonZero != std::string::npos)
+    const size_t first = std::min(m.find_first_not_of('0'), m.size() - 1);
+    const size_t shown = m.size() - first; // digits without leading zeros (at least one)
+    const size_t needed = static_cast<size_t>(decimals) + 1;
+    const size_t pad = shown < needed ? needed - shown : 0;
+    std::string full(pad, '0');
+    full.append(m, first, std::string::npos);
+    if (d.negative && full.find_first_not_of('0') != std::string::npos)
         out.push_back('-');
-    out.append(m, 0, m.size() - static_cast<size_t>(decimals));
+    out.append(full, 0, full.size() - static_cast<size_t>(decimals));
     if (decimals > 0) {
         out.push_back('.');
-        out.append(m, m.size() - static_cast<size_t>(decimals), std::string::npos);
+        out.append(full, full.size() - static_cast<size_t>(decimals), std::string::npos);
     }
 }
 

@@ -80,6 +80,9 @@ public:
     ExportTextFile& line(const QString& value) { return text(value).endLine(); }
     ExportTextFile& asciiLine(std::string_view value) { return ascii(value).endLine(); }
 
+    // Room for the whole file, so that it is not copied while it grows.
+    void reserve(size_t bytes) { _bytes.reserve(bytes); }
+
     std::string& bytes() { return _bytes; }
     const std::string& bytes() const { return _bytes; }
 

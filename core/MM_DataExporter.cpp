@@ -76,7 +76,7 @@ double TDataExporter::electrodeGeometry(double ax, double ay, double bx, double 
     const auto distance = [](double x1, double y1, double x2, double y2) {
         if (std::fabs(x1) >= 1e20 || std::fabs(y1) >= 1e20 || std::fabs(x2) >= 1e20 || std::fabs(y2) >= 1e20)
             return 1e20;
-        return std::hypot(x1 - x2, y1 - y2);
+        return std::sqrt((x1 - x2) * (x1 - x2) + (y1 - y2) * (y1 - y2));
     };
     const double am = distance(ax, ay, mx, my);
     const double an = distance(ax, ay, nx, ny);
@@ -310,6 +310,8 @@ void TDataExporter::ExportToTxt(const QString& filename, const QString& projectN
     if (sumWritten)
         sum = sumWindows(task, filter, windows);
 
+    const std::vector<int> rows = enabledRows(ds);
+    out.reserve(out.bytes().size() + (rows.size() + 1) * (columns.size() * 12 + 2) + 4096);
     for (const Column& c : columns) {
         if (c.sum)
             out.ascii("IP sum window ").integer(filter.StartIPSumWindow()).ch('-').integer(filter.EndIPSumWindow());
@@ -319,7 +321,7 @@ void TDataExporter::ExportToTxt(const QString& filename, const QString& projectN
     }
     out.endLine();
 
-    for (const int row : enabledRows(ds)) {
+    for (const int row : rows) {
         for (const Column& c : columns) {
             if (c.sum)
                 out.general(sum.valueOf(ds, row));

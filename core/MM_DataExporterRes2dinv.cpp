@@ -63,6 +63,7 @@ bool TDataExporter::ExportToDatFileRes2dinv(const QString& Filename, const TExpo
         sum = sumWindows(task, filter, windows);
 
     ExportTextFile out;
+    out.reserve(rows.size() * static_cast<size_t>(2 * electrodes + 2 + (withIP ? windows : 0)) * 18 + 4096);
     out.line(ExportText::singleLine(task.name));
     out.general(task.spacing.X).endLine();
     out.asciiLine("11");
@@ -149,6 +150,8 @@ bool TDataExporter::ExportToDatFileRes3dinv(const QString& Filename, const TExpo
     const std::vector<int> rows = enabledRows(ds);
 
     ExportTextFile out;
+    out.reserve(rows.size() * static_cast<size_t>(2 * electrodes + 3) * 18 +
+                static_cast<size_t>(gridX.count + gridY.count) * 12 + 4096);
     out.line(ExportText::singleLine(task.name));
     out.integer(gridX.count).endLine();
     out.integer(gridY.count).endLine();

@@ -36,6 +36,7 @@ bool TDataExporter::ExportToUSF(const QString& Filename, const TExportTask& task
     }
 
     ExportTextFile out;
+    out.reserve(rows.size() * 72 + 4096);
     out.asciiLine("//USF: Universal Sounding Format");
     out.asciiLine("//SOUNDINGS: 1");
     out.asciiLine("//END");

@@ -42,10 +42,20 @@ void appendAligned(std::string& out, const std::string& text, size_t width, bool
 
 void writeVLTLOGDataLine(std::string& out, const TVLTLOGDataLine& line)
 {
-    std::string field;
+    static const std::string nullField = [] {
+        std::string f;
+        appendAligned(f, ExportText::fixed(NullValue, 9, 5), 13, true);
+        return f;
+    }();
+    thread_local std::string field;
+    field.clear();
     ExportText::appendFixed(field, line.DEPT, 5, 2);
     appendAligned(out, field, 7, false);
     for (const double v : {line.Temp, line.SP, line.SN, line.SNIP, line.LN, line.LNIP, line.LL, line.LLIP, line.FLUID}) {
+        if (v == NullValue) { // most curves of a log line are absent
+            out.append(nullField);
+            continue;
+        }
         field.clear();
         ExportText::appendFixed(field, v, 9, 5);
         appendAligned(out, field, 13, true);
@@ -80,15 +90,19 @@ bool TDataExporter::ExportToVLTLOG(const QString& Filename, const TExportTask& t
 
     // The depth of every point (enabled or not) gives the lines of the log.
     std::vector<double> depths(static_cast<size_t>(n));
+    auto it = task.depthMap.begin();
     for (int i = 0; i < n; ++i) {
         const int measureId = ds.MeasID[static_cast<size_t>(i)];
-        const auto it = task.depthMap.find(measureId);
+        // Points come in measurement order: the next entry is the likely one.
+        if (it == task.depthMap.end() || it->first != measureId)
+            it = task.depthMap.find(measureId);
         if (it == task.depthMap.end())
             throw KXException(QStringLiteral("Measurement %1 of the task \"%2\" has no depth; the well log cannot be "
                                              "written.")
                                   .arg(measureId)
                                   .arg(singleLine(task.name)));
         depths[static_cast<size_t>(i)] = it->second;
+        ++it;
     }
     const TDepthLog log(depths, step);
     std::vector<TVLTLOGDataLine> lines(log.lineDepths().size());
@@ -140,6 +154,7 @@ bool TDataExporter::ExportToVLTLOG(const QString& Filename, const TExportTask& t
     const QString dateTime = ExportText::dateTimeText(task.time);
 
     ExportTextFile out;
+    out.reserve((plan.data.size() + plan.excluded.size()) * 128 + 8192);
     out.asciiLine("~Version Information");
     out.asciiLine(" VERS.                          1.20:CWLS log ASCII Standard -VERSION 1.20");
     out.asciiLine(" WRAP.                            NO:Multiple lines per depth step");

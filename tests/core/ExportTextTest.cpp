@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -97,6 +99,68 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{0.0005, 3, "0.001"}, PatternCase{123456789.123456, 6, "123456789.123456"},
                       PatternCase{5.0, 0, "5"}, PatternCase{1e-9, 6, "0.000000"}, PatternCase{1.4e-6, 6, "0.000001"},
                       PatternCase{12.3456785, 6, "12.345679"}, PatternCase{1e20, 3, "100000000000000000000.000"}));
+
+// The picture format by its definition: 18 significant digits of the value, then halves away from
+// zero at the last decimal (slow, for comparison).
+std::string patternReference(double value, int decimals)
+{
+    if (value == 0.0)
+        value = 0.0;
+    char buf[80];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+    std::string digits;
+    const char* p = buf;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits.push_back(*p);
+    int exponent = std::atoi(p + 1);
+    (void)r;
+    if (value == 0.0)
+        digits = "0", exponent = 0;
+    // digits x 10^(exponent - 17) scaled by 10^decimals, as a decimal integer string
+    const int keep = exponent + 1 + decimals;
+    std::string m;
+    if (value == 0.0 || keep < 0)
+        m = "0";
+    else if (keep == 0)
+        m = digits[0] >= '5' ? "1" : "0";
+    else if (keep >= 18)
+        m = digits + std::string(static_cast<size_t>(keep - 18), '0');
+    else {
+        m = digits.substr(0, static_cast<size_t>(keep));
+        if (digits[static_cast<size_t>(keep)] >= '5') {
+            int i = keep - 1;
+            while (i >= 0 && m[static_cast<size_t>(i)] == '9')
+                m[static_cast<size_t>(i--)] = '0';
+            if (i < 0)
+                m.insert(m.begin(), '1');
+            else
+                ++m[static_cast<size_t>(i)];
+        }
+    }
+    const size_t nz = m.find_first_not_of('0');
+    m = nz == std::string::npos ? "0" : m.substr(nz);
+    if (m.size() < static_cast<size_t>(decimals) + 1)
+        m.insert(0, static_cast<size_t>(decimals) + 1 - m.size(), '0');
+    std::string out = value < 0 && nz != std::string::npos ? "-" : "";
+    out += m.substr(0, m.size() - static_cast<size_t>(decimals));
+    if (decimals > 0)
+        out += "." + m.substr(m.size() - static_cast<size_t>(decimals));
+    return out;
+}
+
+TEST(ExportPatternTextEveryValue, EqualsTheDefinition)
+{
+    int mismatches = 0;
+    for (const double x : stressValues())
+        for (const int decimals : {3, 4, 6})
+            if (std::fabs(x) < 1e12) {
+                const std::string fast = ExportText::pattern(x, decimals), slow = patternReference(x, decimals);
+                if (fast != slow && ++mismatches <= 10)
+                    ADD_FAILURE() << x << " with " << decimals << ": fast " << fast << " reference " << slow;
+            }
+    EXPECT_EQ(mismatches, 0);
+}
 
 TEST(ExportDateTimeText, LeavesOutTheTimeOnlyAtMidnight)
 {
