@@ -82,10 +82,19 @@ TfBrontavaneUtilitySoftwareMain::TfBrontavaneUtilitySoftwareMain()
 
 TfBrontavaneUtilitySoftwareMain::~TfBrontavaneUtilitySoftwareMain()
 {
-    // A window destroyed without closing (tests, an aborted start) still frees its views before
-    // the model they show.
-    if (dockableWindowController)
-        dockableWindowController->releaseFloatingWindows();
+    // A window destroyed without closing (tests, an aborted start) still closes its views before
+    // the model they show goes.
+    try {
+        if (dockableWindowController && !closed) {
+            for (int i = dockableWindowController->count() - 1; i >= 0; --i)
+                dockableWindowController->closePage(i);
+        }
+        if (dockableWindowController)
+            dockableWindowController->releaseFloatingWindows();
+    } catch (...) {
+        // A view that fails while closing must not stop the window from going.
+    }
+    projectHandler.reset();
     if (StatusBarController() == statusBarController.get())
         setStatusBarController(nullptr);
 }
