@@ -641,3 +641,13 @@ TEST_F(MainWindow, ListThatCannotBeWrittenAtClosingIsReportedAndTheRestStillClos
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
+
+TEST_F(MainWindow, BroughtToFrontFromMinimised)
+{
+    auto window = start();
+    window->showMinimized();
+    ASSERT_TRUE(window->isMinimized());
+    window->bringToFront();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+}
