@@ -19,7 +19,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QLocale>
@@ -76,7 +75,7 @@ TfBrontavaneUtilitySoftwareMain::TfBrontavaneUtilitySoftwareMain()
     Splitter1->setOpaqueResize(true);
     Splitter1->addWidget(tvProjectExplorer);
     setCentralWidget(Splitter1);
-    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { runCommand([this] { Splitter1Moved(); }); });
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] { guarded([this] { Splitter1Moved(); }); });
     FormCreate();
 }
 
