@@ -1,6 +1,9 @@
 #include "core/ui/ExportDialog.h"
 
 #include "core/GlobalVariables.h"
+#include "core/InternalTask.h"
+#include "core/MM_ProjectHandler.h"
+#include "core/Settings.h"
 #include "core/KXException.h"
 #include "core/PathSafety.h"
 #include "core/UserPrompter.h"
@@ -56,6 +59,30 @@ TExportForm::TExportForm(QWidget* owner, TExportToFile exportToFile, const QStri
     setWindowTitle(QStringLiteral("Export"));
     buildControls();
     resize(755, 311);
+}
+
+namespace {
+
+TExportDialogTask dialogTaskOf(const std::shared_ptr<TInternalTask>& task)
+{
+    if (!task)
+        throw KXException(QStringLiteral("No task to export"));
+    // The window count without the list reader's message for a task that has no window list.
+    const int windows = CountIPWindows(GetAcqSettingValue(task->getAcqSettings(), QStringLiteral("IP_WindowSecList")));
+    return TExportDialogTask{task->name(), task->isBHData(), task->getDataset(), windows};
+}
+
+} // namespace
+
+TExportForm::TExportForm(QWidget* owner, TProjectHandler& projectHandler, const QString& projectName,
+                         const std::shared_ptr<TInternalTask>& task)
+    : TExportForm(
+          owner,
+          [&projectHandler, task](const QString& path, const QString& project, int format) {
+              projectHandler.exportToFile(task, path, project, static_cast<TExportFormats>(format));
+          },
+          projectName, dialogTaskOf(task))
+{
 }
 
 void TExportForm::buildControls()

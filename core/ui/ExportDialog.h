@@ -9,6 +9,8 @@
 #include <vector>
 
 class QCheckBox;
+class TInternalTask;
+class TProjectHandler;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -45,6 +47,10 @@ class TExportForm : public QDialog {
     Q_OBJECT
 public:
     TExportForm(QWidget* owner, TExportToFile exportToFile, const QString& projectName, TExportDialogTask task);
+    // The dialog of a task of the project handler (loads the task's dataset when it is not loaded;
+    // raises what the load raises). Export hands the file to the handler's exportToFile.
+    TExportForm(QWidget* owner, TProjectHandler& projectHandler, const QString& projectName,
+                const std::shared_ptr<TInternalTask>& task);
 
     void setState(const TExportDialogState& state);
     TExportDialogState getState() const;

@@ -2,6 +2,8 @@
 // writes during the export and resets afterwards, its messages, and a real export to a file.
 #include "core/ExportTask.h"
 #include "core/GlobalVariables.h"
+#include "core/InternalTask.h"
+#include "core/MM_ProjectHandler.h"
 #include "core/KXException.h"
 #include "core/MM_DataExporter.h"
 #include "core/MM_DatabaseHandler.h"
@@ -14,12 +16,15 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -329,8 +334,6 @@ TEST_F(DialogTest, ExportsATaskOfAProjectDatabaseToTheChosenFile)
     const kxfix::SurveyDatabase db = kxfix::makeSurveyDatabase(tmp.file("project.db"));
     TDatabaseHandler handler(db.path);
     TExportTask task = exportTaskFromDatabase(handler, kxfix::IpLineTaskId);
-    if (!task.dataset)
-        GTEST_SKIP() << "the task data load gives no dataset yet";
     const int windows = CountIPWindows(GetAcqSettingValue(task.acqSettings, "IP_WindowSecList"));
     auto form = open(TExportDialogTask{task.name, task.isBH, task.dataset, windows}, allOn(2));
     exports.action = [&] {
@@ -341,6 +344,29 @@ TEST_F(DialogTest, ExportsATaskOfAProjectDatabaseToTheChosenFile)
     form->btnExportClick();
     ASSERT_EQ(exports.calls.size(), 1u);
     EXPECT_TRUE(QFileInfo(tmp.file("exports/line.dat")).size() > 0);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+}
+
+// The dialog as the main window opens it: for a task of the project handler, which writes the file.
+TEST_F(DialogTest, ExportsThroughTheProjectHandler)
+{
+    const kxfix::SurveyDatabase db = kxfix::makeSurveyDatabase(tmp.file("project.db"));
+    TProjectHandler handler(tmp.file("storage"), tmp.file("storage/projects.qevaproj"));
+    const auto reader = std::make_shared<TDatabaseHandler>(db.path);
+    for (const auto& [taskId, state, file, firstLine] :
+         {std::tuple{kxfix::IpLineTaskId, allOn(2), QString("line.dat"), db.task(kxfix::IpLineTaskId).name},
+          std::tuple{kxfix::BoreholeTaskId, allOn(0), QString("well.las"), QString("~Version Information")}}) {
+        const auto task = std::make_shared<TInternalTask>(reader, taskId, reader->isBHTask(taskId));
+        TExportForm form(nullptr, handler, "Survey", task);
+        form.setState(state);
+        form.show();
+        prompter.fileAnswers.push_back(tmp.file(file));
+        form.btnExportClick();
+        EXPECT_EQ(form.result(), QDialog::Accepted) << prompter.messages.join('\n').toStdString();
+        QFile f(tmp.file(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_EQ(QString::fromLatin1(f.readLine()).trimmed(), firstLine);
+    }
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
 }
 
