@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include "app/ProjectExplorerCommands.h"
 #include "app/ProjectExplorerTree.h"
 #include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
@@ -139,6 +140,7 @@ void TfBrontavaneUtilitySoftwareMain::FormCreate()
     buildExplorerRoots();
     createProjectHandler();
     initWindowBaseParams();
+    projectExplorerCommands = new TProjectExplorer(*this);
     loadListFiles();
     initWindowSize();
     setStatus(QStringLiteral("Program ready.."));

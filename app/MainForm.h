@@ -20,6 +20,7 @@ class QTreeWidgetItem;
 class TDockableWindowControl;
 class TStatusBarControllerClass;
 class TfrmSettings;
+class TProjectExplorer;
 
 class TfBrontavaneUtilitySoftwareMain : public QMainWindow {
     Q_OBJECT
@@ -42,6 +43,8 @@ public:
     // The main window's export choices, handed to the export dialog and to each new table view.
     TExportDialogState& getExportDialogState() { return exportDialogState; }
     TProjectHandler* getProjectHandler() const { return projectHandler.get(); }
+    // The explorer's popups, double click and commands.
+    TProjectExplorer* explorerCommands() const { return projectExplorerCommands; }
     const TWindowBaseParams& getWindowBaseParams() const { return windowBaseParams; }
     const TProjectHandler::TInternalRecentProjects& getRecentProjects() const { return recentProjects; }
     ProgressService* statusService() const;
@@ -96,6 +99,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The explorer's commands work on the popups, their controllers and the handler.
+    friend class TProjectExplorer;
+
     void FormCreate();
     void FormClose();
     void initFormatSettings();
@@ -145,6 +151,7 @@ private:
     std::unique_ptr<TMenuController> instrumentPopupController;
 
     std::unique_ptr<TProjectHandler> projectHandler;
+    TProjectExplorer* projectExplorerCommands = nullptr; // a child of this window
     TWindowBaseParams windowBaseParams;
     TProjectHandler::TInternalRecentProjects recentProjects;
     QTreeWidgetItem* projectGroupsNode = nullptr;

@@ -551,11 +551,24 @@ bool TProjectHandler::addDatabaseToProjectGroup(const QString& fileName, bool do
     }
     if (!isStrictlyInside(target, groupPath) || !ProjectFolders::resolvesInside(target, groupPath))
         throw KXException(QStringLiteral("The target ") + target + QStringLiteral(" lies outside the project group's folder"));
+    const bool folderExisted = QFileInfo::exists(targetFolder);
     if (!QDir().mkpath(targetFolder))
         throw FileIOException(QStringLiteral("Cannot create folder %1").arg(targetFolder));
+    // A copy that fails, or a file that turns out not to be a project database, leaves nothing
+    // behind: what this call made is taken away again.
+    QString rawCopy;
+    const auto undo = [&] {
+        if (!rawCopy.isEmpty())
+            DeleteFolderTree(rawCopy);
+        QFile::remove(target);
+        if (!folderExisted)
+            QDir().rmdir(targetFolder);
+    };
     const CopyProgress quiet = [](qint64, qint64) { return true; };
-    if (!CopyFileOrFolder(source, target, quiet))
+    if (!CopyFileOrFolder(source, target, quiet)) {
+        undo();
         throw FileIOException(QStringLiteral("Could not copy %1 to %2").arg(source, target));
+    }
 
     bool hasRaw = false;
     if (doIncludeRaw) {
@@ -567,6 +580,8 @@ bool TProjectHandler::addDatabaseToProjectGroup(const QString& fileName, bool do
             copied = !QFileInfo::exists(rawTarget) &&
                      CopyFileOrFolder(AddTrailingPathDelimiter(folderOf(source)) + rawName, rawTarget,
                                       rawDataCopyProgress);
+            if (copied)
+                rawCopy = rawTarget;
         }
         if (!copied)
             prompter().showMessage(QStringLiteral(
@@ -575,9 +590,15 @@ bool TProjectHandler::addDatabaseToProjectGroup(const QString& fileName, bool do
     }
 
     if (!isText) {
-        projectGroup->addProject(std::make_shared<TInternalProject>(groupPath, QFileInfo(projectFolder).fileName(),
-                                                                    QFileInfo(target).fileName(), projectName, false,
-                                                                    hasRaw));
+        std::shared_ptr<TInternalProject> project;
+        try {
+            project = std::make_shared<TInternalProject>(groupPath, QFileInfo(projectFolder).fileName(),
+                                                         QFileInfo(target).fileName(), projectName, false, hasRaw);
+        } catch (...) {
+            undo();
+            throw;
+        }
+        projectGroup->addProject(std::move(project));
     }
     changed();
     return true;

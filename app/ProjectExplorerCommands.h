@@ -1,0 +1,120 @@
+// The project explorer's popup menus, double click and commands, on behalf of the main window.
+#pragma once
+
+#include "core/MM_ProjectHandler.h"
+#include "core/ui/ExportDialog.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QUrl;
+class TDockableWindowControl;
+class TMenuController;
+class TWindowToolBaseFrame;
+class TfBrontavaneUtilitySoftwareMain;
+struct TWindowBaseParams;
+
+// The views the explorer opens, made through replaceable functions so that a test can make one
+// fail. Each returns a new frame (owned by the caller) or raises.
+struct TProjectExplorerViews {
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&, int taskIndex,
+                                        TDockableWindowControl* tabHost, TExportDialogState& exportState)>
+        tableView;
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
+                                        TMenuController* popupController)>
+        summaryView;
+};
+// The program's own views.
+TProjectExplorerViews defaultProjectExplorerViews();
+
+class TProjectExplorer : public QObject {
+    Q_OBJECT
+public:
+    // Fills the main window's explorer popups with their items and takes over the explorer's right
+    // click and double click. The main window outlives this object.
+    explicit TProjectExplorer(TfBrontavaneUtilitySoftwareMain& mainForm);
+    ~TProjectExplorer() override;
+
+    // Seams. openUrl opens a folder in the desktop's file manager; execPopup shows a prepared popup
+    // at a global point; execExportDialog shows the export dialog modally and answers its result.
+    std::function<bool(const QUrl&)> openUrl;
+    std::function<void(QMenu*, const QPoint&)> execPopup;
+    std::function<int(TExportForm&)> execExportDialog;
+    TProjectExplorerViews views;
+
+    // Right click at a point of the explorer's viewport: selects the node there, chooses its popup,
+    // sets the enabled states and the popup's context. nullptr when no popup opens.
+    QMenu* tvProjectExplorerContextPopup(const QPoint& viewportPos);
+    // The task popup opens: the states that depend on the task's numbers.
+    void pmTaskPopupPopup();
+    // Double click on the selected node: opens its table (task) or summary (project) view and
+    // toggles its expansion.
+    void tvProjectExplorerDblClick();
+
+    // Task commands (context: the task popup's controller).
+    // The contact test, map, pseudosection, full-waveform and IP decay views are not part of the
+    // program yet: their items are shown disabled and have no command.
+    void miViewInTableClick();
+    void miTaskExportFilteredClick();
+    void miTaskExportTxtClick();
+    void miTaskExportUSFClick();
+    void miTaskExportRes2DinvClick();
+    void miTaskExportRes3DinvClick();
+    // Project commands (the selected node's project, its group the parent node's).
+    void miProjectSummaryClick();
+    void miProjectRenameClick();
+    void miProjectRemoveClick();
+    void miProjectDeleteClick();
+    void miProjectOpenExplorerClick();
+    // Project-group commands (the selected node's group).
+    void miProjectGroupRenameClick();
+    void miProjectGroupDeleteClick();
+    void miProjectGroupRemoveClick();
+    void miProjectGroupNewProjectClick();
+    void miProjectLinkDatabaseClick();
+    void miProjectGroupOpenExplorerClick();
+    // "Project Groups" commands.
+    void miProjectGroupRootNewProjectGroupClick();
+    void mnuTestHardResetClick();
+
+    // Opens a folder in the desktop's file manager; anything but an existing folder is refused
+    // with a message.
+    void openInExplorer(const QString& path);
+
+    // The popup of each node kind (nullptr for a kind without one).
+    QMenu* popupOfKind(int kind) const;
+
+private:
+    void buildPopups();
+    void buildTaskPopup();
+    void buildProjectPopup();
+    void buildProjectGroupPopup();
+    void buildProjectGroupRootPopup();
+    void buildInstrumentPopups();
+    QAction* addCommand(QMenu* menu, const QString& objectName, const QString& caption, void (TProjectExplorer::*handler)());
+    void onContextMenuRequested(const QPoint& viewportPos);
+    void onItemDoubleClicked(QTreeWidgetItem* item);
+
+    // The selected node's record; nullptr when none is selected or it carries none.
+    const TProjectTreeNodeData* selectedNode() const;
+    const TProjectTreeNodeData* parentNodeOfSelected() const;
+    // The task of the task popup's context; nullptr (and the context cleared) when none is set.
+    std::shared_ptr<TInternalTask> contextTask() const;
+    void clearTaskContext();
+    // Makes a view (wait cursor, explorer disabled) and docks it in a new host window; the
+    // explorer, cursor and (when asked) the task context are restored also when making it fails.
+    void openView(const std::function<TWindowToolBaseFrame*()>& makeView, bool clearContext);
+    void quickExport(const QString& title, const QString& filter, const QString& extension, TExportFormats format);
+    void importDatabase(bool link);
+
+    TfBrontavaneUtilitySoftwareMain& main;
+    QTreeWidget* tree = nullptr;
+};

@@ -1,0 +1,90 @@
+// Fills a fresh folder with what a newcomer needs to see the program at work: the settings, and a
+// project group holding generated surveys (an IP line, a resistivity line, a borehole log and a
+// 3-D grid in each project database). Start the program with KX_HOME set to that folder.
+#include "core/AppPaths.h"
+#include "core/ApplicationSettings.h"
+#include "core/InternalProjectGroup.h"
+#include "core/KXException.h"
+#include "core/MM_ProjectHandler.h"
+#include "tests/fixtures/SurveyFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+int fail(const QString& text)
+{
+    std::fprintf(stderr, "kx-make-demo: %s\n", qPrintable(text));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() != 2) {
+        std::fprintf(stderr, "usage: kx-make-demo <empty folder>\n"
+                             "Then start the program with KX_HOME=<folder>.\n");
+        return 2;
+    }
+    const QString home = QDir(args.at(1)).absolutePath();
+    if (!QDir().mkpath(home))
+        return fail(QStringLiteral("cannot create %1").arg(home));
+    if (!QDir(home).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        return fail(QStringLiteral("%1 is not empty; give a new or empty folder").arg(home));
+    // Every folder the program uses lies below the demo folder.
+    qputenv("KX_HOME", home.toUtf8());
+    qunsetenv("KX_SHARED_DOCUMENTS");
+
+    try {
+        TApplicationSettins settings;
+        settings.assignFolders(AppPaths::documentsFolder(), AppPaths::sharedDocumentsFolder());
+        settings.setDefaults();
+        settings.saveSettings();
+        const QString storage = settings.StorageCurrentPath();
+        if (!QDir().mkpath(storage))
+            return fail(QStringLiteral("cannot create %1").arg(storage));
+
+        // Project folders as the instrument leaves them, somewhere outside the storage folder.
+        const QString field = home + QStringLiteral("/field-data");
+        kxfix::SurveyOptions riverside;
+        riverside.ipPoints = 60;
+        riverside.ipChannels = 8;
+        riverside.ipWindows = 10;
+        riverside.resPoints = 40;
+        riverside.boreholeMeasures = 15;
+        riverside.gridPoints = 36;
+        const kxfix::ProjectFolder stored =
+            kxfix::makeProjectFolder(field, QStringLiteral("KX_20260611_Riverside"), QStringLiteral("Riverside"), riverside);
+        kxfix::SurveyOptions quarry;
+        quarry.ipPoints = 32;
+        quarry.ipWindows = 6;
+        const kxfix::ProjectFolder linked =
+            kxfix::makeProjectFolder(field, QStringLiteral("KX_20260612_Quarry"), QStringLiteral("Quarry"), quarry);
+
+        TProjectHandler handler(storage, storage + QStringLiteral("/projects.qevaproj"));
+        handler.rawDataCopyProgress = [](qint64, qint64) { return true; };
+        const auto group = handler.createNewProjectGroup();
+        handler.renameProjectGroup(TProjectTreeNodeData{nodeProjectGroup, 0, -1, group}, QStringLiteral("Demo surveys"));
+        // One project copied into the group with its raw-data folder, one linked where it lies.
+        if (!handler.addDatabaseToProjectGroup(stored.databasePath, true, group))
+            return fail(QStringLiteral("cannot add %1").arg(stored.databasePath));
+        if (!handler.linkDatabaseToProjectGroup(linked.databasePath, group))
+            return fail(QStringLiteral("cannot link %1").arg(linked.databasePath));
+        if (!handler.save())
+            return fail(QStringLiteral("cannot write the project list in %1").arg(storage));
+        std::printf("%s\n", qPrintable(home));
+    } catch (const KXException& e) {
+        return fail(e.message());
+    } catch (const std::exception& e) {
+        return fail(QString::fromLocal8Bit(e.what()));
+    }
+    return 0;
+}
