@@ -516,16 +516,11 @@ void TViewInTableTool::gridDataValuesContextPopup()
 void TViewInTableTool::miExportVisibleClick()
 {
     TProjectHandler* handler = _windowBaseParams.projectHandler;
-    const std::shared_ptr<TInternalTask> task = _task;
-    const QString projectName = _project->name();
-    TExportForm form(
-        this,
-        [handler, task](const QString& filePath, const QString& project, int format) {
-            if (!handler)
-                throw KXException(QStringLiteral("No project handler to export with"));
-            handler->exportToFile(task, filePath, project, static_cast<TExportFormats>(format));
-        },
-        projectName, TExportDialogTask{_task->name(), _dataset->isBHData, _dataset, _dataset->number_of_ip_values()});
+    if (!handler)
+        throw KXException(QStringLiteral("No project handler to export with"));
+    // The dialog works on the task's own dataset: its filter, with this view's culling, decides
+    // which points the file gets.
+    TExportForm form(this, *handler, _project->name(), _task);
     form.setState(_exportDialogState);
     // However the dialog closes (or fails), its choices stay this view's for the next export.
     struct KeepState {
