@@ -344,6 +344,38 @@ TEST_F(ExportTest, Res3dinvUnknownModeIsNamed)
     EXPECT_EQ(bytes().find("IP present"), std::string::npos);
 }
 
+TEST_F(ExportTest, Res3dinvGridSpansTheElectrodesTheLinesCarry)
+{
+    // A pole-dipole task whose remote current electrode B lies 10 km away: no line carries B, so
+    // the grid ends at the last electrode that lines do carry.
+    TExportTask task = lineTask(8, 0, 6);
+    task.spacing.Y = 2;
+    for (TPosition& b : task.dataset->ElectrodeArrayB)
+        b.X = 10000;
+    ASSERT_TRUE(exporter.ExportToDatFileRes3dinv(path, task));
+    EXPECT_EQ(lines()[1], "9"); // A, M and N lie from 0 to 8 m: grid lines in steps of 1 m
+    EXPECT_TRUE(exportcheck::checkRes3dinv(bytes()).empty()) << join(exportcheck::checkRes3dinv(bytes()));
+
+    // The same far electrode on the lines of a general array: refused, not a million grid lines.
+    task.arrayCode = 11;
+    task.dataset->ElectrodeArrayB[0].X = 1e20;
+    QFile::remove(path);
+    EXPECT_THROW(exporter.ExportToDatFileRes3dinv(path, task), KXException);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ExportTest, SoundingRowsMatchTheColumnLineWhenAPointHasNoIPValues)
+{
+    TExportTask task = soundingTask(4, 2);
+    task.dataset->IP.setNIP(2, 0);
+    for (int w = 1; w <= 2; ++w)
+        task.dataset->IP.setWindow(2, w, 0);
+    ASSERT_TRUE(exporter.ExportToUSF(path, task, {"P", "KX-1", "2.0"}));
+    const std::string b = bytes();
+    EXPECT_TRUE(exportcheck::checkUsf(b).empty()) << join(exportcheck::checkUsf(b));
+    EXPECT_NE(b.find(",\t0.0000\r\n"), std::string::npos);
+}
+
 // ---- VLTLOG ----
 
 TEST_F(ExportTest, WellLogSharesADepthLineAndSetsIPCurvesOnlyWhenSummed)
