@@ -33,11 +33,11 @@ struct FormatFile {
     const char* extension;
 };
 constexpr FormatFile kFormatFiles[] = {
-    {"Save as text file", "Text file (*.txt)", "txt"},
-    {"Save as USF file", "Universal Sounding Format file (*.usf)", "usf"},
-    {"Save as Res2Dinv file", "Res2Dinv DAT file (*.dat)", "dat"},
-    {"Save as Res3Dinv file", "Res3Dinv DAT file (*.dat)", "dat"},
-    {"Save as VLTLOG file", "VLTLOG LAS file (*.las)", "las"},
+    {"Save as text file", "Text file|*.txt", "txt"},
+    {"Save as USF file", "Universal Sounding Format file|*.usf", "usf"},
+    {"Save as Res2Dinv file", "Res2Dinv DAT file|*.dat", "dat"},
+    {"Save as Res3Dinv file", "Res3Dinv DAT file|*.dat", "dat"},
+    {"Save as VLTLOG file", "VLTLOG LAS file|*.las", "las"},
 };
 
 QCheckBox* indented(QCheckBox* box)
@@ -191,6 +191,7 @@ std::vector<QCheckBox*> TExportForm::arrayBoxes() const
 
 void TExportForm::setState(const TExportDialogState& state)
 {
+    _state = state;
     cbAllArrays->setChecked(state.AllArrays);
     cbNestedArrays->setChecked(state.NestedArrays);
     cbDipoleDipole->setChecked(state.DipoleDipole);
@@ -220,7 +221,7 @@ void TExportForm::setState(const TExportDialogState& state)
 
 TExportDialogState TExportForm::getState() const
 {
-    TExportDialogState s;
+    TExportDialogState s = _state; // the IP choice and the format stay as they were when none is selected
     s.AllArrays = cbAllArrays->isChecked();
     s.NestedArrays = cbNestedArrays->isChecked();
     s.ReciprocalNested = cbReciprocalNested->isChecked();

@@ -108,5 +108,6 @@ private:
     TExportToFile _exportToFile;
     QString _projectName;
     TExportDialogTask _task;
+    TExportDialogState _state;
     bool _activated = false;
 };

@@ -185,6 +185,15 @@ TEST_F(DialogTest, StateRoundTripsThroughTheControls)
     EXPECT_TRUE(back.AcceptNegative);
     EXPECT_EQ(back.sumIP, 1);
     EXPECT_EQ(back.exportType, 3);
+
+    // A state without IP choice or format keeps its values: none is selected on screen.
+    s.sumIP = 7;
+    s.exportType = 4;
+    auto other = open(lineTask(3), s);
+    EXPECT_FALSE(other->rbExportAllWindows->isChecked() || other->rbSumIPWindows->isChecked() ||
+                 other->rbExportIndividualIPWindow->isChecked());
+    EXPECT_EQ(other->getState().sumIP, 7);
+    EXPECT_EQ(other->getState().exportType, 4);
 }
 
 TEST_F(DialogTest, WindowSpinsRunToTheLastWindow)
@@ -256,7 +265,7 @@ TEST_F(DialogTest, ExportSeesTheChoicesAndTheFilterIsResetAfterwards)
     EXPECT_EQ(c.start, 4); // an individual window is summed from itself to itself
     EXPECT_EQ(c.end, 4);
     EXPECT_EQ(prompter.caption, "Save as Res2Dinv file");
-    EXPECT_EQ(prompter.filter, "Res2Dinv DAT file (*.dat)");
+    EXPECT_EQ(prompter.filter, "Res2Dinv DAT file|*.dat");
     EXPECT_EQ(prompter.suggested, QDir(tmp.path()).filePath("Survey_Line 1.dat"));
     EXPECT_EQ(ExportDirectory, tmp.file("out"));
     EXPECT_EQ(form->result(), QDialog::Accepted);
