@@ -1,18 +1,19 @@
 // The views the project explorer opens.
 #include "app/ProjectExplorerCommands.h"
 
-#include "core/KXException.h"
+#include "app/ProjectSummaryToolFrame.h"
+#include "app/ViewInTableToolFrame.h"
 
 TProjectExplorerViews defaultProjectExplorerViews()
 {
     TProjectExplorerViews v;
-    v.tableView = [](const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&, int, TDockableWindowControl*,
-                     TExportDialogState&) -> TWindowToolBaseFrame* {
-        throw KXException(QStringLiteral("The table view is not available yet."));
+    v.tableView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project, int taskIndex,
+                     TDockableWindowControl* tabHost, TExportDialogState& exportState) -> TWindowToolBaseFrame* {
+        return new TViewInTableTool(params, project, taskIndex, tabHost, exportState);
     };
-    v.summaryView = [](const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
-                       TMenuController*) -> TWindowToolBaseFrame* {
-        throw KXException(QStringLiteral("The project summary is not available yet."));
+    v.summaryView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                       TMenuController* popupController) -> TWindowToolBaseFrame* {
+        return new TProjectSummaryFrame(params, project, popupController);
     };
     return v;
 }

@@ -471,6 +471,10 @@ void TViewInTableTool::setSelectedPointsActive(bool active)
     QItemSelectionModel* selection = gridDataValues->selectionModel();
     if (!selection || !_model)
         return;
+    if (!selection->hasSelection()) {
+        prompter().showMessage(QStringLiteral("No data point is selected. Select the rows to filter or show first."));
+        return;
+    }
     // Exactly the selected rows, range by range: rows between two selected blocks are left alone.
     std::vector<std::pair<int, int>> ranges;
     for (const QItemSelectionRange& range : selection->selection())

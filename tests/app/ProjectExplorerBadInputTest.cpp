@@ -5,7 +5,12 @@
 #include "core/InternalProject.h"
 #include "core/InternalProjectGroup.h"
 
+#include "app/ViewInTableModel.h"
+#include "app/ViewInTableToolFrame.h"
+
 #include <QFile>
+#include <QLabel>
+#include <QTest>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTreeWidget>
@@ -107,4 +112,54 @@ TEST(ExplorerBadInput, ExportOfATaskWhoseDataCannotBeLoaded)
     EXPECT_EQ(layout(world.home.path()), before);
     EXPECT_TRUE(world.tree().isEnabled());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(ExplorerBadInput, DoubleClickOnATaskWhoseDataCannotBeLoaded)
+{
+    ExplorerWorld world;
+    world.groupWithImport(world.surveyDatabase(QStringLiteral("KX_broken"), QStringLiteral("Broken")));
+    world.prompter.fileAnswers.push_back(world.surveyDatabase(QStringLiteral("KX_sound"), QStringLiteral("Sound")));
+    ASSERT_TRUE(world.choose(world.group(0), QStringLiteral("miProjectGroupNewProject")));
+    const auto broken = world.handler().ProjectGroups().front()->ProjectsList().front();
+    kxfix::execSql(broken->databaseFilePath(), QStringLiteral("DROP TABLE DPV;"));
+    world.prompter.messages.clear();
+    const auto before = layout(world.home.path());
+
+    world.doubleClick(world.task(0, 0, 0));
+    EXPECT_EQ(world.messages().size(), 1) << world.messages().join('\n').toStdString();
+    EXPECT_EQ(world.window->tabHost()->count(), 0);
+    EXPECT_TRUE(world.tree().isEnabled());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(layout(world.home.path()), before);
+
+    // The program goes on: the other project's task opens.
+    world.prompter.messages.clear();
+    world.doubleClick(world.task(0, 1, 0));
+    EXPECT_TRUE(world.messages().isEmpty()) << world.messages().join('\n').toStdString();
+    EXPECT_EQ(world.window->tabHost()->count(), 1);
+}
+
+TEST(ExplorerBadInput, CullingWithNothingSelected)
+{
+    ExplorerWorld world;
+    world.groupWithImport(world.surveyDatabase(QStringLiteral("KX_line"), QStringLiteral("Line")));
+    world.doubleClick(world.task(0, 0, 0));
+    ASSERT_EQ(world.window->tabHost()->count(), 1);
+    auto* view = dynamic_cast<TViewInTableTool*>(world.window->tabHost()->getPage(0)->getFrame());
+    ASSERT_NE(view, nullptr);
+    view->gridDataValues->clearSelection();
+    const QString label = view->lblFiltered->text();
+    const auto before = layout(world.home.path());
+    for (Qt::Key key : {Qt::Key_H, Qt::Key_S}) {
+        world.prompter.messages.clear();
+        QTest::keyClick(view->gridDataValues, key, Qt::ControlModifier);
+        EXPECT_EQ(world.messages().size(), 1) << world.messages().join('\n').toStdString();
+        EXPECT_EQ(view->lblFiltered->text(), label);
+    }
+    EXPECT_EQ(layout(world.home.path()), before);
+    // Selected rows still cull.
+    view->gridDataValues->selectRow(2);
+    QTest::keyClick(view->gridDataValues, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(view->lblFiltered->text(),
+              QStringLiteral("Filtered datapoints: 1 of %1").arg(view->model()->rowCount()));
 }
