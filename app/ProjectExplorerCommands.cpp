@@ -38,6 +38,35 @@ bool acceptableFolderName(const QString& name)
     return false;
 }
 
+// A long command: wait cursor and a disabled explorer, so that no second command starts from it;
+// both come back however the command ends.
+class BusyExplorer {
+public:
+    explicit BusyExplorer(QTreeWidget* tree) : _tree(tree)
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        _tree->setEnabled(false);
+    }
+    ~BusyExplorer()
+    {
+        restoreCursor();
+        _tree->setEnabled(true);
+    }
+    BusyExplorer(const BusyExplorer&) = delete;
+    BusyExplorer& operator=(const BusyExplorer&) = delete;
+    // The normal cursor for a dialog; the explorer stays disabled.
+    void restoreCursor()
+    {
+        if (_waitCursor)
+            QGuiApplication::restoreOverrideCursor();
+        _waitCursor = false;
+    }
+
+private:
+    QTreeWidget* _tree;
+    bool _waitCursor = true;
+};
+
 // Asks for a new name; empty when the user cancels, types nothing or keeps the current name.
 QString askNewName(const QString& current)
 {
@@ -85,14 +114,11 @@ void TProjectExplorer::openView(const std::function<TWindowToolBaseFrame*()>& ma
 {
     // A view can take long to make (the task's data are loaded): no second command may start
     // from the explorer meanwhile, and everything comes back also when making it fails.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    tree->setEnabled(false);
-    const auto restore = qScopeGuard([this, clearContext] {
-        tree->setEnabled(true);
-        QGuiApplication::restoreOverrideCursor();
+    const auto clear = qScopeGuard([this, clearContext] {
         if (clearContext)
             clearTaskContext();
     });
+    const BusyExplorer busy(tree);
     std::unique_ptr<TWindowToolBaseFrame> frame(makeView());
     if (!frame)
         throw KXException(QStringLiteral("The view could not be opened."));
@@ -148,18 +174,10 @@ void TProjectExplorer::miTaskExportFilteredClick()
     const auto clearContext = qScopeGuard([this] { clearTaskContext(); });
     if (!task || !project)
         return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    tree->setEnabled(false);
-    bool waitCursor = true;
-    const auto restore = qScopeGuard([&] {
-        tree->setEnabled(true);
-        if (waitCursor)
-            QGuiApplication::restoreOverrideCursor();
-    });
+    BusyExplorer busy(tree);
     TExportForm form(&main, *main.projectHandler, project->name(), task);
     form.setState(main.exportDialogState);
-    QGuiApplication::restoreOverrideCursor();
-    waitCursor = false;
+    busy.restoreCursor();
     // Whatever way the dialog closes, its choices are kept for the next export.
     const auto keepState = qScopeGuard([&] { main.exportDialogState = form.getState(); });
     execExportDialog(form);
@@ -306,12 +324,17 @@ void TProjectExplorer::miProjectGroupRenameClick()
         return;
     }
     const QString target = AddTrailingPathDelimiter(handler.DataStorageDir()) + name;
-    if (QFileInfo::exists(target)) {
+    if (QFileInfo(target).isDir()) {
         if (prompter().askYesNo(QStringLiteral("Directory with that name already exists. Merge folders?"),
                                 QStringLiteral("Directory exists")) != PromptAnswer::Yes)
             return;
         const QString oldPath = group->Path();
-        if (!handler.moveAndMergeProjectgroup(group, name, target))
+        bool merged = false;
+        {
+            const BusyExplorer busy(tree); // every file of the group is moved
+            merged = handler.moveAndMergeProjectgroup(group, name, target);
+        }
+        if (!merged)
             prompter().showMessage(QStringLiteral("Some file or directory could not be moved. You may need to manually "
                                                   "move back files from ") +
                                        target + QStringLiteral(" to ") + oldPath,
@@ -365,12 +388,7 @@ void TProjectExplorer::importDatabase(bool link)
         return;
     }
     // Copying a database (and its raw data) takes a while: wait cursor, no second command.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    tree->setEnabled(false);
-    const auto restore = qScopeGuard([this] {
-        tree->setEnabled(true);
-        QGuiApplication::restoreOverrideCursor();
-    });
+    const BusyExplorer busy(tree);
     try {
         if (link)
             main.projectHandler->linkDatabaseToProjectGroup(file, node.group());

@@ -7,6 +7,7 @@
 #include "core/KXException.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
@@ -180,6 +181,8 @@ const GroupRenameCase groupRenameCases[] = {
     {"OtherGroupsName", QStringLiteral("second"), "first", {"Projectgroup already exists"}, {}},
     {"ExistingFolderNotMerged", QStringLiteral("loose folder"), "first", {},
      {"Directory with that name already exists. Merge folders?"}},
+    {"FileOfThatName", QStringLiteral("loose file"), "first",
+     {"Rename failed make sure directory and files are not used by other programs"}, {}},
     {"Slash", QStringLiteral("a/b"), "first", {invalidName}, {}},
     {"Parent", QStringLiteral(".."), "first", {invalidName}, {}},
     {"Escape", QStringLiteral("../escape"), "first", {invalidName}, {}},
@@ -198,6 +201,8 @@ struct TwoGroups : ExplorerWorld {
         prompter.textAnswers.push_back(QStringLiteral("second"));
         choose(group(1), QStringLiteral("miProjectGroupRename"));
         QDir().mkpath(storage() + QStringLiteral("/loose folder"));
+        QFile file(storage() + QStringLiteral("/loose file"));
+        file.open(QIODevice::WriteOnly);
         prompter.messages.clear();
         prompter.questions.clear();
     }
