@@ -10,6 +10,8 @@
 #include "core/InternalProjectGroup.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -124,6 +126,14 @@ TEST(EndToEnd, FromADatabaseFileToAnExportOfTheVisibleData)
     clickRow(*table, 9, Qt::ControlModifier);
     QTest::keyClick(table->gridDataValues, Qt::Key_H, Qt::ControlModifier);
     EXPECT_EQ(table->lblFiltered->text(), QStringLiteral("Filtered datapoints: 3 of %1").arg(points));
+
+    // A picture for people to look at, saved only when KX_TEST_ARTIFACTS names a folder.
+    if (const QString artifacts = qEnvironmentVariable("KX_TEST_ARTIFACTS"); !artifacts.isEmpty()) {
+        world.tree().expandAll();
+        QCoreApplication::processEvents();
+        QDir().mkpath(artifacts);
+        EXPECT_TRUE(window.grab().save(artifacts + QStringLiteral("/end-to-end.png")));
+    }
 
     const QString visible = exports + QStringLiteral("/visible.dat");
     exportVisible(*table, world.prompter, visible);
