@@ -474,3 +474,30 @@ TEST(ExplorerExport, ExportsTheTaskAndKeepsTheDialogsChoices)
     ASSERT_TRUE(world.choose(world.task(0, 0, 0), QStringLiteral("miTaskExportFiltered")));
     EXPECT_EQ(world.window->getExportDialogState().exportType, 1);
 }
+
+TEST(ExplorerTaskContext, ATaskCommandClearsThePopupsContextWhateverItsOutcome)
+{
+    CommandWorld world;
+    ASSERT_TRUE(world.choose(world.task(0, 0, 1), QStringLiteral("miViewInTable")));
+    ASSERT_EQ(world.views.made, QStringList{"table Line 1"});
+    // Without a new right click there is no task to work on: nothing opens.
+    world.explorer().miViewInTableClick();
+    EXPECT_EQ(world.views.made.size(), 1);
+
+    world.views.fail = true;
+    ASSERT_TRUE(world.choose(world.task(0, 0, 2), QStringLiteral("miViewInTable")));
+    world.views.fail = false;
+    world.explorer().miViewInTableClick();
+    EXPECT_EQ(world.views.made.size(), 1);
+
+    int dialogs = 0;
+    world.explorer().execExportDialog = [&dialogs](TExportForm& form) {
+        ++dialogs;
+        form.reject();
+        return form.result();
+    };
+    ASSERT_TRUE(world.choose(world.task(0, 0, 0), QStringLiteral("miTaskExportFiltered")));
+    world.explorer().miTaskExportFilteredClick();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(world.messages(), QStringList{"The view failed"});
+}
