@@ -526,3 +526,36 @@ TEST(TableView, PictureOfTheViewForReview)
 }
 
 } // namespace
+
+namespace {
+
+// A task none of whose data points is ready: the load's failure reaches the command that opens
+// the view, and nothing is kept; a dataset without rows gives an empty grid that culls nothing.
+TEST(TableView, ATaskWithoutReadyPointsRaisesAndAnEmptyDatasetShowsNoRows)
+{
+    FakePrompter prompter;
+    kxfix::SurveyOptions options;
+    options.variant = kxfix::Variant::NoReadyPoints;
+    SurveyProject survey(options);
+    const int index = survey.indexOf(kxfix::UnreadyTaskId);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            TViewInTableTool view(TWindowBaseParams{}, survey.project, index, nullptr, TExportDialogState{});
+            ADD_FAILURE() << "no failure";
+        } catch (const KXException& e) {
+            EXPECT_EQ(e.message(), "No datavalues for specified task!");
+        }
+    }
+
+    auto empty = std::make_shared<TTaskDataset>(0);
+    empty->initDisabledDatatypesToFilter(empty->filter);
+    TDatasetTableModel model(empty);
+    model.fill();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnOf(DataType::Pint), 25); // no IP, current or transmitter voltage
+    EXPECT_EQ(model.datasetRow(0), -1);
+    model.sort(model.columnOf(DataType::R), Qt::DescendingOrder);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+} // namespace
