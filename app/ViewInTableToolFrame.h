@@ -1,9 +1,11 @@
 // Table view of one task's data points: show/hide data columns, cull points, export what is left.
 #pragma once
 
+#include "app/framework/DockableWindowControl.h"
 #include "app/framework/WindowToolBase.h"
 #include "core/ui/ExportDialog.h"
 
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 #include <map>
@@ -18,7 +20,6 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class TDatasetTableModel;
-class TDockableWindowControl;
 class TInternalProject;
 class TInternalTask;
 class TTaskDataset;
@@ -135,7 +136,8 @@ private:
     int _taskIndex = -1;
     std::shared_ptr<TInternalTask> _task;
     std::shared_ptr<TTaskDataset> _dataset;
-    TDockableWindowControl* _dockableWindowController = nullptr;
+    // Where the views this view opens are docked (the main window's tab host).
+    QPointer<TDockableWindowControl> _dockableWindowController;
     TWindowBaseParams _windowBaseParams;
     TExportDialogState _exportDialogState;
     TDatasetTableModel* _model = nullptr;

@@ -179,3 +179,30 @@ TEST(ProjectSummary, AMissingProjectIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+// A task time that is no date-time fails the summary read: the reader's failure reaches the
+// command that opens the view (which reports it), and the next opening reads again.
+TEST(ProjectSummary, AFailedSummaryReadReachesTheCommandEachTime)
+{
+    FakePrompter prompter;
+    kxfix::SurveyOptions options;
+    options.variant = kxfix::Variant::MalformedTaskTime;
+    SurveyProject survey(options);
+    RecordingProgress progress;
+    TWindowBaseParams params;
+    params.statusbarController = &progress;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            TProjectSummaryFrame view(params, survey.project, nullptr);
+            ADD_FAILURE() << "no failure";
+        } catch (const KXException& e) {
+            EXPECT_EQ(e.message(), "'yesterday 25:99' is not a valid date and time");
+        }
+    }
+    EXPECT_EQ(progress.calls.count("init 100 Reading project information from database ..."), 2);
+    EXPECT_FALSE(progress.calls.contains("percent 50 Populate grid ..."));
+}
+
+} // namespace
