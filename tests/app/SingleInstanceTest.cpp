@@ -3,12 +3,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -25,7 +27,7 @@ protected:
         }
     }
 
-    QProcess* startCopy()
+    QProcess* startCopy(const QString& program = QStringLiteral(KX_TOOLBOX_EXE))
     {
         auto* process = new QProcess;
         processes.push_back(process);
@@ -34,13 +36,13 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::SeparateChannels);
-        process->start(QStringLiteral(KX_TOOLBOX_EXE), {});
+        process->start(program, {});
         EXPECT_TRUE(process->waitForStarted(10000));
         return process;
     }
 
     // The running copy listens once its endpoint exists in the runtime folder.
-    bool waitUntilListening(QProcess* process)
+    bool waitUntilListening(QProcess* process, int endpoints = 1)
     {
         QElapsedTimer timer;
         timer.start();
@@ -50,7 +52,7 @@ protected:
             const QStringList sockets = QDir(home.path() + QStringLiteral("/run")).entryList({QStringLiteral("*.socket")}, QDir::System | QDir::Files);
             // The endpoint exists before the window; a request that comes before the window is
             // kept until it exists, so a short pause is enough.
-            if (!sockets.isEmpty()) {
+            if (sockets.size() >= endpoints) {
                 QThread::msleep(300);
                 return true;
             }
@@ -60,6 +62,7 @@ protected:
     }
 
     TempFolder home;
+    TempFolder installation;
     std::vector<QProcess*> processes;
 };
 
@@ -104,4 +107,28 @@ TEST_F(SingleInstance, CopyKilledWithSigkillDoesNotBlockTheNextStart)
     ASSERT_TRUE(third->waitForFinished(30000));
     EXPECT_EQ(third->exitCode(), 0);
     EXPECT_EQ(next->state(), QProcess::Running);
+}
+
+TEST_F(SingleInstance, InstallationsInDifferentFoldersRunSideBySide)
+{
+    // The same program installed a second time in another folder: a hard link where the file
+    // system allows one (the path is what counts), else a copy.
+    const QString other = installation.path() + QStringLiteral("/brontavane-kx-toolbox");
+    if (::link(KX_TOOLBOX_EXE, other.toLocal8Bit().constData()) != 0)
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KX_TOOLBOX_EXE), other));
+    ASSERT_TRUE(QFile::setPermissions(other, QFile::permissions(QStringLiteral(KX_TOOLBOX_EXE))));
+
+    QProcess* first = startCopy();
+    ASSERT_TRUE(waitUntilListening(first));
+    QProcess* second = startCopy(other);
+    ASSERT_TRUE(waitUntilListening(second, 2));
+    EXPECT_FALSE(second->waitForFinished(2000));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(second->state(), QProcess::Running);
+
+    // Each installation still runs once: a further start of the second one ends at once.
+    QProcess* third = startCopy(other);
+    ASSERT_TRUE(third->waitForFinished(30000));
+    EXPECT_EQ(third->exitCode(), 0);
+    EXPECT_EQ(second->state(), QProcess::Running);
 }
