@@ -35,9 +35,39 @@ std::vector<QStringView> listParts(const QString& list)
     }
 }
 
+// The list's number syntax: optional sign, digits with an optional fraction, optional exponent.
+// Anything else ("nan", "inf", a doubled sign) is no window time.
+bool isDecimalNumber(QStringView part)
+{
+    qsizetype i = 0;
+    const auto digits = [&] {
+        const qsizetype start = i;
+        while (i < part.size() && part[i] >= u'0' && part[i] <= u'9')
+            ++i;
+        return i - start;
+    };
+    if (i < part.size() && (part[i] == u'+' || part[i] == u'-'))
+        ++i;
+    qsizetype mantissa = digits();
+    if (i < part.size() && part[i] == u'.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return false;
+    if (i < part.size() && (part[i] == u'e' || part[i] == u'E')) {
+        ++i;
+        if (i < part.size() && (part[i] == u'+' || part[i] == u'-'))
+            ++i;
+        if (digits() == 0)
+            return false;
+    }
+    return i == part.size();
+}
+
 std::optional<double> readNumber(QStringView part)
 {
-    return part.isEmpty() ? std::nullopt : tryStrToFloat(part.toString());
+    return isDecimalNumber(part) ? tryStrToFloat(part.toString()) : std::nullopt;
 }
 
 } // namespace

@@ -93,7 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"0.01 x 0.04", 1, {0.01}, {QStringLiteral("Error reading IP-window no 1"), kTimes}},
         // the last number is not counted, so only the list reader sees it is unreadable
         ListCase{"0.01 0.02 0,04", 2, {0.01, 0.02}, {kTimes}},
-        ListCase{"0,01", 0, {}, {kTimes}}));
+        ListCase{"0,01", 0, {}, {kTimes}},
+        // only sign, digits, fraction and exponent make a number: no "nan", "inf" or doubled sign
+        ListCase{".5 5. -1.5e+2 +2E-1", 3, {0.5, 5, -150, 0.2}, {}},
+        ListCase{"nan 0.02", 0, {}, {QStringLiteral("Error reading IP-window no 0"), kTimes}},
+        ListCase{"0.01 inf", 1, {0.01}, {kTimes}},
+        ListCase{"0.01 Infinity 0.04", 1, {0.01}, {QStringLiteral("Error reading IP-window no 1"), kTimes}},
+        ListCase{"+-1 0.02", 0, {}, {QStringLiteral("Error reading IP-window no 0"), kTimes}},
+        ListCase{"0.01 1e 0.04", 1, {0.01}, {QStringLiteral("Error reading IP-window no 1"), kTimes}},
+        ListCase{"0.01 . 0.04", 1, {0.01}, {QStringLiteral("Error reading IP-window no 1"), kTimes}}));
 
 struct TimeCase {
     const char* list;
@@ -121,6 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // an unreadable number up to the position: its position, the last number before it
                       TimeCase{"0.01 0.02 bad 0.08", 3, 0.02, "Error reading IP-window time no2"},
                       TimeCase{"bad 0.02", 1, 0, "Error reading IP-window time no0"},
+                      TimeCase{"0.01 NaN 0.04", 2, 0.01, "Error reading IP-window time no1"},
                       // beyond the position nothing is read
                       TimeCase{"0.01 0.02 bad 0.08", 1, 0.02, ""}));
 
@@ -149,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Table, IPWindowSumTest,
                                            SumCase{"0.01 0.02 0.04 0.08", 3, 1, 0, false},
                                            SumCase{"", 1, 2, 0, true},
                                            SumCase{"0.01 0.02 x 0.08", 1, 3, 0.02, true},
-                                           SumCase{"0.01 0.02 x 0.08", 1, 1, 0.02, false}));
+                                           SumCase{"0.01 0.02 x 0.08", 1, 1, 0.02, false},
+                                           SumCase{"0.01 0.02 inf 0.08", 1, 3, 0.02, true}));
 
 } // namespace
