@@ -199,6 +199,31 @@ TEST(TaskDataLoadDetailTest, MeasurementWithoutVoltageDoesNotShiftPositions)
     EXPECT_EQ(withoutVoltage, SurveyOptions{}.ipChannels);
 }
 
+// A borehole measurement without its transmitter voltage keeps its data point, values and depth.
+TEST(TaskDataLoadDetailTest, BoreholeMeasurementWithoutVoltageKeepsItsDataPoint)
+{
+    TempFolder tmp;
+    const SurveyDatabase db = makeSurveyDatabase(tmp.file(QStringLiteral("project.db")));
+    const ExpectedTask& t = db.task(BoreholeTaskId);
+    ASSERT_GE(t.points.size(), 3u);
+    const int silent = t.points[1].measureId;
+    execSql(db.path, QStringLiteral("DELETE FROM DPV WHERE Channel = 13 AND MeasureID = %1").arg(silent));
+    TDatabaseHandler reader(db.path);
+    const auto d = reader.getTaskValues(BoreholeTaskId, true);
+    ASSERT_EQ(d->number_of_datapoints(), static_cast<int>(t.points.size()));
+    EXPECT_TRUE(d->hasVoltage);
+    for (size_t i = 0; i < t.points.size(); ++i) {
+        const ExpectedPoint& p = t.points[i];
+        SCOPED_TRACE("measurement " + std::to_string(p.measureId));
+        EXPECT_EQ(d->DPID[i], p.key);
+        EXPECT_EQ(d->R[i], p.R);
+        EXPECT_EQ(d->Mode[i], p.mode);
+        EXPECT_EQ(xyz(d->ElectrodeArrayM[i]), xyz(p.M));
+        EXPECT_EQ(d->DpKey[i], p.dpKey);
+        EXPECT_EQ(d->Vout[i], p.measureId == silent ? 0.0 : p.Vout);
+    }
+}
+
 TEST(TaskDataLoadViewsTest, TwoLoadsLeaveOneViewOfEachName)
 {
     TempFolder tmp;
