@@ -1,10 +1,29 @@
 #include "app/framework/DockableWindowControl.h"
 
 #include "app/framework/DockableWindow.h"
+#include "core/KXException.h"
 #include "core/MM_Common.h"
+#include "core/UserPrompter.h"
 
 #include <QMenu>
 #include <QTabBar>
+
+namespace {
+
+// The view's last step before it goes. The window goes anyway (a view that fails to save must not
+// keep the program open), but the user learns what was not kept.
+void runClosingStep(TfDockableWindow* window)
+{
+    try {
+        window->startClosing();
+    } catch (const KXException& e) {
+        prompter().showMessage(e.message(), MessageKind::Error);
+    } catch (const std::exception& e) {
+        prompter().showMessage(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+    }
+}
+
+} // namespace
 
 TDockableWindowControl::TDockableWindowControl(QWidget* owner) : QTabWidget(owner)
 {
@@ -74,12 +93,7 @@ void TDockableWindowControl::closePage(TfDockableWindow* page)
         return;
     }
     TfDockableWindow* window = dockedWindows.at(index);
-    try {
-        window->startClosing();
-    } catch (const std::exception& e) {
-        // The window goes anyway: a view that fails to save must not keep the program open.
-        LogError(QString::fromStdString(e.what()), 0, false, true);
-    }
+    runClosingStep(window);
     dockedWindows.removeAt(index);
     removeTab(indexOf(window));
     delete window;
@@ -136,11 +150,7 @@ void TDockableWindowControl::releaseFloatingWindows()
     const QList<TfDockableWindow*> windows = getFloatingWindows();
     floatingWindows.clear();
     for (TfDockableWindow* w : windows) {
-        try {
-            w->startClosing();
-        } catch (const std::exception& e) {
-            LogError(QString::fromStdString(e.what()), 0, false, true);
-        }
+        runClosingStep(w);
         delete w;
     }
 }

@@ -267,3 +267,45 @@ TEST(FrameworkRelease, TabHostReleasesFloatingWindowsWithTheirClosingStep)
     EXPECT_FALSE(floating);
     EXPECT_EQ(log, (QStringList{"F:startClosing", "F:destroyed"}));
 }
+
+namespace {
+
+// A view whose closing step fails, as a view does when it cannot write what it must keep.
+class FailingCloseFrame : public RecordingFrame {
+public:
+    using RecordingFrame::RecordingFrame;
+    void startClosing() override
+    {
+        RecordingFrame::startClosing();
+        throw KXException(QStringLiteral("Cannot write %1 settings").arg(name));
+    }
+};
+
+} // namespace
+
+TEST(FrameworkRelease, AViewWhoseClosingStepFailsIsClosedAndTheFailureShown)
+{
+    struct Case {
+        const char* what;
+        bool floating;
+    };
+    const Case cases[] = {{"docked, closed by its tab", false}, {"floating, released with the tab host", true}};
+    for (const Case& c : cases) {
+        FakePrompter fake;
+        QStringList log;
+        QPointer<TfDockableWindow> window;
+        {
+            TDockableWindowControl host;
+            window = new TfDockableWindow(new FailingCloseFrame(QStringLiteral("P"), &log), &host);
+            host.addPage(window);
+            if (c.floating)
+                host.popupWindow(window.data());
+            else
+                host.closePage(0);
+            log.removeAll(QStringLiteral("P:docked-or-floated"));
+        }
+        EXPECT_FALSE(window) << c.what;
+        EXPECT_EQ(log, (QStringList{"P:startClosing", "P:destroyed"})) << c.what;
+        EXPECT_EQ(fake.messages, (QStringList{"Cannot write P settings"})) << c.what;
+    }
+}
