@@ -175,6 +175,19 @@ TEST(ProjectModel, ParentAndDatabaseChangesRepointTheReader)
     EXPECT_EQ(s.project->databaseHandler()->databaseFile(), s.w.storage + "/H/P1/other.db");
 }
 
+TEST(ProjectModel, UnchangedParentOrDatabaseTextLeavesTheReaderAlone)
+{
+    StoredProject s;
+    // The reader is pointed elsewhere first, so a write that touched it would show.
+    const QString elsewhere = s.w.storage + "/elsewhere/project.db";
+    s.project->databaseHandler()->setDatabaseFile(elsewhere);
+    s.project->setParentDirectory(s.group);
+    s.project->setDbRelativePath("project.db");
+    EXPECT_EQ(s.project->databaseHandler()->databaseFile(), elsewhere);
+    EXPECT_EQ(s.project->getParentDirectory(), s.group);
+    EXPECT_EQ(s.project->dbRelativePath(), "project.db");
+}
+
 TEST(ProjectModel, SummaryIsBuiltOnceInTaskOrder)
 {
     StoredProject s;
