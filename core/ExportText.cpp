@@ -378,12 +378,17 @@ QString singleLine(const QString& text)
 
 ExportTextFile& ExportTextFile::text(const QString& value)
 {
-    for (const QChar c : value) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+    // Latin-1 text goes straight in; from the first other character on the shared codec encodes
+    // the rest, so that a character of two UTF-16 units becomes one '?' as in every other file.
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char16_t u = value[i].unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
             _bytes.push_back(static_cast<char>(u));
-        else
-            _bytes.append(Cp1252::encode(QString(c)).constData());
+        } else {
+            const QByteArray rest = Cp1252::encode(value.mid(i));
+            _bytes.append(rest.constData(), static_cast<size_t>(rest.size()));
+            break;
+        }
     }
     return *this;
 }

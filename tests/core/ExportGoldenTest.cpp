@@ -5,6 +5,8 @@
 //     KX_REGENERATE_GOLDEN=1 KX_TEST_DATA=<source>/tests/data ./tests/core/kx_core_tests --gtest_filter='Golden*'
 // and read every changed file against the format's rules before committing it.
 #include "core/ExportTask.h"
+#include "core/InternalTask.h"
+#include "core/MM_ProjectHandler.h"
 #include "core/MM_DataExporter.h"
 #include "core/MM_DatabaseHandler.h"
 #include "tests/core/ExportCheckers.h"
@@ -149,6 +151,49 @@ TEST_P(GoldenExport, FileIsByteForByteTheReviewedOne)
     ASSERT_FALSE(expected.empty()) << "missing " << golden.toStdString();
     EXPECT_TRUE(actual == expected) << g.file << " differs from " << golden.toStdString() << "\n--- written ---\n"
                                     << actual;
+}
+
+// The program writes through the project handler, which gathers the task from its own accessors:
+// the same reviewed bytes must come out that way too.
+TEST_P(GoldenExport, ProjectHandlerWritesTheSameFile)
+{
+    const Golden& g = GetParam();
+    FakePrompter prompter;
+    TempFolder tmp;
+    const kxfix::SurveyDatabase db = kxfix::makeSurveyDatabase(tmp.file("project.db"));
+    if (*g.sql)
+        kxfix::execSql(db.path, QString::fromLatin1(g.sql));
+    const auto reader = std::make_shared<TDatabaseHandler>(db.path);
+    const auto task = std::make_shared<TInternalTask>(reader, g.taskId, reader->isBHTask(g.taskId));
+    g.filter(task->getDataset()->filter);
+    TProjectHandler handler(tmp.file("storage"), tmp.file("storage/projects.qevaproj"));
+    static const TExportFormats formats[] = {TXT, USF, RES2DINV, RES3DINV, VLTLOG};
+    const QString out = tmp.file(QString::fromLatin1(g.file));
+    handler.exportToFile(task, out, "Survey 2026", formats[static_cast<int>(g.format)]);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+
+    std::string actual = exporttest::readBytes(out);
+    if (g.format == Format::Txt)
+        actual.replace(0, actual.find("\r\n"), "Filename: " + std::string(g.file));
+    const QString data = qEnvironmentVariable("KX_TEST_DATA");
+    ASSERT_FALSE(data.isEmpty()) << "KX_TEST_DATA is not set";
+    std::string expected =
+        exporttest::readBytes(QDir(data).filePath(QStringLiteral("export/") + QString::fromLatin1(g.file)));
+    ASSERT_FALSE(expected.empty());
+    if (g.format == Format::Usf) {
+        // The handler names the instrument of the task's own session; the reviewed file was
+        // written with a header given by the test.
+        const TInstrumentData instrument = reader->getInstrumentIDAndVersion(g.taskId);
+        const auto replaceLine = [&expected](const std::string& start, const QString& value) {
+            const size_t at = expected.find(start);
+            ASSERT_NE(at, std::string::npos) << start;
+            const size_t end = expected.find("\r\n", at);
+            expected.replace(at, end - at, start + value.toStdString());
+        };
+        replaceLine("! Data measured by QEVA Brontavane KX S/N: ", instrument.InstrumentID);
+        replaceLine("! Instrument software version: ", instrument.SoftwareVersion);
+    }
+    EXPECT_TRUE(actual == expected) << g.file << " through the project handler:\n" << actual;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GoldenExport, ::testing::ValuesIn(kGolden),

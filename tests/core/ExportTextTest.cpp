@@ -1,4 +1,5 @@
 // The exports' own fast number text must be the program's number text, byte for byte.
+#include "core/Cp1252.h"
 #include "core/ExportText.h"
 #include "core/FloatText.h"
 #include "core/KXException.h"
@@ -180,6 +181,24 @@ TEST(ExportTextFileBytes, AreWindows1252WithCrLf)
     ExportTextFile f;
     f.line(QStringLiteral("R(\u03A9) T(\u00B0C) \u20AC")).general(1.5e-7).tab().integer(-12).endLine();
     EXPECT_EQ(f.bytes(), std::string("R(?) T(\xB0" "C) \x80\r\n1.5E-7\t-12\r\n"));
+}
+
+TEST(ExportTextFileBytes, EncodeEveryTextLikeTheSharedCodec)
+{
+    // A character outside the 16-bit plane (two UTF-16 units) is one '?', as everywhere else the
+    // program writes 8-bit text; a lone surrogate is one '?' too.
+    const QString texts[] = {
+        QStringLiteral("Note 😀 ok"),
+        QStringLiteral("😀💧"),
+        QStringLiteral("ΔU – æøå "),
+        QString(QChar(0xD800)) + QStringLiteral("x"),
+        QStringLiteral("plain"),
+    };
+    for (const QString& t : texts) {
+        ExportTextFile f;
+        f.text(t);
+        EXPECT_EQ(QByteArray::fromStdString(f.bytes()), Cp1252::encode(t)) << t.toStdString();
+    }
 }
 
 TEST(ExportTextFileBytes, SaveReplacesTheFileWholeOrNotAtAll)
