@@ -246,7 +246,8 @@ void TProjectExplorer::miProjectRenameClick()
     if (name.isEmpty() || !acceptableFolderName(name))
         return;
     if (!main.projectHandler->renameProject(node, name))
-        prompter().showMessage(QStringLiteral("Make sure that name is unique"), MessageKind::Warning);
+        prompter().showMessage(QStringLiteral("Make sure that name is unique"), MessageKind::Warning,
+                               QStringLiteral("Unvalid foldername"));
 }
 
 void TProjectExplorer::miProjectRemoveClick()
@@ -263,14 +264,16 @@ void TProjectExplorer::miProjectRemoveClick()
                                 QStringLiteral("Unlink project")) == PromptAnswer::Yes)
             main.projectHandler->unLinkProject(group, project);
         else
-            prompter().showMessage(QStringLiteral("Nothing was unlinked"));
+            prompter().showMessage(QStringLiteral("Nothing was unlinked"), MessageKind::Information,
+                                   QStringLiteral("Unlink project cancelled"));
     } else {
         if (prompter().askYesNo(QStringLiteral("Are you sure you wish to remove the project ") + project->name() +
                                     QStringLiteral("? (No data will be deleted from disk)"),
                                 QStringLiteral("Remove project")) == PromptAnswer::Yes)
             main.projectHandler->removeProject(group, project);
         else
-            prompter().showMessage(QStringLiteral("Nothing was removed"));
+            prompter().showMessage(QStringLiteral("Nothing was removed"), MessageKind::Information,
+                                   QStringLiteral("Remove project cancelled"));
     }
 }
 
@@ -288,14 +291,16 @@ void TProjectExplorer::miProjectDeleteClick()
                                 QStringLiteral("Unlink project")) == PromptAnswer::Yes)
             main.projectHandler->unLinkProject(group, project);
         else
-            prompter().showMessage(QStringLiteral("Nothing was unlinked"));
+            prompter().showMessage(QStringLiteral("Nothing was unlinked"), MessageKind::Information,
+                                   QStringLiteral("Unlink project cancelled"));
     } else {
         if (prompter().askYesNo(QStringLiteral("Are you sure you wish to delete the project ") + project->name() +
                                     QStringLiteral(", all its corresponding data?"),
                                 QStringLiteral("Delete project")) == PromptAnswer::Yes)
             main.projectHandler->deleteProject(group, project);
         else
-            prompter().showMessage(QStringLiteral("Nothing was deleted"));
+            prompter().showMessage(QStringLiteral("Nothing was deleted"), MessageKind::Information,
+                                   QStringLiteral("Delete project cancelled"));
     }
 }
 
@@ -320,7 +325,8 @@ void TProjectExplorer::miProjectGroupRenameClick()
         return;
     TProjectHandler& handler = *main.projectHandler;
     if (handler.doProjectGroupExist(name)) {
-        prompter().showMessage(QStringLiteral("Projectgroup already exists"), MessageKind::Warning);
+        prompter().showMessage(QStringLiteral("Projectgroup already exists"), MessageKind::Warning,
+                               QStringLiteral("Unvalid name"));
         return;
     }
     const QString target = AddTrailingPathDelimiter(handler.DataStorageDir()) + name;
@@ -338,12 +344,12 @@ void TProjectExplorer::miProjectGroupRenameClick()
             prompter().showMessage(QStringLiteral("Some file or directory could not be moved. You may need to manually "
                                                   "move back files from ") +
                                        target + QStringLiteral(" to ") + oldPath,
-                                   MessageKind::Error);
+                                   MessageKind::Error, QStringLiteral("Error"));
         return;
     }
     if (!handler.renameProjectGroup(node, name))
         prompter().showMessage(QStringLiteral("Rename failed make sure directory and files are not used by other programs"),
-                               MessageKind::Error);
+                               MessageKind::Error, QStringLiteral("Rename failed"));
 }
 
 void TProjectExplorer::miProjectGroupDeleteClick()
@@ -357,7 +363,8 @@ void TProjectExplorer::miProjectGroupDeleteClick()
                             QStringLiteral("Delete project group")) == PromptAnswer::Yes)
         main.projectHandler->deleteProjectGroup(group);
     else
-        prompter().showMessage(QStringLiteral("Nothing was deleted"));
+        prompter().showMessage(QStringLiteral("Nothing was deleted"), MessageKind::Information,
+                               QStringLiteral("Delete projectgroup cancelled"));
 }
 
 void TProjectExplorer::miProjectGroupRemoveClick()
@@ -371,7 +378,8 @@ void TProjectExplorer::miProjectGroupRemoveClick()
                             QStringLiteral("Remove project group")) == PromptAnswer::Yes)
         main.projectHandler->removeProjectGroup(group);
     else
-        prompter().showMessage(QStringLiteral("Nothing was removed"));
+        prompter().showMessage(QStringLiteral("Nothing was removed"), MessageKind::Information,
+                               QStringLiteral("Remove projectgroup cancelled"));
 }
 
 void TProjectExplorer::importDatabase(bool link)

@@ -88,7 +88,16 @@ void TProjectSummaryFrame::fillGrid()
     const int progressId =
         progress ? progress->progressBarInitProcess(100, QStringLiteral("Reading project information from database ..."))
                  : -1;
-    const TProjectSummary summary = _project->getSummary();
+    TProjectSummary summary;
+    try {
+        summary = _project->getSummary();
+    } catch (...) {
+        // The failure is reported by the command that opens the view; the status bar must not
+        // go on saying the project is being read.
+        if (progress)
+            progress->statusBarShowText(QString());
+        throw;
+    }
     if (progress)
         progress->progressBarShowPercent(progressId, 50, QStringLiteral("Populate grid ..."));
 

@@ -48,6 +48,13 @@ GridKey gridKeyOf(const QKeyEvent* e)
 // Columns are sized from this many rows (and the header), not from every row of a large task.
 constexpr int ColumnSizingRows = 200;
 
+// The open table views: culling in one of them shows at once in the others of the same task.
+std::vector<TViewInTableTool*>& openTableViews()
+{
+    static std::vector<TViewInTableTool*> views;
+    return views;
+}
+
 } // namespace
 
 // ---- the grid ---------------------------------------------------------------------------------
@@ -147,10 +154,13 @@ TViewInTableTool::TViewInTableTool(const TWindowBaseParams& params, std::shared_
         cbLTemp->setEnabled(false);
     }
     applyColumnVisibility();
+    openTableViews().push_back(this);
 }
 
 TViewInTableTool::~TViewInTableTool()
 {
+    std::vector<TViewInTableTool*>& views = openTableViews();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
     // The grid lets go of the model before the model (a child of this frame) goes.
     gridDataValues->setModel(nullptr);
 }
@@ -492,6 +502,17 @@ void TViewInTableTool::setSelectedPointsActive(bool active)
             _model->rowsStateChanged(top, bottom);
         lastDone = std::max(lastDone, bottom);
     }
+    updateFilteredLabel();
+    // The filter is the task's: every other view of it shows the new flags too.
+    for (TViewInTableTool* other : openTableViews())
+        if (other != this && other->_dataset == _dataset)
+            other->activeFlagsChanged();
+}
+
+void TViewInTableTool::activeFlagsChanged()
+{
+    if (_model)
+        _model->rowsStateChanged(0, _model->rowCount() - 1);
     updateFilteredLabel();
 }
 

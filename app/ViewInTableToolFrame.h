@@ -124,6 +124,8 @@ private:
     void applyColumnVisibility();
     void setSelectedPointsActive(bool active);
     void updateFilteredLabel();
+    // Another view of the same task changed the filter's active flags: new colours and count.
+    void activeFlagsChanged();
     // The data types whose columns a box shows.
     std::vector<int> datatypesOfBox(const QCheckBox* box) const;
 

@@ -15,7 +15,7 @@ namespace {
 
 class HeadlessPrompter final : public UserPrompter {
 public:
-    void showMessage(const QString& text, MessageKind) override { qDebug().noquote() << text; }
+    void showMessage(const QString& text, MessageKind, const QString&) override { qDebug().noquote() << text; }
     PromptAnswer askYesNo(const QString& text, const QString&) override
     {
         qDebug().noquote() << text;

@@ -13,8 +13,9 @@ class UserPrompter {
 public:
     virtual ~UserPrompter() = default;
 
-    // A plain modal box with an OK button.
-    virtual void showMessage(const QString& text, MessageKind kind = MessageKind::Information) = 0;
+    // A plain modal box with an OK button; an empty title gives the program's title.
+    virtual void showMessage(const QString& text, MessageKind kind = MessageKind::Information,
+                             const QString& title = {}) = 0;
     virtual PromptAnswer askYesNo(const QString& text, const QString& title = {}) = 0;
     virtual PromptAnswer askYesNoCancel(const QString& text, const QString& title = {}) = 0;
     // Text input; nullopt when the user cancels.

@@ -72,7 +72,10 @@ int main(int argc, char** argv)
         TProjectHandler handler(storage, storage + QStringLiteral("/projects.qevaproj"));
         handler.rawDataCopyProgress = [](qint64, qint64) { return true; };
         const auto group = handler.createNewProjectGroup();
-        handler.renameProjectGroup(TProjectTreeNodeData{nodeProjectGroup, 0, -1, group}, QStringLiteral("Demo surveys"));
+        if (!group)
+            return fail(QStringLiteral("cannot create a project group in %1").arg(storage));
+        if (!handler.renameProjectGroup(TProjectTreeNodeData{nodeProjectGroup, 0, -1, group}, QStringLiteral("Demo surveys")))
+            return fail(QStringLiteral("cannot name the project group in %1").arg(storage));
         // One project copied into the group with its raw-data folder, one linked where it lies.
         if (!handler.addDatabaseToProjectGroup(stored.databasePath, true, group))
             return fail(QStringLiteral("cannot add %1").arg(stored.databasePath));

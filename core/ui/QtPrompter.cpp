@@ -66,12 +66,12 @@ QtPrompter::~QtPrompter()
     delete _progress.data();
 }
 
-void QtPrompter::showMessage(const QString& text, MessageKind kind)
+void QtPrompter::showMessage(const QString& text, MessageKind kind, const QString& title)
 {
     const QMessageBox::Icon icon = kind == MessageKind::Error     ? QMessageBox::Critical
                                    : kind == MessageKind::Warning ? QMessageBox::Warning
                                                                   : QMessageBox::NoIcon;
-    QMessageBox box(icon, applicationTitle(), text, QMessageBox::Ok, parentWindow());
+    QMessageBox box(icon, titleOr(title), text, QMessageBox::Ok, parentWindow());
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

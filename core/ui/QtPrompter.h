@@ -20,7 +20,7 @@ public:
     QtPrompter() = default;
     ~QtPrompter() override;
 
-    void showMessage(const QString& text, MessageKind kind = MessageKind::Information) override;
+    void showMessage(const QString& text, MessageKind kind = MessageKind::Information, const QString& title = {}) override;
     PromptAnswer askYesNo(const QString& text, const QString& title = {}) override;
     PromptAnswer askYesNoCancel(const QString& text, const QString& title = {}) override;
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial = {}) override;

@@ -168,6 +168,7 @@ struct GroupRenameCase {
     QString expectedName;    // the first group's name afterwards
     QStringList messages;
     QStringList questions;
+    QString messageTitle; // of the message, when there is one
 };
 
 const QString invalidName = QStringLiteral("cannot be used as a name");
@@ -178,11 +179,11 @@ const GroupRenameCase groupRenameCases[] = {
     {"SameName", QStringLiteral("first"), "first", {}, {}},
     {"Cancelled", std::nullopt, "first", {}, {}},
     {"Blank", QStringLiteral("   "), "first", {}, {}},
-    {"OtherGroupsName", QStringLiteral("second"), "first", {"Projectgroup already exists"}, {}},
+    {"OtherGroupsName", QStringLiteral("second"), "first", {"Projectgroup already exists"}, {}, "Unvalid name"},
     {"ExistingFolderNotMerged", QStringLiteral("loose folder"), "first", {},
      {"Directory with that name already exists. Merge folders?"}},
     {"FileOfThatName", QStringLiteral("loose file"), "first",
-     {"Rename failed make sure directory and files are not used by other programs"}, {}},
+     {"Rename failed make sure directory and files are not used by other programs"}, {}, "Rename failed"},
     {"Slash", QStringLiteral("a/b"), "first", {invalidName}, {}},
     {"Parent", QStringLiteral(".."), "first", {invalidName}, {}},
     {"Escape", QStringLiteral("../escape"), "first", {invalidName}, {}},
@@ -204,7 +205,9 @@ struct TwoGroups : ExplorerWorld {
         QFile file(storage() + QStringLiteral("/loose file"));
         file.open(QIODevice::WriteOnly);
         prompter.messages.clear();
+        prompter.messageTitles.clear();
         prompter.questions.clear();
+        prompter.questionTitles.clear();
     }
 };
 
@@ -223,6 +226,10 @@ TEST_P(ExplorerGroupRenameTest, RenamesOnlyToAFreeSingleName)
     for (int i = 0; i < c.messages.size(); ++i)
         EXPECT_TRUE(world.messages()[i].contains(c.messages[i])) << world.messages()[i].toStdString();
     EXPECT_EQ(world.prompter.questions, c.questions);
+    if (!c.messageTitle.isEmpty())
+        EXPECT_EQ(world.prompter.messageTitles, QStringList{c.messageTitle});
+    if (!c.questions.isEmpty())
+        EXPECT_EQ(world.prompter.questionTitles, QStringList{"Directory exists"});
     if (c.expectedName == QStringLiteral("first")) {
         EXPECT_EQ(layout(world.home.path()), before);
     } else {
@@ -259,26 +266,27 @@ struct RemoveCase {
     QString question;
     QString title;
     QStringList messages;
+    QString messageTitle; // of the message, when there is one
     bool removed;
 };
 
 const RemoveCase removeCases[] = {
     {"StoredYes", false, false, PromptAnswer::Yes,
-     "Are you sure you wish to remove the project Line? (No data will be deleted from disk)", "Remove project", {}, true},
+     "Are you sure you wish to remove the project Line? (No data will be deleted from disk)", "Remove project", {}, {}, true},
     {"StoredNo", false, false, PromptAnswer::No,
      "Are you sure you wish to remove the project Line? (No data will be deleted from disk)", "Remove project",
-     {"Nothing was removed"}, false},
+     {"Nothing was removed"}, "Remove project cancelled", false},
     {"LinkedYes", true, false, PromptAnswer::Yes,
-     "Are you sure you wish to unlink the project Line? (No data will be deleted from disk)", "Unlink project", {}, true},
+     "Are you sure you wish to unlink the project Line? (No data will be deleted from disk)", "Unlink project", {}, {}, true},
     {"LinkedNo", true, false, PromptAnswer::No,
      "Are you sure you wish to unlink the project Line? (No data will be deleted from disk)", "Unlink project",
-     {"Nothing was unlinked"}, false},
+     {"Nothing was unlinked"}, "Unlink project cancelled", false},
     {"DeleteLinkedNo", true, true, PromptAnswer::No,
      "Are you sure you wish to unlink the project Line? No data will be deleted from disk.", "Unlink project",
-     {"Nothing was unlinked"}, false},
+     {"Nothing was unlinked"}, "Unlink project cancelled", false},
     {"DeleteStoredNo", false, true, PromptAnswer::No,
      "Are you sure you wish to delete the project Line, all its corresponding data?", "Delete project",
-     {"Nothing was deleted"}, false},
+     {"Nothing was deleted"}, "Delete project cancelled", false},
 };
 
 class ExplorerProjectRemoveTest : public ::testing::TestWithParam<RemoveCase> {};
@@ -295,6 +303,7 @@ TEST_P(ExplorerProjectRemoveTest, AsksAndTakesTheProjectOutOfTheTreeWithoutTouch
     world.choose(world.group(0), c.linked ? QStringLiteral("miProjectLinkDatabase") : QStringLiteral("miProjectGroupNewProject"));
     ASSERT_EQ(world.group(0)->childCount(), 1);
     world.prompter.messages.clear();
+    world.prompter.messageTitles.clear();
     world.prompter.questions.clear();
     world.prompter.questionTitles.clear();
     const auto before = layout(world.home.path());
@@ -309,6 +318,7 @@ TEST_P(ExplorerProjectRemoveTest, AsksAndTakesTheProjectOutOfTheTreeWithoutTouch
     EXPECT_EQ(world.prompter.questions, QStringList{c.question});
     EXPECT_EQ(world.prompter.questionTitles, QStringList{c.title});
     EXPECT_EQ(world.messages(), c.messages);
+    EXPECT_EQ(world.prompter.messageTitles, c.messages.isEmpty() ? QStringList{} : QStringList{c.messageTitle});
     EXPECT_EQ(world.group(0)->childCount(), c.removed ? 0 : 1);
     EXPECT_EQ(layout(world.home.path()), before);
     EXPECT_EQ(layout(world.sources.path()), sourcesBefore);
@@ -328,11 +338,30 @@ TEST(ExplorerGroupCommands, RemoveFromTreeAsksAndKeepsTheFolder)
                           "data will be deleted from disk)"});
     EXPECT_EQ(world.prompter.questionTitles, QStringList{"Remove project group"});
     EXPECT_EQ(world.messages(), QStringList{"Nothing was removed"});
+    EXPECT_EQ(world.prompter.messageTitles.value(world.prompter.messageTitles.size() - 1),
+              QStringLiteral("Remove projectgroup cancelled"));
     EXPECT_EQ(world.groupsNode()->childCount(), 1);
 
     world.prompter.answers.push_back(PromptAnswer::Yes);
     ASSERT_TRUE(world.choose(world.group(0), QStringLiteral("miProjectGroupRemove")));
     EXPECT_EQ(world.groupsNode()->childCount(), 0);
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/KX_line/project.db")).isFile());
+}
+
+TEST(ExplorerGroupCommands, HiddenDeleteAsksAndNoDeletesNothing)
+{
+    CommandWorld world;
+    const QString folder = world.handler().ProjectGroups().front()->Path();
+    world.prompter.answers.push_back(PromptAnswer::No);
+    world.tree().setCurrentItem(world.group(0));
+    world.explorer().miProjectGroupDeleteClick(); // hidden in the popup
+    EXPECT_EQ(world.prompter.questions,
+              QStringList{"Are you sure you wish to delete the project group new project group, all its projects and "
+                          "their corresponding data?"});
+    EXPECT_EQ(world.prompter.questionTitles, QStringList{"Delete project group"});
+    EXPECT_EQ(world.messages(), QStringList{"Nothing was deleted"});
+    EXPECT_EQ(world.prompter.messageTitles, QStringList{"Delete projectgroup cancelled"});
+    EXPECT_EQ(world.groupsNode()->childCount(), 1);
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/KX_line/project.db")).isFile());
 }
 
@@ -361,10 +390,12 @@ TEST(ExplorerProjectCommands, RenameRefusesATakenOrInvalidNameAndChangesNothing)
         world.prompter.textAnswers.push_back(name);
         ASSERT_TRUE(world.choose(world.project(0, 0), QStringLiteral("miProjectRename")));
         ASSERT_EQ(world.messages().size(), 1) << name.toStdString();
-        if (name == QStringLiteral("taken"))
+        if (name == QStringLiteral("taken")) {
             EXPECT_EQ(world.messages().front(), QStringLiteral("Make sure that name is unique"));
-        else
+            EXPECT_EQ(world.prompter.messageTitles.back(), QStringLiteral("Unvalid foldername"));
+        } else {
             EXPECT_TRUE(world.messages().front().contains(invalidName)) << world.messages().front().toStdString();
+        }
         EXPECT_EQ(layout(world.home.path()), before) << name.toStdString();
     }
     EXPECT_TRUE(world.project(0, 0)->text(0).endsWith(QStringLiteral(") Line")));

@@ -43,12 +43,6 @@ std::vector<std::string> layout(const QString& folder)
     return entries;
 }
 
-PromptAnswer ExplorerPrompter::askYesNo(const QString& text, const QString& title)
-{
-    questionTitles << title;
-    return FakePrompter::askYesNo(text, title);
-}
-
 QString ExplorerPrompter::openFile(const QString& caption, const QString& folder, const QString& filter)
 {
     openFolders << folder;
@@ -203,6 +197,7 @@ QTreeWidgetItem* ExplorerWorld::groupWithImport(const QString& database, bool wi
         return nullptr;
     prompter.answers.clear();
     prompter.messages.clear();
+    prompter.messageTitles.clear();
     prompter.questions.clear();
     prompter.questionTitles.clear();
     prompter.openFolders.clear();

@@ -25,14 +25,11 @@ kxfix::SurveyOptions smallSurvey();
 // Every entry below `folder`, relative, sorted; folders end in "/".
 std::vector<std::string> layout(const QString& folder);
 
-// The scripted prompter, also recording the titles of questions and the folder and filter of
-// every open dialog.
+// The scripted prompter, also recording the folder and filter of every open dialog.
 class ExplorerPrompter : public FakePrompter {
 public:
-    QStringList questionTitles;
     QStringList openFolders;
     QStringList openFilters;
-    PromptAnswer askYesNo(const QString& text, const QString& title) override;
     QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
 };
 

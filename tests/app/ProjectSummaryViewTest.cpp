@@ -203,6 +203,16 @@ TEST(ProjectSummary, AFailedSummaryReadReachesTheCommandEachTime)
     }
     EXPECT_EQ(progress.calls.count("init 100 Reading project information from database ..."), 2);
     EXPECT_FALSE(progress.calls.contains("percent 50 Populate grid ..."));
+    // Each failed read ends its report: the status bar does not go on saying it reads.
+    EXPECT_EQ(progress.calls.last(), "text ");
+    EXPECT_EQ(progress.calls.count("text "), 2);
+
+    QStatusBar statusBar;
+    TStatusBarControllerClass status(&statusBar);
+    params.statusbarController = &status;
+    EXPECT_THROW(TProjectSummaryFrame(params, survey.project, nullptr), KXException);
+    EXPECT_EQ(status.panel(2)->text(), QString());
+    EXPECT_EQ(status.panelWidth(1), 0); // no report runs any more
 }
 
 } // namespace

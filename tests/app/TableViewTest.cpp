@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -365,9 +366,22 @@ TEST_F(TableViewCulling, PopupCommandsCullAndASecondViewShowsTheCulledRowsGrey)
         for (int c = 0; c < second->model()->columnCount(); ++c)
             ASSERT_EQ(textColour(*second, r, c), culled ? Silver : QColor(Qt::black)) << r << "," << c;
     }
+    // Restoring them in the second view shows in the first at once: its label and its colours.
+    QSignalSpy repaints(first.model(), &QAbstractItemModel::dataChanged);
     selectRows(*second, {2, 3, 9});
     second->miShowdatapoints->trigger();
     EXPECT_EQ(second->lblFiltered->text(), QStringLiteral("Filtered datapoints: 0 of %1").arg(n));
+    EXPECT_EQ(first.lblFiltered->text(), QStringLiteral("Filtered datapoints: 0 of %1").arg(n));
+    ASSERT_EQ(repaints.size(), 1);
+    EXPECT_EQ(repaints[0][0].toModelIndex().row(), 0);
+    EXPECT_EQ(repaints[0][1].toModelIndex().row(), n - 1);
+    for (int r = 0; r < n; ++r)
+        ASSERT_EQ(textColour(first, r, 0), QColor(Qt::black)) << r;
+    // A closed view is told nothing any more.
+    host.tabs->closePage(host.tabs->count() - 1);
+    selectRows(first, {0});
+    first.miHidedatapoints->trigger();
+    EXPECT_EQ(first.lblFiltered->text(), QStringLiteral("Filtered datapoints: 1 of %1").arg(n));
 
     // The entries of views the program does not have yet are there and disabled.
     first.gridDataValuesContextPopup();

@@ -12,15 +12,17 @@ FakePrompter::~FakePrompter()
     setPrompter(nullptr);
 }
 
-void FakePrompter::showMessage(const QString& text, MessageKind)
+void FakePrompter::showMessage(const QString& text, MessageKind, const QString& title)
 {
     messages << text;
+    messageTitles << title;
     log << QStringLiteral("message: ") + text;
 }
 
-PromptAnswer FakePrompter::askYesNo(const QString& text, const QString&)
+PromptAnswer FakePrompter::askYesNo(const QString& text, const QString& title)
 {
     questions << text;
+    questionTitles << title;
     log << QStringLiteral("question: ") + text;
     if (answers.empty())
         return PromptAnswer::No;
@@ -29,9 +31,10 @@ PromptAnswer FakePrompter::askYesNo(const QString& text, const QString&)
     return a == PromptAnswer::Cancel ? PromptAnswer::No : a;
 }
 
-PromptAnswer FakePrompter::askYesNoCancel(const QString& text, const QString&)
+PromptAnswer FakePrompter::askYesNoCancel(const QString& text, const QString& title)
 {
     questions << text;
+    questionTitles << title;
     log << QStringLiteral("question: ") + text;
     if (answers.empty())
         return PromptAnswer::Cancel;

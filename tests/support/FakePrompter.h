@@ -19,6 +19,8 @@ public:
     QStringList messages;   // texts of showMessage
     QStringList questions;  // texts of askYesNo / askYesNoCancel
     QStringList debugLines; // texts of debugOutput
+    QStringList messageTitles;  // titles of showMessage, in step with messages ("" = the program's)
+    QStringList questionTitles; // titles of askYesNo / askYesNoCancel, in step with questions
 
     // Scripted answers, taken front first. An empty queue answers No / Cancel / nothing.
     std::deque<PromptAnswer> answers;
@@ -26,7 +28,7 @@ public:
     std::deque<QString> fileAnswers;   // openFile, saveFile and chooseFolder
     std::deque<QStringList> filesAnswers; // openFiles
 
-    void showMessage(const QString& text, MessageKind kind) override;
+    void showMessage(const QString& text, MessageKind kind, const QString& title) override;
     PromptAnswer askYesNo(const QString& text, const QString& title) override;
     PromptAnswer askYesNoCancel(const QString& text, const QString& title) override;
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
