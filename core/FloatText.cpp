@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -219,8 +220,15 @@ std::optional<double> tryStrToFloat(const QString& text)
         return std::nullopt;
     const char* begin = s.data();
     const char* end = s.data() + s.size();
-    if (*begin == '+')
+    if (*begin == '+') {
         ++begin;
+        if (begin != end && *begin == '-')
+            return std::nullopt;
+    }
+    // Only decimal syntax: from_chars alone would also take "nan", "inf" and a second sign ("+-1").
+    const char* mantissa = begin != end && *begin == '-' ? begin + 1 : begin;
+    if (mantissa == end || !(std::isdigit(static_cast<unsigned char>(*mantissa)) || *mantissa == '.'))
+        return std::nullopt;
     double v = 0;
     const auto [ptr, ec] = std::from_chars(begin, end, v, std::chars_format::general);
     if (ec != std::errc() || ptr != end)

@@ -111,6 +111,12 @@ TEST(StrictNumberParsing, AcceptsOnlyWholeNumbers)
     EXPECT_FALSE(tryStrToFloat("1,5"));
     EXPECT_FALSE(tryStrToFloat("1 2"));
     EXPECT_FALSE(tryStrToFloat(""));
+    // Only decimal syntax: no special values and one sign at most.
+    for (const char* text : {"nan", "inf", "-inf", "Infinity", "+-1", "-+1", "--1", "+", "-", "e5"})
+        EXPECT_FALSE(tryStrToFloat(QString::fromLatin1(text))) << text;
+    EXPECT_EQ(tryStrToFloat(".5").value_or(0), 0.5);
+    EXPECT_EQ(tryStrToFloat("-.5").value_or(0), -0.5);
+    EXPECT_EQ(tryStrToFloat("+5.").value_or(0), 5.0);
     EXPECT_EQ(tryStrToInt("  42").value_or(0), 42);
     EXPECT_EQ(tryStrToInt("-7").value_or(0), -7);
     EXPECT_FALSE(tryStrToInt("4.5"));
