@@ -1,6 +1,7 @@
 // The demo folder of `./run.sh --demo`: made by the real generator, shown by the real main window.
 #include "tests/app/ProjectExplorerSupport.h"
 
+#include "app/framework/DockableWindowControl.h"
 #include "core/InternalProject.h"
 #include "core/InternalProjectGroup.h"
 #include "core/InternalTask.h"
@@ -53,6 +54,26 @@ TEST(EndToEndDemo, ANewcomerSeesAGroupOfSurveysWithDataAtOnce)
         for (const auto& task : project->tasks())
             EXPECT_GT(task->taskNDataValues(), 0) << task->name().toStdString();
     }
+
+    // A double click on every project and every task opens its summary and its table.
+    QTreeWidget* tree = window.projectExplorer();
+    QStringList opened;
+    for (int p = 0; p < groups->child(0)->childCount(); ++p) {
+        QTreeWidgetItem* projectNode = groups->child(0)->child(p);
+        std::vector<QTreeWidgetItem*> nodes{projectNode};
+        for (int t = 0; t < projectNode->childCount(); ++t)
+            nodes.push_back(projectNode->child(t));
+        for (QTreeWidgetItem* node : nodes) {
+            tree->setCurrentItem(node);
+            window.explorerCommands()->tvProjectExplorerDblClick();
+            opened << window.tabHost()->tabText(window.tabHost()->count() - 1);
+        }
+    }
+    EXPECT_EQ(opened, (QStringList{"Riverside Project summary", "Riverside Task:1 Table", "Riverside Task:2 Table",
+                                   "Riverside Task:3 Table", "Riverside Task:4 Table", "Quarry Project summary",
+                                   "Quarry Task:1 Table", "Quarry Task:2 Table", "Quarry Task:3 Table",
+                                   "Quarry Task:4 Table"}));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
     window.close();
     prompter.messages.clear();
 }

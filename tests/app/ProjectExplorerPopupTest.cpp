@@ -134,6 +134,10 @@ TEST(ExplorerPopupDesign, CaptionsInMenuOrder)
                            "&Open location in Explorer"}));
     EXPECT_EQ(captions(world.rightClick(world.groupsNode())), (QStringList{"&Create project group", "Hard reset"}));
     EXPECT_EQ(captions(world.rightClick(world.instrumentsNode())), (QStringList{"&Connect new instrument"}));
+    // No instrument node exists before the instrument link; its popup is ready with every item.
+    EXPECT_EQ(captions(world.explorer().popupOfKind(nodeInstrument)),
+              (QStringList{"&View instrument", "&Connect", "&Disconnect", "D&elete", "&Import project",
+                           "Import/Export spread and protocol", "&Update firmware"}));
 }
 
 TEST(ExplorerPopupDesign, NodeTextsAreNeverEditedInPlace)
