@@ -256,6 +256,26 @@ TEST(ExplorerGroupCommands, RenameOntoAnExistingFolderMergesWhenTheUserAgrees)
     EXPECT_TRUE(QFileInfo(world.storage() + QStringLiteral("/loose folder/KX_a/project.db")).isFile());
 }
 
+TEST(ExplorerGroupCommands, AMergeThatCannotMoveEverythingSaysWhereTheFilesAre)
+{
+    TwoGroups world;
+    const QString oldPath = world.handler().ProjectGroups().front()->Path();
+    const QString target = world.storage() + QStringLiteral("/loose folder");
+    // A file where the group's project folder would go: that folder cannot be moved in.
+    QFile blocker(target + QStringLiteral("/KX_a"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    world.prompter.textAnswers.push_back(QStringLiteral("loose folder"));
+    world.prompter.answers.push_back(PromptAnswer::Yes);
+    ASSERT_TRUE(world.choose(world.group(0), QStringLiteral("miProjectGroupRename")));
+    ASSERT_EQ(world.messages().size(), 1) << world.messages().join('\n').toStdString();
+    EXPECT_EQ(world.messages().front(),
+              QStringLiteral("Some file or directory could not be moved. You may need to manually move back files from ") +
+                  target + QStringLiteral(" to ") + oldPath);
+    EXPECT_EQ(world.prompter.messageTitles, QStringList{"Error"});
+    EXPECT_TRUE(QFileInfo(oldPath + QStringLiteral("/KX_a/project.db")).isFile());
+}
+
 namespace {
 
 struct RemoveCase {
