@@ -197,6 +197,25 @@ TEST_F(ExportTest, SoundingAtMidnightWithACulledPoint)
     EXPECT_TRUE(exportcheck::checkUsf(b).empty()) << join(exportcheck::checkUsf(b));
 }
 
+TEST_F(ExportTest, SoundingDateAndDecimalHoursOfTheDay)
+{
+    const struct {
+        QTime time;
+        const char* expected;
+    } cases[] = {
+        {QTime(13, 30, 0), "/DATE:\t20260304\r\n/DAYTIME:\t13.5\r\n"},
+        {QTime(9, 5, 0), "/DATE:\t20260304\r\n/DAYTIME:\t9.08333333333333\r\n"},
+        {QTime(23, 59, 59), "/DATE:\t20260304\r\n/DAYTIME:\t23.9997222222222\r\n"},
+        {QTime(0, 0, 36), "/DATE:\t20260304\r\n/DAYTIME:\t0.01\r\n"},
+    };
+    for (const auto& c : cases) {
+        TExportTask task = soundingTask(2, 0);
+        task.time = QDateTime(QDate(2026, 3, 4), c.time);
+        ASSERT_TRUE(exporter.ExportToUSF(path, task, {"P", "KX-1", "2.0"}));
+        EXPECT_NE(bytes().find(c.expected), std::string::npos) << c.expected << "\n" << bytes();
+    }
+}
+
 TEST_F(ExportTest, SoundingMapLinkHoldsTheMeanRecordedPositionLatitudeFirst)
 {
     TExportTask task = soundingTask(3, 0);
