@@ -134,7 +134,7 @@ void TfBrontavaneUtilitySoftwareMain::miEditSettingsClick()
     if (result != QDialog::Accepted)
         return;
     const int open = dockableWindowController->windowCount();
-    if (open == 0 || prompter().askYesNo(QStringLiteral("Windows or tabs already opened will be closed. Continue?"),
+    if (open == 0 || prompter().askYesNoWarning(QStringLiteral("Windows or tabs already opened will be closed. Continue?"),
                                          QStringLiteral("Warning")) == PromptAnswer::Yes) {
         closeAllPages();
         // Floating views are freed now, before the model they show is rebuilt.

@@ -2,6 +2,11 @@
 
 #include <QDebug>
 
+PromptAnswer UserPrompter::askYesNoWarning(const QString& text, const QString& title)
+{
+    return askYesNo(text, title);
+}
+
 void UserPrompter::progressStart(const QString&, const QString&) {}
 
 bool UserPrompter::progressUpdate(qint64, qint64)

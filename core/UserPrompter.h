@@ -18,6 +18,9 @@ public:
                              const QString& title = {}) = 0;
     virtual PromptAnswer askYesNo(const QString& text, const QString& title = {}) = 0;
     virtual PromptAnswer askYesNoCancel(const QString& text, const QString& title = {}) = 0;
+    // A Yes/No question that warns of what the answer Yes does (the warning icon). Prompters that
+    // show no icons ask it as a plain question.
+    virtual PromptAnswer askYesNoWarning(const QString& text, const QString& title = {});
     // Text input; nullopt when the user cancels.
     virtual std::optional<QString> askText(const QString& title, const QString& label,
                                            const QString& initial = {}) = 0;

@@ -20,9 +20,10 @@ QString titleOr(const QString& title)
     return title.isEmpty() ? QtPrompter::applicationTitle() : title;
 }
 
-PromptAnswer ask(const QString& text, const QString& title, bool withCancel)
+PromptAnswer ask(const QString& text, const QString& title, bool withCancel,
+                 QMessageBox::Icon icon = QMessageBox::Question)
 {
-    QMessageBox box(QMessageBox::Question, titleOr(title), text,
+    QMessageBox box(icon, titleOr(title), text,
                     QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
                     parentWindow());
     box.setTextFormat(Qt::PlainText);
@@ -84,6 +85,11 @@ PromptAnswer QtPrompter::askYesNo(const QString& text, const QString& title)
 PromptAnswer QtPrompter::askYesNoCancel(const QString& text, const QString& title)
 {
     return ask(text, title, true);
+}
+
+PromptAnswer QtPrompter::askYesNoWarning(const QString& text, const QString& title)
+{
+    return ask(text, title, false, QMessageBox::Warning);
 }
 
 std::optional<QString> QtPrompter::askText(const QString& title, const QString& label, const QString& initial)

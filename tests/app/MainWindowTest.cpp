@@ -463,8 +463,24 @@ std::function<int(TfrmSettings&)> chooseOther(const QString& folder, bool* shown
 
 } // namespace
 
+namespace {
+
+// Records which questions were asked as warnings.
+class WarningPrompter : public FakePrompter {
+public:
+    PromptAnswer askYesNoWarning(const QString& text, const QString& title) override
+    {
+        warnings << title + QStringLiteral(": ") + text;
+        return FakePrompter::askYesNo(text, title);
+    }
+    QStringList warnings;
+};
+
+} // namespace
+
 TEST_F(MainWindow, SettingsConfirmedClosesEveryWindowFirst)
 {
+    WarningPrompter fake;
     auto window = start();
     openView(*window, QStringLiteral("Docked"), &log);
     TfDockableWindow* floating = openView(*window, QStringLiteral("Floating"), &log);
@@ -474,6 +490,7 @@ TEST_F(MainWindow, SettingsConfirmedClosesEveryWindowFirst)
     fake.answers = {PromptAnswer::Yes};
     window->miEditSettingsClick();
     EXPECT_EQ(fake.questions, (QStringList{"Windows or tabs already opened will be closed. Continue?"}));
+    EXPECT_EQ(fake.warnings, (QStringList{"Warning: Windows or tabs already opened will be closed. Continue?"}));
     EXPECT_EQ(log, (QStringList{"Docked:startClosing", "Docked:destroyed", "Floating:startClosing", "Floating:destroyed"}));
     EXPECT_EQ(window->tabHost()->windowCount(), 0);
     EXPECT_EQ(AppSettings->Storage(), 2);

@@ -89,6 +89,27 @@ TEST(QtPrompter, QuestionsReturnTheButtonAndClosingIsTheSafeAnswer)
     EXPECT_EQ(prompter.askYesNoCancel(QStringLiteral("Save?")), PromptAnswer::Cancel);
 }
 
+TEST(QtPrompter, WarningQuestionShowsTheWarningIconAndReturnsTheButton)
+{
+    QtPrompter prompter;
+    struct Case {
+        QMessageBox::StandardButton click;
+        PromptAnswer answer;
+    };
+    for (const Case& c : {Case{QMessageBox::Yes, PromptAnswer::Yes}, Case{QMessageBox::No, PromptAnswer::No}}) {
+        Seen seen;
+        whenModal([&](QWidget* w) { clickButton(w, c.click, &seen); });
+        EXPECT_EQ(prompter.askYesNoWarning(QStringLiteral("Windows will be closed. Continue?"), QStringLiteral("Warning")),
+                  c.answer);
+        EXPECT_EQ(seen.icon, QMessageBox::Warning);
+        EXPECT_EQ(seen.title, QStringLiteral("Warning"));
+        EXPECT_EQ(seen.text, QStringLiteral("Windows will be closed. Continue?"));
+    }
+    // Closing the box is No.
+    whenModal([](QWidget* w) { w->close(); });
+    EXPECT_EQ(prompter.askYesNoWarning(QStringLiteral("Continue?")), PromptAnswer::No);
+}
+
 TEST(QtPrompter, TextInputReturnsTheTextOrNothing)
 {
     QtPrompter prompter;
