@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -198,3 +199,93 @@ INSTANTIATE_TEST_SUITE_P(
                       GuardCase{"tinyStep", 1e-9, 1, 1, 0, 100, 2 * TCadAxes2D::kMaxTicks + 1 + 11},
                       GuardCase{"noProgress", 1, 1, 1, 1e17, 1e17 + 1e6, TCadAxes2D::kMaxTicks + 1 + 11}),
     [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+
+// Where the axis labels and unit texts go, at scale 1:1000 (L(v) = v), for a box (0, 0)-(50, 20):
+// label height 3, unit height 4, gaps 2 (x label), 1.5 (y label) and 0.5 (label to unit).
+struct LabelPlace {
+    const char* text;
+    double height;
+    double anchorX, anchorY;
+    TCadTextJustify jx, jy;
+};
+
+struct LabelGeometryCase {
+    const char* name;
+    int xPos, yPos;
+    bool unitX, unitY;
+    TCadTextJustify xJustify, yJustify;
+    std::vector<LabelPlace> places;
+};
+
+class AxesLabelGeometry : public ::testing::TestWithParam<LabelGeometryCase> {};
+
+TEST_P(AxesLabelGeometry, AnchorsAndJustification)
+{
+    const auto& k = GetParam();
+    AxesFixture f;
+    f.scaling.SetScaleX(1000);
+    f.axes.MinPoint() = TCadPoint(0, 0);
+    f.axes.MaxPoint() = TCadPoint(50, 20);
+    f.axes.LabelXVisible = k.xPos >= 0;
+    f.axes.LabelYVisible = k.yPos >= 0;
+    f.axes.LabelXPosition = k.xPos;
+    f.axes.LabelYPosition = k.yPos;
+    f.axes.LabelUnitXVisible = k.unitX;
+    f.axes.LabelUnitYVisible = k.unitY;
+    f.axes.LabelXJustify = k.xJustify;
+    f.axes.LabelYJustify = k.yJustify;
+    f.axes.LabelX = QStringLiteral("Dist");
+    f.axes.LabelUnitX = QStringLiteral("(m)");
+    f.axes.LabelY = QStringLiteral("Depth");
+    f.axes.LabelUnitY = QStringLiteral("[m]");
+    f.axes.LabelSize = 3;
+    f.axes.LabelUnitSize = 4;
+    f.axes.LabelDistanceX = 2;
+    f.axes.LabelDistanceY = 1.5;
+    f.axes.LabelUnitSpacing = 0.5;
+    f.axes.LabelDistance = 99; // not used by the drawing
+    f.axes.Execute();
+
+    std::vector<const TCadText*> texts;
+    const TCadLayer* l = f.canvas.Layers(0);
+    for (int i = 0; i < l->Count(); ++i)
+        if (const auto* t = dynamic_cast<const TCadText*>(l->Elements(i)))
+            texts.push_back(t);
+    ASSERT_EQ(texts.size(), k.places.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const LabelPlace& p = k.places[i];
+        const TCadText* t = texts[i];
+        EXPECT_EQ(t->TextString(), QString::fromUtf8(p.text));
+        EXPECT_DOUBLE_EQ(t->Height(), p.height) << p.text;
+        EXPECT_EQ(t->Color(), 255);
+        // The fixed-ratio measurer: width = height x characters / 1.2.
+        const double w = p.height * double(std::strlen(p.text)) / 1.2;
+        const double x = p.jx == tjLeft ? p.anchorX : p.jx == tjCenter ? p.anchorX - w / 2 : p.anchorX - w;
+        const double y = p.jy == tjTop ? p.anchorY : p.jy == tjCenter ? p.anchorY + p.height / 2 : p.anchorY + p.height;
+        EXPECT_NEAR(t->Position().X(), x, 1e-12) << p.text;
+        EXPECT_NEAR(t->Position().Y(), y, 1e-12) << p.text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AxesLabelGeometry,
+    ::testing::Values(
+        LabelGeometryCase{"aboveWithUnits", 0, 0, true, true, tjCenter, tjRight,
+                          {{"(m)", 4, 50, 22, tjCenter, tjBottom},
+                           {"Dist", 3, 50, 25.5, tjCenter, tjBottom},
+                           {"[m]", 4, 0, 21.5, tjRight, tjBottom},
+                           {"Depth", 3, 0, 25, tjRight, tjBottom}}},
+        LabelGeometryCase{"aboveWithoutUnits", 0, 0, false, false, tjLeft, tjLeft,
+                          {{"Dist", 3, 50, 25, tjLeft, tjBottom}, {"Depth", 3, 0, 24.5, tjLeft, tjBottom}}},
+        LabelGeometryCase{"belowWithUnits", 1, 1, true, true, tjRight, tjLeft,
+                          {{"(m)", 4, 50, -2, tjRight, tjTop},
+                           {"Dist", 3, 50, -5.5, tjRight, tjTop},
+                           {"[m]", 4, 0, -1.5, tjLeft, tjTop},
+                           {"Depth", 3, 0, -5, tjLeft, tjTop}}},
+        LabelGeometryCase{"belowWithoutUnits", 1, 1, false, false, tjCenter, tjCenter,
+                          {{"Dist", 3, 50, -5, tjCenter, tjTop}, {"Depth", 3, 0, -4.5, tjCenter, tjTop}}},
+        // Beside the lower right corner, right-justified, the unit text always drawn after the label.
+        LabelGeometryCase{"beside", 2, -1, false, false, tjLeft, tjLeft,
+                          {{"Dist", 3, 52, 0, tjRight, tjCenter},
+                           {"(m)", 4, 52 + 4 * 3 / 1.2 + 0.5, 0, tjRight, tjCenter}}}),
+    [](const ::testing::TestParamInfo<LabelGeometryCase>& info) { return std::string(info.param.name); });

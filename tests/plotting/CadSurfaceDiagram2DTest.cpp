@@ -2,6 +2,7 @@
 // change handlers and two diagrams sharing one canvas.
 #include "core/IniFile.h"
 #include "plotting/CadSurfaceDiagram2D.h"
+#include "plotting/FloatFormat.h"
 #include "tests/plotting/PlotTestData.h"
 #include "tests/support/TempFolder.h"
 
@@ -250,4 +251,64 @@ TEST(CadSurfaceDiagram2D, EmptyDiagramExecutesWithoutData)
     noCanvas.Clear();
     noCanvas.Execute();
     EXPECT_EQ(noCanvas.Points().Count(), 0);
+}
+
+// The legend's layout at scale 1:1000 (paper millimetres equal model units): the bar centred under
+// the box, one box per band on its band layer, level values under the inner boundaries and the
+// caption under the values at the bar's left or right end.
+TEST(CadSurfaceDiagram2D, LegendLayout)
+{
+    for (int labelPos : {0, 1}) {
+        DiagramFixture f;
+        f.diagram.Diagram().SetAutoScale(false);
+        f.diagram.Diagram().SetScaleX(1000);
+        f.diagram.Diagram().SetLegendSize(0.5);
+        f.diagram.Diagram().SetLegendLabelPos(labelPos);
+        f.diagram.Diagram().SetLegendLabel("Rho");
+        f.diagram.Execute();
+        const TCadPoint& lo = f.diagram.Axes2D().MinPoint();
+        const TCadPoint& hi = f.diagram.Axes2D().MaxPoint();
+        const int n = f.diagram.IsoLines()->Size();
+        ASSERT_EQ(n, 12);
+        const double W = hi.X() - lo.X();
+        const double x0 = (lo.X() + hi.X()) / 2 - W * 0.5 / 2;
+        const double y0 = lo.Y() - 20, h = 5, dx = W * 0.5 / (n + 1);
+        const auto& bands = f.diagram.CadMesh().IntervalLayers();
+        ASSERT_EQ(int(bands.size()), n + 1);
+        for (int j = 0; j <= n; ++j) {
+            const auto layer = bands[size_t(j)].lock();
+            ASSERT_TRUE(layer);
+            const auto* box = dynamic_cast<const TCadSolid*>(layer->Elements(layer->Count() - 1));
+            ASSERT_TRUE(box);
+            const double xs[4] = {x0 + j * dx, x0 + (j + 1) * dx, x0 + (j + 1) * dx, x0 + j * dx};
+            const double ys[4] = {y0, y0, y0 - h, y0 - h};
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_DOUBLE_EQ(box->Points(k)->X(), xs[k]) << j << " " << k;
+                EXPECT_DOUBLE_EQ(box->Points(k)->Y(), ys[k]) << j << " " << k;
+            }
+        }
+        std::vector<const TCadText*> values;
+        const TCadText* caption = nullptr;
+        for (const TCadText* t : f.texts("NOTATION")) {
+            if (t->TextString() == "Rho")
+                caption = t;
+            else if (t->Position().Y() < y0)
+                values.push_back(t);
+        }
+        ASSERT_EQ(int(values.size()), n);
+        for (int i = 1; i <= n; ++i) {
+            const TCadText* t = values[size_t(i - 1)];
+            EXPECT_EQ(t->TextString(), FormatFloatText("%g", f.diagram.IsoLines()->GetIsoValue(i - 1)));
+            EXPECT_DOUBLE_EQ(t->Height(), 2.5);
+            const double w = f.canvas.Measurer().textWidth(t->TextString()) /
+                             (f.canvas.Measurer().textHeight(t->TextString()) * 0.6) * 2.5;
+            EXPECT_NEAR(t->Position().X(), x0 + i * dx - w / 2, 1e-9); // centred
+            EXPECT_DOUBLE_EQ(t->Position().Y(), y0 - h - 2);         // top edge
+        }
+        ASSERT_TRUE(caption);
+        EXPECT_DOUBLE_EQ(caption->Height(), 2.5);
+        EXPECT_DOUBLE_EQ(caption->Position().Y(), y0 - h - 2 - 2.5 - 2);
+        const double cw = f.canvas.Measurer().textWidth("Rho") / (f.canvas.Measurer().textHeight("Rho") * 0.6) * 2.5;
+        EXPECT_NEAR(caption->Position().X(), labelPos == 0 ? x0 : x0 + W * 0.5 - cw, 1e-9);
+    }
 }
