@@ -317,3 +317,60 @@ INSTANTIATE_TEST_SUITE_P(
         CrossingCase{"outside", 0, 1, 2, 7, false, 0, 0, 0, 0},
         CrossingCase{"flat", 3, 3, 3, 3, false, 0, 0, 0, 0}),
     [](const ::testing::TestParamInfo<CrossingCase>& info) { return std::string(info.param.name); });
+
+// The three pieces of each cut, corner by corner: the cut triangle's own corners are shared (the
+// same point objects), the crossing points carry values interpolated along their edge.
+struct SplitCornersCase {
+    const char* name;
+    double x2, y2, x3, y3; // P1 is (0, 0); the line is x = 5
+    // Pieces A, B, C; each corner as a corner number 1..3, or 0 with the crossing's (x, y, value).
+    struct Corner {
+        int corner;
+        double x, y, v;
+    };
+    Corner pieces[3][3];
+};
+
+class TriangleSplitCorners : public ::testing::TestWithParam<SplitCornersCase> {};
+
+TEST_P(TriangleSplitCorners, PiecesInTheirOrder)
+{
+    const auto& k = GetParam();
+    const auto e = element(0, 0, 1, k.x2, k.y2, 2, k.x3, k.y3, 3);
+    const auto pieces = e->Split(*line(5, -1e300, 5, 1e300));
+    ASSERT_TRUE(pieces);
+    ASSERT_EQ(pieces->Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c) {
+            const auto& want = k.pieces[i][c];
+            const TTrianglePoint* got = pieces->Items(i)->TriPoints(c + 1);
+            ASSERT_TRUE(got);
+            if (want.corner) {
+                EXPECT_EQ(got, e->TriPoints(want.corner)) << "piece " << i << " corner " << c;
+            } else {
+                EXPECT_DOUBLE_EQ(got->X(), want.x) << "piece " << i << " corner " << c;
+                EXPECT_DOUBLE_EQ(got->Y(), want.y) << "piece " << i << " corner " << c;
+                EXPECT_DOUBLE_EQ(got->Value(), want.v) << "piece " << i << " corner " << c;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TriangleSplitCorners,
+    ::testing::Values(
+        // Edges P1-P2 and P3-P2 cut: A = (P2, I32, I12), B = (P1, I12, I32), C = (P3, P1, I32).
+        SplitCornersCase{"edges12and32", 10, 0, 0, 10,
+                         {{{2, 0, 0, 0}, {0, 5, 5, 2.5}, {0, 5, 0, 1.5}},
+                          {{1, 0, 0, 0}, {0, 5, 0, 1.5}, {0, 5, 5, 2.5}},
+                          {{3, 0, 0, 0}, {1, 0, 0, 0}, {0, 5, 5, 2.5}}}},
+        // Edges P1-P2 and P1-P3 cut: A = (P1, I12, I13), B = (P2, I13, I12), C = (P2, P3, I13).
+        SplitCornersCase{"edges12and13", 10, 0, 10, 10,
+                         {{{1, 0, 0, 0}, {0, 5, 0, 1.5}, {0, 5, 5, 2}},
+                          {{2, 0, 0, 0}, {0, 5, 5, 2}, {0, 5, 0, 1.5}},
+                          {{2, 0, 0, 0}, {3, 0, 0, 0}, {0, 5, 5, 2}}}},
+        // Edges P1-P3 and P3-P2 cut: A = (P3, I13, I32), B = (P2, I32, P1), C = (I32, I13, P1).
+        SplitCornersCase{"edges13and32", 0, 10, 10, 5,
+                         {{{3, 0, 0, 0}, {0, 5, 2.5, 2}, {0, 5, 7.5, 2.5}},
+                          {{2, 0, 0, 0}, {0, 5, 7.5, 2.5}, {1, 0, 0, 0}},
+                          {{0, 5, 7.5, 2.5}, {0, 5, 2.5, 2}, {1, 0, 0, 0}}}}),
+    [](const ::testing::TestParamInfo<SplitCornersCase>& info) { return std::string(info.param.name); });
