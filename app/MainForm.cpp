@@ -112,7 +112,8 @@ void TfBrontavaneUtilitySoftwareMain::guarded(const std::function<void()>& comma
 
 void TfBrontavaneUtilitySoftwareMain::runCommand(const std::function<void()>& command)
 {
-    if (runningCommands > 0)
+    // After the closing sequence the handler is gone; a command that still arrives does nothing.
+    if (runningCommands > 0 || closed)
         return;
     ++runningCommands;
     guarded(command);

@@ -85,6 +85,7 @@ public:
     static void guarded(const std::function<void()>& command);
     // Runs a user command guarded. Long commands let events run (status bar); a command started
     // from those events while one runs is ignored, and closing the window waits until it ends.
+    // Once the window has closed, commands are ignored.
     void runCommand(const std::function<void()>& command);
     bool isCommandRunning() const { return runningCommands > 0; }
 

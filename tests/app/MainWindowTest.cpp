@@ -668,3 +668,16 @@ TEST_F(MainWindow, BroughtToFrontFromMinimised)
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
 }
+
+TEST_F(MainWindow, CommandsThatArriveAfterClosingDoNothing)
+{
+    // Between the closing sequence and the end of the event loop a queued shortcut or drop may
+    // still arrive; the handler and the views are gone by then.
+    auto window = start();
+    window->close();
+    const QString list = home.personalStorage() + QStringLiteral("/projects.qevaproj");
+    for (const int id : {3, 6, 14, 12})
+        window->getMainMenuController()->getMenuItem(id)->trigger();
+    EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(list));
+}
