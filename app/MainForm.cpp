@@ -360,6 +360,9 @@ QString TfBrontavaneUtilitySoftwareMain::statusText() const
 
 void TfBrontavaneUtilitySoftwareMain::bringToFront()
 {
+    // A second start while this copy is closing finds the window on its way out: it stays closed.
+    if (closed)
+        return;
     if (isMinimized())
         showNormal();
     show();

@@ -667,6 +667,11 @@ TEST_F(MainWindow, BroughtToFrontFromMinimised)
     window->bringToFront();
     EXPECT_FALSE(window->isMinimized());
     EXPECT_TRUE(window->isVisible());
+
+    // A second start that comes while the window closes does not show it again.
+    window->close();
+    window->bringToFront();
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(MainWindow, CommandsThatArriveAfterClosingDoNothing)
