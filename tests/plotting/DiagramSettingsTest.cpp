@@ -260,3 +260,97 @@ TEST(DiagramSettings, LineBreaksInTextsDoNotAddKeys)
     EXPECT_EQ(d2.ScaleX(), 500);
     EXPECT_FALSE(d2.Title().contains('\n'));
 }
+
+// Assign copies every saved setting (the two sections come out equal), raises nothing, and keeps
+// the target's handlers and its notification switch.
+TEST(DiagramSettings, AssignCopiesEverySettingSilently)
+{
+    TempFolder dir;
+    TCadDiagramRecord d;
+    TCadAxesRecord a;
+    d.SetShowTriangles(true);
+    d.SetTitleSize(6);
+    d.SetSubTitleSize(4);
+    d.SetTitleSpacing(3);
+    d.SetTitleDistance(21);
+    d.SetSubTitle("S");
+    d.SetTitle("T");
+    d.SetShowLegend(false);
+    d.SetLegendDistance(22);
+    d.SetLegendHeight(6);
+    d.SetLegendTextDistance(3);
+    d.SetLegendTextHeight(3.5);
+    d.SetLegendFormat("%.2f");
+    d.SetScaleX(2000);
+    d.SetVerticalExaggeration(3);
+    d.SetAutoScale(false);
+    d.SetLegendSize(0.5);
+    d.SetLegendLabel("L");
+    d.SetLegendLabelDistance(3);
+    d.SetLegendLabelPos(0);
+    d.SetLegendLabelSize(3.5);
+    a.SetAutoX(false);
+    a.SetAutoY(false);
+    a.SetMinX(-5);
+    a.SetMaxY(7);
+    a.SetMaxX(50);
+    a.SetMinY(-30);
+    a.SetTickSize(1.5);
+    a.SetTickDistanceX(10);
+    a.SetTickDistanceY(5);
+    a.SetTickLabelDistance(0.5);
+    a.SetTickLabelSize(2.5);
+    a.SetTicksTop(false);
+    a.SetTicksBottom(true);
+    a.SetTicksLeft(false);
+    a.SetTicksRight(false);
+    a.SetLabelSize(3);
+    a.SetLabelDistance(4);
+    a.SetLabelDistanceX(5);
+    a.SetLabelDistanceY(6);
+    a.SetLabelUnitSpacing(1);
+    a.SetLabelUnitSize(2);
+    a.SetLabelUnitX("[m]");
+    a.SetLabelX("Distance");
+    a.SetLabelY("Depth");
+    a.SetLabelUnitY("[km]");
+    a.SetTickLabelFormat("%.1f");
+    a.SetLabelXVisible(false);
+    a.SetLabelYVisible(false);
+    a.SetLabelUnitXVisible(true);
+    a.SetLabelXJustify(tjCenter);
+    a.SetLabelUnitYVisible(true);
+    a.SetLabelYJustify(tjRight);
+    a.SetLabelXPosition(2);
+    a.SetLabelYPosition(1);
+
+    TCadDiagramRecord d2;
+    TCadAxesRecord a2;
+    int events = 0;
+    d2.SetOnChangeValue([&](TCadDiagramRecord&) { ++events; });
+    d2.SetOnChangeShowTriangles([&](TCadDiagramRecord&) { ++events; });
+    a2.SetOnChangeValue([&](TCadAxesRecord&) { ++events; });
+    a2.SetOnChangeAutoX([&](TCadAxesRecord&) { ++events; });
+    a2.SetOnChangeAutoY([&](TCadAxesRecord&) { ++events; });
+    a2.LockNotify();
+    events = 0;
+    d2.Assign(d);
+    a2.Assign(a);
+    EXPECT_EQ(events, 0);
+    EXPECT_FALSE(a2.Notify()); // the switch is not copied
+    EXPECT_TRUE(d2.Notify());
+
+    IniFile source(dir.file("a.ini")), target(dir.file("b.ini"));
+    d.SaveToIni(source);
+    a.SaveToIni(source);
+    d2.SaveToIni(target);
+    a2.SaveToIni(target);
+    EXPECT_EQ(target.toBytes(), source.toBytes());
+    EXPECT_EQ(a2.LabelXJustify(), tjCenter);
+
+    // The handlers stay the target's own.
+    a2.UnlockNotify();
+    d2.SetTitle("again");
+    a2.SetAutoX(true);
+    EXPECT_EQ(events, 2);
+}
