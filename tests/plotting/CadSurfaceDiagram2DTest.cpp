@@ -312,3 +312,36 @@ TEST(CadSurfaceDiagram2D, LegendLayout)
         EXPECT_NEAR(caption->Position().X(), labelPos == 0 ? x0 : x0 + W * 0.5 - cw, 1e-9);
     }
 }
+
+// Switching an axis back to automatic limits takes them from the triangulation at once (y divided
+// by the exaggeration in use) and redraws the axes; switching it off keeps the limits.
+TEST(CadSurfaceDiagram2D, AutoLimitsSwitchedOnTakeTheMeshExtent)
+{
+    DiagramFixture f;
+    f.diagram.Diagram().SetVerticalExaggeration(2);
+    f.diagram.Axes().SetAutoX(false);
+    f.diagram.Axes().SetAutoY(false);
+    f.diagram.Axes().SetMinX(10);
+    f.diagram.Axes().SetMaxX(20);
+    f.diagram.Axes().SetMinY(-3);
+    f.diagram.Axes().SetMaxY(-1);
+    f.diagram.Execute();
+    EXPECT_EQ(f.diagram.Axes2D().MinPoint().X(), 10);
+    EXPECT_EQ(f.diagram.Axes2D().MinPoint().Y(), -6);
+    const TTriangle& t = f.diagram.Triangle();
+    const int before = f.layer("NOTATION")->Count();
+
+    f.diagram.Axes().SetAutoX(true);
+    EXPECT_EQ(f.diagram.Axes().MinX(), t.MinPoint().X());
+    EXPECT_EQ(f.diagram.Axes().MaxX(), t.MaxPoint().X());
+    EXPECT_EQ(f.diagram.Axes2D().MaxPoint().X(), t.MaxPoint().X());
+    EXPECT_NE(f.layer("NOTATION")->Count(), before);
+
+    f.diagram.Axes().SetAutoY(true);
+    EXPECT_DOUBLE_EQ(f.diagram.Axes().MinY(), t.MinPoint().Y() / 2);
+    EXPECT_DOUBLE_EQ(f.diagram.Axes().MaxY(), t.MaxPoint().Y() / 2);
+    EXPECT_EQ(f.diagram.Axes2D().MinPoint().Y(), t.MinPoint().Y());
+
+    f.diagram.Axes().SetAutoX(false);
+    EXPECT_EQ(f.diagram.Axes().MinX(), t.MinPoint().X());
+}
