@@ -20,15 +20,20 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
 
 namespace {
 
@@ -685,4 +690,22 @@ TEST_F(MainWindow, CommandsThatArriveAfterClosingDoNothing)
         window->getMainMenuController()->getMenuItem(id)->trigger();
     EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(QFileInfo::exists(list));
+}
+
+TEST_F(MainWindow, NumbersAreWrittenWithAPointWhateverTheUserLocale)
+{
+    // A user whose locale writes "1,5": after the window's first creation step every default
+    // number conversion writes "1.5" again.
+    const auto restore = qScopeGuard([] {
+        QLocale::setDefault(QLocale::c());
+        std::setlocale(LC_NUMERIC, "C");
+    });
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_EQ(QLocale().toString(1.5), QStringLiteral("1,5"));
+    auto window = start();
+    EXPECT_EQ(QLocale().toString(1.5), QStringLiteral("1.5"));
+    EXPECT_EQ(QString::fromLatin1(std::setlocale(LC_NUMERIC, nullptr)), QStringLiteral("C"));
+    char text[16];
+    std::snprintf(text, sizeof text, "%.1f", 1.5);
+    EXPECT_STREQ(text, "1.5");
 }
