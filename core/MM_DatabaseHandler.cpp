@@ -7,6 +7,7 @@
 #include "core/UserPrompter.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -24,12 +25,21 @@ void reportQueryProblem(const QString& text)
 
 QDateTime parseTaskTime(const QString& stored)
 {
-    const QString text = stored.trimmed();
-    // The process's fixed date and time formats: "yyyy-mm-dd" and "hh:mm:ss" (seconds optional).
-    for (const char* format : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd"}) {
-        const QDateTime t = QDateTime::fromString(text, QLatin1String(format));
-        if (t.isValid())
-            return t;
+    // The process's fixed date and time formats: "yyyy-mm-dd" and "hh:mm:ss", read leniently as the
+    // platform does (one or two digits per part, seconds and the whole time optional).
+    static const QRegularExpression form(
+        QStringLiteral("^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2})(?:\\s+([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
+    const QRegularExpressionMatch m = form.match(stored.trimmed());
+    if (m.hasMatch()) {
+        const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        const QTime time = m.captured(4).isEmpty()
+                               ? QTime(0, 0)
+                               : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+        // The instrument stores a wall-clock time without a zone. Kept as such (UTC spec, which no
+        // daylight-saving switch interrupts): read as local time, an hour that the user's zone skips
+        // would make a valid task time invalid.
+        if (date.isValid() && time.isValid())
+            return QDateTime(date, time, Qt::UTC);
     }
     throw ConvertException(QStringLiteral("'%1' is not a valid date and time").arg(stored));
 }

@@ -46,7 +46,8 @@ public:
 
     TIntegerArray getTaskIDs();
     QString getTaskName(int taskId);
-    // Tasks.Time read with the fixed formats "yyyy-mm-dd" and "hh:mm:ss"; ConvertException otherwise.
+    // Tasks.Time read with the fixed formats "yyyy-mm-dd" and "hh:mm:ss" as a wall-clock time (UTC
+    // spec, so that no local daylight-saving gap invalidates it); ConvertException otherwise.
     // A missing task gives an invalid date-time after its report.
     QDateTime getTaskTime(int taskId);
     // A missing task gives (0, 0, 0) after its report.

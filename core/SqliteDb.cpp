@@ -3,6 +3,7 @@
 #include "core/KXException.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -140,9 +141,11 @@ void SqliteDb::open(const QString& path)
 {
     close();
     sqlite3* db = nullptr;
-    // Read-write without create: a missing file is an error, never a new empty database. No URI
-    // parsing: the path is a plain file name.
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // Read-write without create: a missing file is an error, never a new empty database. The path is
+    // a plain file name: the engine may be built to read any name that starts with "file:" as an
+    // address with options (another file, "mode=memory", ...), which an absolute path never does.
+    const QString fileName = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -87,8 +88,9 @@ TEST_F(DatabaseHandlerTest, ReadsEveryTaskRowAndSummary)
     for (const ExpectedTask& t : survey->tasks) {
         SCOPED_TRACE(t.name.toStdString());
         EXPECT_EQ(reader.getTaskName(t.id), t.name);
-        EXPECT_EQ(reader.getTaskTime(t.id),
-                  QDateTime::fromString(t.time, QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        const QDateTime time = reader.getTaskTime(t.id);
+        EXPECT_TRUE(time.isValid());
+        EXPECT_EQ(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), t.time);
         const TPosition s = reader.getElectrodeSpacing(t.id);
         EXPECT_EQ(s.X, t.spacing.X);
         EXPECT_EQ(s.Y, t.spacing.Y);
@@ -305,6 +307,82 @@ TEST_F(DatabaseHandlerTest, NewFileNameTakesEffectAtTheNextCall)
     EXPECT_EQ(reader.databaseFile(), second);
     EXPECT_EQ(reader.getTaskName(GridTaskId), survey->task(GridTaskId).name);
     EXPECT_FALSE(QFile::exists(first)); // a call never creates a file
+}
+
+// Task times as the instrument stores them, in every time zone of the user: the text is a wall-clock
+// time, so an hour that a daylight-saving switch skips locally is still a valid task time.
+struct TaskTimeCase {
+    const char* stored;
+    const char* read; // "yyyy-MM-dd hh:mm:ss.zzz"
+};
+
+class DatabaseHandlerTaskTimeTest : public ::testing::TestWithParam<TaskTimeCase> {};
+
+TEST_P(DatabaseHandlerTaskTimeTest, ReadsTheStoredWallClockTime)
+{
+    FakePrompter fake;
+    TempFolder tmp;
+    const QString path = tmp.file(QStringLiteral("project.db"));
+    makeEmptyDatabase(path);
+    execSql(path, QStringLiteral("INSERT INTO Tasks (ID, Name, Time, ArrayCode) VALUES (1, 't', '%1', 3)")
+                      .arg(QString::fromLatin1(GetParam().stored)));
+    TDatabaseHandler reader(path);
+    const QByteArray savedTz = qgetenv("TZ");
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York", "Australia/Sydney"}) {
+        SCOPED_TRACE(zone);
+        qputenv("TZ", zone);
+        tzset();
+        QDateTime time;
+        EXPECT_NO_THROW(time = reader.getTaskTime(1));
+        EXPECT_EQ(time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toStdString(), GetParam().read);
+    }
+    if (savedTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedTz);
+    tzset();
+    EXPECT_TRUE(fake.messages.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DatabaseHandlerTaskTimeTest,
+    ::testing::Values(TaskTimeCase{"2026-05-04 09:30:00", "2026-05-04 09:30:00.000"},
+                      // skipped in Central Europe (last Sunday of March) and in the USA (second Sunday of March)
+                      TaskTimeCase{"2026-03-29 02:30:00", "2026-03-29 02:30:00.000"},
+                      TaskTimeCase{"2026-03-08 02:15:10", "2026-03-08 02:15:10.000"},
+                      // skipped in New South Wales (first Sunday of October)
+                      TaskTimeCase{"2026-10-04 02:45:00", "2026-10-04 02:45:00.000"},
+                      // repeated in Central Europe: the stored text stays as it is
+                      TaskTimeCase{"2026-10-25 02:30:00", "2026-10-25 02:30:00.000"},
+                      // the date and time formats' lenient forms: single digits, no seconds, no time
+                      TaskTimeCase{"2026-5-4 9:05:07", "2026-05-04 09:05:07.000"},
+                      TaskTimeCase{"2026-05-04 09:30", "2026-05-04 09:30:00.000"},
+                      TaskTimeCase{" 2026-05-04 ", "2026-05-04 00:00:00.000"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(DatabaseHandlerFileNameTest, AFileNameThatLooksLikeAnAddressIsStillAFile)
+{
+    // The engine reads "file:" names as addresses with options ("file:x.db?mode=memory"); a file the
+    // user links under such a name must be opened as the file it is.
+    FakePrompter fake;
+    TempFolder tmp;
+    makeSurveyDatabase(tmp.file(QStringLiteral("file:project.db")));
+    makeSurveyDatabase(tmp.file(QStringLiteral("file:other.db?mode=memory")));
+    const QString savedCwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(tmp.path()));
+    std::vector<int> plain, withQuery;
+    QString error;
+    try {
+        plain = TDatabaseHandler(QStringLiteral("file:project.db")).getTaskIDs();
+        withQuery = TDatabaseHandler(QStringLiteral("file:other.db?mode=memory")).getTaskIDs();
+    } catch (const KXException& e) {
+        error = e.message();
+    }
+    QDir::setCurrent(savedCwd);
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(plain.size(), 4u);
+    EXPECT_EQ(withQuery.size(), 4u);
+    EXPECT_FALSE(QFile::exists(tmp.file(QStringLiteral("project.db"))));
 }
 
 // --- bad input: each gives a clear exception, never a crash, and never creates or changes a file.
