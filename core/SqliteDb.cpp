@@ -3,7 +3,7 @@
 #include "core/KXException.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QDir>
 
 #include <sqlite3.h>
 
@@ -142,9 +142,13 @@ void SqliteDb::open(const QString& path)
     close();
     sqlite3* db = nullptr;
     // Read-write without create: a missing file is an error, never a new empty database. The path is
-    // a plain file name: the engine may be built to read any name that starts with "file:" as an
-    // address with options (another file, "mode=memory", ...), which an absolute path never does.
-    const QString fileName = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    // a plain file name: the engine takes "" and ":memory:" for new private databases and may be built
+    // to read a name that starts with "file:" as an address with options (another file,
+    // "mode=memory", ...); an absolute path is none of these. (Qt's own path classes would read a
+    // leading ':' as a resource, hence the plain text joining.)
+    if (path.isEmpty())
+        throw SQLiteException(SQLITE_CANTOPEN, QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
+    const QString fileName = path.startsWith(QLatin1Char('/')) ? path : QDir::currentPath() + QLatin1Char('/') + path;
     const int rc = sqlite3_open_v2(QFile::encodeName(fileName).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
     if (rc != SQLITE_OK) {
         const QString text = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));

@@ -469,6 +469,19 @@ INSTANTIATE_TEST_SUITE_P(
                          r.getTaskIDs();
                      },
                      "SQLite Error 14 - unable to open database file"},
+        // Names the engine would take for a new private database instead of a file.
+        BadInputCase{"emptyFileName", standard,
+                     [](TDatabaseHandler& r) {
+                         r.setDatabaseFile(QString());
+                         r.getTaskIDs();
+                     },
+                     "SQLite Error 14 - unable to open database file"},
+        BadInputCase{"memoryFileName", standard,
+                     [](TDatabaseHandler& r) {
+                         r.setDatabaseFile(QStringLiteral(":memory:"));
+                         r.getTaskIDs();
+                     },
+                     "SQLite Error 14 - unable to open database file"},
         BadInputCase{"locked",
                      standard,
                      [](TDatabaseHandler& r) {
