@@ -238,8 +238,19 @@ void TProjectHandler::LoadProjectGroups(const QString& projectFile)
     }
     clearProjectGroups();
     projectIsModified = false; // the list is the file's now, but for entries left out while reading
-    readProjectGroupsFile(projectFile);
-    // Rebuilt also when reading failed, so no node shows a group that is gone.
+    readListThenRebuild(projectFile);
+}
+
+void TProjectHandler::readListThenRebuild(const QString& path)
+{
+    // Rebuilt also when reading failed or threw, so no node shows a group that is gone (a file
+    // dropped on such a node would land in a group the list no longer holds).
+    try {
+        readProjectGroupsFile(path);
+    } catch (...) {
+        rebuildProjectTree();
+        throw;
+    }
     rebuildProjectTree();
 }
 
@@ -790,8 +801,9 @@ void TProjectHandler::hardReset()
     clearProjectGroups();
     projectIsModified = false;
     if (!_metaFilePath.isEmpty() && QFileInfo::exists(_metaFilePath))
-        readProjectGroupsFile(_metaFilePath);
-    rebuildProjectTree();
+        readListThenRebuild(_metaFilePath);
+    else
+        rebuildProjectTree();
 }
 
 // ---- export -----------------------------------------------------------------------------------

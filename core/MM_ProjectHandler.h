@@ -166,6 +166,8 @@ private:
     bool isUnreadableList(const QString& path) const;
     // Writes the list to the handler's own file unless that file could not be read.
     bool writeOwnList();
+    // Reads a list file and rebuilds the tree, also when reading throws.
+    void readListThenRebuild(const QString& path);
     void changed();
 
     TDataExporter dataExporter;

@@ -567,6 +567,50 @@ TEST(ProjectHandlerReset, WithoutAStorageFolderNothingIsListedOrSaved)
     EXPECT_FALSE(QFileInfo::exists("projects.qevaproj"));
 }
 
+// Reading the new list throws (here: its error cannot be logged, the log lying below a plain
+// file). The groups are gone by then; the tree must not go on showing them.
+struct FailedReadCase {
+    const char* title;
+    std::function<void(const QString& listFile)> makeList;
+    bool loadInsteadOfReset;
+};
+
+class ProjectHandlerFailedRead : public ::testing::TestWithParam<FailedReadCase> {};
+
+TEST_P(ProjectHandlerFailedRead, TreeMatchesTheGroupsAfterTheError)
+{
+    HandlerWorld w;
+    w.handler->addDatabaseToProjectGroup(w.database("F/x.db"), false, w.group("G"));
+    ASSERT_EQ(w.handler->projectGroupNodes().size(), 1u);
+    const QString list = w.root + "/storage2/projects.qevaproj";
+    QDir().mkpath(w.root + "/storage2");
+    GetParam().makeList(list);
+    ErrorLogFileName = w.temp.write("plain", "x") + "/errorlog.txt";
+    SettingsScope settings(w.root + "/docs", 2, w.root + "/storage2");
+
+    if (GetParam().loadInsteadOfReset)
+        EXPECT_THROW(w.handler->LoadProjectGroups(list), FileIOException);
+    else
+        EXPECT_THROW(w.handler->hardReset(), FileIOException);
+    EXPECT_TRUE(w.handler->ProjectGroups().empty());
+    EXPECT_TRUE(w.handler->projectGroupNodes().empty());
+    EXPECT_TRUE(w.sentinelIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProjectHandlerFailedRead,
+    ::testing::Values(
+        FailedReadCase{"ResetListIsAFolder", [](const QString& list) { QDir().mkpath(list); }, false},
+        FailedReadCase{"ResetListIsMalformed",
+                       [](const QString& list) {
+                           QFile f(list);
+                           ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                           f.write("<not a list");
+                       },
+                       false},
+        FailedReadCase{"LoadListIsAFolder", [](const QString& list) { QDir().mkpath(list); }, true}),
+    [](const auto& info) { return std::string(info.param.title); });
+
 TEST(ProjectHandler, RemovedProjectsStayValidWhereTheyAreStillHeld)
 {
     HandlerWorld w;
