@@ -78,6 +78,15 @@ QString askNewName(const QString& current)
     return name == current ? QString() : name;
 }
 
+// Asks before a project or group leaves the explorer; says so when the user declines.
+bool confirmed(const QString& question, const QString& caption, const QString& declined, const QString& declinedCaption)
+{
+    if (prompter().askYesNo(question, caption) == PromptAnswer::Yes)
+        return true;
+    prompter().showMessage(declined, MessageKind::Information, declinedCaption);
+    return false;
+}
+
 } // namespace
 
 // ---- context --------------------------------------------------------------------------------
@@ -259,21 +268,17 @@ void TProjectExplorer::miProjectRemoveClick()
     if (!project || !group)
         return;
     if (project->isLinked()) {
-        if (prompter().askYesNo(QStringLiteral("Are you sure you wish to unlink the project ") + project->name() +
-                                    QStringLiteral("? (No data will be deleted from disk)"),
-                                QStringLiteral("Unlink project")) == PromptAnswer::Yes)
+        if (confirmed(QStringLiteral("Are you sure you wish to unlink the project ") + project->name() +
+                          QStringLiteral("? (No data will be deleted from disk)"),
+                      QStringLiteral("Unlink project"), QStringLiteral("Nothing was unlinked"),
+                      QStringLiteral("Unlink project cancelled")))
             main.projectHandler->unLinkProject(group, project);
-        else
-            prompter().showMessage(QStringLiteral("Nothing was unlinked"), MessageKind::Information,
-                                   QStringLiteral("Unlink project cancelled"));
     } else {
-        if (prompter().askYesNo(QStringLiteral("Are you sure you wish to remove the project ") + project->name() +
-                                    QStringLiteral("? (No data will be deleted from disk)"),
-                                QStringLiteral("Remove project")) == PromptAnswer::Yes)
+        if (confirmed(QStringLiteral("Are you sure you wish to remove the project ") + project->name() +
+                          QStringLiteral("? (No data will be deleted from disk)"),
+                      QStringLiteral("Remove project"), QStringLiteral("Nothing was removed"),
+                      QStringLiteral("Remove project cancelled")))
             main.projectHandler->removeProject(group, project);
-        else
-            prompter().showMessage(QStringLiteral("Nothing was removed"), MessageKind::Information,
-                                   QStringLiteral("Remove project cancelled"));
     }
 }
 
@@ -286,21 +291,17 @@ void TProjectExplorer::miProjectDeleteClick()
     if (!project || !group)
         return;
     if (project->isLinked()) {
-        if (prompter().askYesNo(QStringLiteral("Are you sure you wish to unlink the project ") + project->name() +
-                                    QStringLiteral("? No data will be deleted from disk."),
-                                QStringLiteral("Unlink project")) == PromptAnswer::Yes)
+        if (confirmed(QStringLiteral("Are you sure you wish to unlink the project ") + project->name() +
+                          QStringLiteral("? No data will be deleted from disk."),
+                      QStringLiteral("Unlink project"), QStringLiteral("Nothing was unlinked"),
+                      QStringLiteral("Unlink project cancelled")))
             main.projectHandler->unLinkProject(group, project);
-        else
-            prompter().showMessage(QStringLiteral("Nothing was unlinked"), MessageKind::Information,
-                                   QStringLiteral("Unlink project cancelled"));
     } else {
-        if (prompter().askYesNo(QStringLiteral("Are you sure you wish to delete the project ") + project->name() +
-                                    QStringLiteral(", all its corresponding data?"),
-                                QStringLiteral("Delete project")) == PromptAnswer::Yes)
+        if (confirmed(QStringLiteral("Are you sure you wish to delete the project ") + project->name() +
+                          QStringLiteral(", all its corresponding data?"),
+                      QStringLiteral("Delete project"), QStringLiteral("Nothing was deleted"),
+                      QStringLiteral("Delete project cancelled")))
             main.projectHandler->deleteProject(group, project);
-        else
-            prompter().showMessage(QStringLiteral("Nothing was deleted"), MessageKind::Information,
-                                   QStringLiteral("Delete project cancelled"));
     }
 }
 
@@ -358,13 +359,11 @@ void TProjectExplorer::miProjectGroupDeleteClick()
     const std::shared_ptr<TInternalProjectGroup> group = node ? node->group() : nullptr;
     if (!group)
         return;
-    if (prompter().askYesNo(QStringLiteral("Are you sure you wish to delete the project group ") + group->Name() +
-                                QStringLiteral(", all its projects and their corresponding data?"),
-                            QStringLiteral("Delete project group")) == PromptAnswer::Yes)
+    if (confirmed(QStringLiteral("Are you sure you wish to delete the project group ") + group->Name() +
+                      QStringLiteral(", all its projects and their corresponding data?"),
+                  QStringLiteral("Delete project group"), QStringLiteral("Nothing was deleted"),
+                  QStringLiteral("Delete projectgroup cancelled")))
         main.projectHandler->deleteProjectGroup(group);
-    else
-        prompter().showMessage(QStringLiteral("Nothing was deleted"), MessageKind::Information,
-                               QStringLiteral("Delete projectgroup cancelled"));
 }
 
 void TProjectExplorer::miProjectGroupRemoveClick()
@@ -373,13 +372,11 @@ void TProjectExplorer::miProjectGroupRemoveClick()
     const std::shared_ptr<TInternalProjectGroup> group = node ? node->group() : nullptr;
     if (!group)
         return;
-    if (prompter().askYesNo(QStringLiteral("Are you sure you wish to remove the project group ") + group->Name() +
-                                QStringLiteral(", all its projects? (No data will be deleted from disk)"),
-                            QStringLiteral("Remove project group")) == PromptAnswer::Yes)
+    if (confirmed(QStringLiteral("Are you sure you wish to remove the project group ") + group->Name() +
+                      QStringLiteral(", all its projects? (No data will be deleted from disk)"),
+                  QStringLiteral("Remove project group"), QStringLiteral("Nothing was removed"),
+                  QStringLiteral("Remove projectgroup cancelled")))
         main.projectHandler->removeProjectGroup(group);
-    else
-        prompter().showMessage(QStringLiteral("Nothing was removed"), MessageKind::Information,
-                               QStringLiteral("Remove projectgroup cancelled"));
 }
 
 void TProjectExplorer::importDatabase(bool link)
