@@ -5,12 +5,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDirIterator>
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
-
-#include <algorithm>
 
 namespace explorertest {
 
@@ -25,22 +22,6 @@ kxfix::SurveyOptions smallSurvey()
     o.boreholeMeasures = 4;
     o.gridPoints = 6;
     return o;
-}
-
-std::vector<std::string> layout(const QString& folder)
-{
-    std::vector<std::string> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        QString relative = QDir(folder).relativeFilePath(it.filePath());
-        if (it.fileInfo().isDir())
-            relative += QLatin1Char('/');
-        entries.push_back(relative.toStdString());
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
 }
 
 QString ExplorerPrompter::openFile(const QString& caption, const QString& folder, const QString& filter)

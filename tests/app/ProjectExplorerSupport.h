@@ -6,6 +6,7 @@
 #include "app/ProjectExplorerCommands.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/fixtures/SurveyFixture.h"
+#include "tests/support/TempFolder.h"
 
 #include <QMap>
 #include <QStringList>
@@ -23,7 +24,10 @@ namespace explorertest {
 kxfix::SurveyOptions smallSurvey();
 
 // Every entry below `folder`, relative, sorted; folders end in "/".
-std::vector<std::string> layout(const QString& folder);
+inline std::vector<std::string> layout(const QString& folder)
+{
+    return folderLayout(folder);
+}
 
 // The scripted prompter, also recording the folder and filter of every open dialog.
 class ExplorerPrompter : public FakePrompter {

@@ -3,7 +3,6 @@
 #include "core/MM_Common.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 
 namespace projecttest {
@@ -19,27 +18,6 @@ kxfix::SurveyOptions smallSurvey()
     o.boreholeMeasures = 3;
     o.gridPoints = 2;
     return o;
-}
-
-Layout layout(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    const QDir base(folder);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        QString rel = base.relativeFilePath(info.filePath());
-        if (info.isDir() && !info.isSymLink())
-            rel += QLatin1Char('/');
-        out << rel;
-    }
-    out.sort();
-    Layout result;
-    for (const QString& e : out)
-        result.push_back(e.toStdString());
-    return result;
 }
 
 World::World()

@@ -17,7 +17,10 @@ kxfix::SurveyOptions smallSurvey();
 
 // Every entry below `folder`, relative, sorted; folders end in "/".
 using Layout = std::vector<std::string>;
-Layout layout(const QString& folder);
+inline Layout layout(const QString& folder)
+{
+    return folderLayout(folder);
+}
 
 // A temporary world: <root>/storage (the storage folder), <root>/src (sources), a sentinel file
 // beside the storage folder, the error log, a scripted prompter.

@@ -1,6 +1,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -31,4 +32,25 @@ QByteArray readFileBytes(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+std::vector<std::string> folderLayout(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    const QDir base(folder);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        QString rel = base.relativeFilePath(info.filePath());
+        if (info.isDir() && !info.isSymLink())
+            rel += QLatin1Char('/');
+        out << rel;
+    }
+    out.sort();
+    std::vector<std::string> result;
+    for (const QString& e : out)
+        result.push_back(e.toStdString());
+    return result;
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <string>
+#include <vector>
 
 class TempFolder {
 public:
@@ -20,3 +22,6 @@ private:
 };
 
 QByteArray readFileBytes(const QString& path);
+
+// Every entry below `folder`, relative, sorted; folders (not links to them) end in "/".
+std::vector<std::string> folderLayout(const QString& folder);
