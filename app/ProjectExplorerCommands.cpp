@@ -102,6 +102,14 @@ const TProjectTreeNodeData* TProjectExplorer::parentNodeOfSelected() const
     return item ? nodeDataOf(item->parent()) : nullptr;
 }
 
+std::pair<std::shared_ptr<TInternalProject>, std::shared_ptr<TInternalProjectGroup>>
+TProjectExplorer::selectedProjectInGroup() const
+{
+    const TProjectTreeNodeData* node = selectedNode();
+    const TProjectTreeNodeData* parent = parentNodeOfSelected();
+    return {node ? node->project() : nullptr, parent ? parent->group() : nullptr};
+}
+
 std::shared_ptr<TInternalTask> TProjectExplorer::contextTask() const
 {
     const TMenuController& c = *main.taskPopupController;
@@ -261,10 +269,7 @@ void TProjectExplorer::miProjectRenameClick()
 
 void TProjectExplorer::miProjectRemoveClick()
 {
-    const TProjectTreeNodeData* node = selectedNode();
-    const TProjectTreeNodeData* parent = parentNodeOfSelected();
-    const std::shared_ptr<TInternalProject> project = node ? node->project() : nullptr;
-    const std::shared_ptr<TInternalProjectGroup> group = parent ? parent->group() : nullptr;
+    const auto [project, group] = selectedProjectInGroup();
     if (!project || !group)
         return;
     if (project->isLinked()) {
@@ -284,10 +289,7 @@ void TProjectExplorer::miProjectRemoveClick()
 
 void TProjectExplorer::miProjectDeleteClick()
 {
-    const TProjectTreeNodeData* node = selectedNode();
-    const TProjectTreeNodeData* parent = parentNodeOfSelected();
-    const std::shared_ptr<TInternalProject> project = node ? node->project() : nullptr;
-    const std::shared_ptr<TInternalProjectGroup> group = parent ? parent->group() : nullptr;
+    const auto [project, group] = selectedProjectInGroup();
     if (!project || !group)
         return;
     if (project->isLinked()) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QAction;
 class QMenu;
@@ -106,6 +107,8 @@ private:
     // The selected node's record; nullptr when none is selected or it carries none.
     const TProjectTreeNodeData* selectedNode() const;
     const TProjectTreeNodeData* parentNodeOfSelected() const;
+    // The selected project and the group holding it; either is null when no project in a group is selected.
+    std::pair<std::shared_ptr<TInternalProject>, std::shared_ptr<TInternalProjectGroup>> selectedProjectInGroup() const;
     // The task of the task popup's context; nullptr (and the context cleared) when none is set.
     std::shared_ptr<TInternalTask> contextTask() const;
     void clearTaskContext();
