@@ -2,6 +2,7 @@
 #include "core/CalibrationADConverters.h"
 #include "core/MM_DatabaseHandler.h"
 #include "core/QEVA_BIN.h"
+#include "tests/core/DefaultCalibrationFixture.h"
 #include "tests/fixtures/RawWaveformWriter.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/support/TempFolder.h"
@@ -10,20 +11,7 @@
 
 namespace {
 
-class CalibrationDatabaseTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ChannelADRange = {};
-        setDefaultCalibration();
-    }
-    void TearDown() override
-    {
-        ADCalibrationTable = {};
-        ChannelADRange = {};
-    }
-    TempFolder dir;
-};
+class CalibrationDatabaseTest : public DefaultCalibrationFixture {};
 
 // The ranges a measurement was recorded with come from the project database; channels the database
 // does not list keep the range they had (from the measuring-cycle file).

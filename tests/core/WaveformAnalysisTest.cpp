@@ -1,28 +1,15 @@
 #include "core/AnalyzeFullWaveformData.h"
 #include "core/CalibrationADConverters.h"
 #include "core/QEVA_BIN.h"
+#include "tests/core/DefaultCalibrationFixture.h"
 #include "tests/fixtures/RawWaveformWriter.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
-class WaveformAnalysisTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ChannelADRange = {};
-        setDefaultCalibration();
-    }
-    void TearDown() override
-    {
-        ADCalibrationTable = {};
-        ChannelADRange = {};
-    }
-    TempFolder dir;
-};
+class WaveformAnalysisTest : public DefaultCalibrationFixture {};
 
 TEST_F(WaveformAnalysisTest, NoRowsGiveNoSamplesAndTheSeeds)
 {
