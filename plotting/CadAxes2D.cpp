@@ -45,33 +45,30 @@ void TCadAxes2D::Execute()
     c.LineTo(MinX, MaxY);
     c.LineTo(MinX, MinY);
 
+    // An axis label with its unit at x, stacked above the frame (position 0) or below it (position 1).
+    const auto stackedLabel = [&](int position, double x, TCadTextJustify justify, double distance, bool unitVisible,
+                                  const QString& label, const QString& unit) {
+        const bool above = position == 0;
+        const double edge = above ? MaxY : MinY;
+        const double away = above ? 1.0 : -1.0; // every step leads away from the frame
+        c.SetTextJustifyX(justify);
+        c.SetTextJustifyY(above ? tjBottom : tjTop);
+        if (unitVisible) {
+            c.SetTextHeight(L(LabelUnitSize));
+            c.TextOut(x, edge + away * L(distance), unit);
+            c.SetTextHeight(L(LabelSize));
+            c.TextOut(x, edge + away * L(distance) + away * L(LabelSize) + away * L(LabelUnitSpacing), label);
+        } else {
+            c.SetTextHeight(L(LabelSize));
+            c.TextOut(x, edge + away * L(distance) + away * L(LabelSize), label);
+        }
+    };
+
     if (LabelXVisible) {
         switch (LabelXPosition) {
         case 0:
-            c.SetTextJustifyX(LabelXJustify);
-            c.SetTextJustifyY(tjBottom);
-            if (LabelUnitXVisible) {
-                c.SetTextHeight(L(LabelUnitSize));
-                c.TextOut(MaxX, MaxY + L(LabelDistanceX), LabelUnitX);
-                c.SetTextHeight(L(LabelSize));
-                c.TextOut(MaxX, MaxY + L(LabelDistanceX) + L(LabelSize) + L(LabelUnitSpacing), LabelX);
-            } else {
-                c.SetTextHeight(L(LabelSize));
-                c.TextOut(MaxX, MaxY + L(LabelDistanceX) + L(LabelSize), LabelX);
-            }
-            break;
         case 1:
-            c.SetTextJustifyX(LabelXJustify);
-            c.SetTextJustifyY(tjTop);
-            if (LabelUnitXVisible) {
-                c.SetTextHeight(L(LabelUnitSize));
-                c.TextOut(MaxX, MinY - L(LabelDistanceX), LabelUnitX);
-                c.SetTextHeight(L(LabelSize));
-                c.TextOut(MaxX, MinY - L(LabelDistanceX) - L(LabelSize) - L(LabelUnitSpacing), LabelX);
-            } else {
-                c.SetTextHeight(L(LabelSize));
-                c.TextOut(MaxX, MinY - L(LabelDistanceX) - L(LabelSize), LabelX);
-            }
+            stackedLabel(LabelXPosition, MaxX, LabelXJustify, LabelDistanceX, LabelUnitXVisible, LabelX, LabelUnitX);
             break;
         case 2: {
             c.SetTextJustifyX(tjRight);
@@ -90,30 +87,8 @@ void TCadAxes2D::Execute()
     if (LabelYVisible) {
         switch (LabelYPosition) {
         case 0:
-            c.SetTextJustifyX(LabelYJustify);
-            c.SetTextJustifyY(tjBottom);
-            if (LabelUnitYVisible) {
-                c.SetTextHeight(L(LabelUnitSize));
-                c.TextOut(MinX, MaxY + L(LabelDistanceY), LabelUnitY);
-                c.SetTextHeight(L(LabelSize));
-                c.TextOut(MinX, MaxY + L(LabelDistanceY) + L(LabelSize) + L(LabelUnitSpacing), LabelY);
-            } else {
-                c.SetTextHeight(L(LabelSize));
-                c.TextOut(MinX, MaxY + L(LabelDistanceY) + L(LabelSize), LabelY);
-            }
-            break;
         case 1:
-            c.SetTextJustifyX(LabelYJustify);
-            c.SetTextJustifyY(tjTop);
-            if (LabelUnitYVisible) {
-                c.SetTextHeight(L(LabelUnitSize));
-                c.TextOut(MinX, MinY - L(LabelDistanceY), LabelUnitY);
-                c.SetTextHeight(L(LabelSize));
-                c.TextOut(MinX, MinY - L(LabelDistanceY) - L(LabelSize) - L(LabelUnitSpacing), LabelY);
-            } else {
-                c.SetTextHeight(L(LabelSize));
-                c.TextOut(MinX, MinY - L(LabelDistanceY) - L(LabelSize), LabelY);
-            }
+            stackedLabel(LabelYPosition, MinX, LabelYJustify, LabelDistanceY, LabelUnitYVisible, LabelY, LabelUnitY);
             break;
         default: break;
         }
