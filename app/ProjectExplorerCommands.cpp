@@ -334,8 +334,8 @@ void TProjectExplorer::miProjectGroupRenameClick()
     }
     const QString target = AddTrailingPathDelimiter(handler.DataStorageDir()) + name;
     if (QFileInfo(target).isDir()) {
-        if (prompter().askYesNo(QStringLiteral("Directory with that name already exists. Merge folders?"),
-                                QStringLiteral("Directory exists")) != PromptAnswer::Yes)
+        if (prompter().askYesNoWithIcon(QStringLiteral("Directory with that name already exists. Merge folders?"),
+                                        QuestionIcon::None, QStringLiteral("Directory exists")) != PromptAnswer::Yes)
             return;
         const QString oldPath = group->Path();
         bool merged = false;

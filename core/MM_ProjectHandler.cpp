@@ -718,7 +718,8 @@ void TProjectHandler::unLinkProject(const std::shared_ptr<TInternalProjectGroup>
 
 bool TProjectHandler::askCopyRawData()
 {
-    return prompter().askYesNo(QStringLiteral("Do you also wish to copy raw files?")) == PromptAnswer::Yes;
+    return prompter().askYesNoWithIcon(QStringLiteral("Do you also wish to copy raw files?"), QuestionIcon::Information) ==
+           PromptAnswer::Yes;
 }
 
 bool TProjectHandler::hasRawDataFolder(const QString& path)

@@ -7,6 +7,11 @@ PromptAnswer UserPrompter::askYesNoWarning(const QString& text, const QString& t
     return askYesNo(text, title);
 }
 
+PromptAnswer UserPrompter::askYesNoWithIcon(const QString& text, QuestionIcon icon, const QString& title)
+{
+    return icon == QuestionIcon::Warning ? askYesNoWarning(text, title) : askYesNo(text, title);
+}
+
 void UserPrompter::progressStart(const QString&, const QString&) {}
 
 bool UserPrompter::progressUpdate(qint64, qint64)

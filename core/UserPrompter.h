@@ -9,6 +9,10 @@ enum class PromptAnswer { Yes, No, Cancel };
 
 enum class MessageKind { Information, Warning, Error };
 
+// The icon a Yes/No question shows: the question mark by default; some questions are asked as a
+// note (Information) or plainly (None).
+enum class QuestionIcon { Question, Information, Warning, None };
+
 class UserPrompter {
 public:
     virtual ~UserPrompter() = default;
@@ -21,6 +25,9 @@ public:
     // A Yes/No question that warns of what the answer Yes does (the warning icon). Prompters that
     // show no icons ask it as a plain question.
     virtual PromptAnswer askYesNoWarning(const QString& text, const QString& title = {});
+    // A Yes/No question with the given icon. Prompters that show no icons ask it as askYesNo (or
+    // askYesNoWarning for the warning icon).
+    virtual PromptAnswer askYesNoWithIcon(const QString& text, QuestionIcon icon, const QString& title = {});
     // Text input; nullopt when the user cancels.
     virtual std::optional<QString> askText(const QString& title, const QString& label,
                                            const QString& initial = {}) = 0;

@@ -92,6 +92,15 @@ PromptAnswer QtPrompter::askYesNoWarning(const QString& text, const QString& tit
     return ask(text, title, false, QMessageBox::Warning);
 }
 
+PromptAnswer QtPrompter::askYesNoWithIcon(const QString& text, QuestionIcon icon, const QString& title)
+{
+    const QMessageBox::Icon boxIcon = icon == QuestionIcon::Information ? QMessageBox::Information
+                                      : icon == QuestionIcon::Warning   ? QMessageBox::Warning
+                                      : icon == QuestionIcon::None      ? QMessageBox::NoIcon
+                                                                        : QMessageBox::Question;
+    return ask(text, title, false, boxIcon);
+}
+
 std::optional<QString> QtPrompter::askText(const QString& title, const QString& label, const QString& initial)
 {
     bool ok = false;

@@ -208,6 +208,7 @@ struct TwoGroups : ExplorerWorld {
         prompter.messageTitles.clear();
         prompter.questions.clear();
         prompter.questionTitles.clear();
+        prompter.questionIcons.clear();
     }
 };
 
@@ -228,8 +229,11 @@ TEST_P(ExplorerGroupRenameTest, RenamesOnlyToAFreeSingleName)
     EXPECT_EQ(world.prompter.questions, c.questions);
     if (!c.messageTitle.isEmpty())
         EXPECT_EQ(world.prompter.messageTitles, QStringList{c.messageTitle});
-    if (!c.questions.isEmpty())
+    if (!c.questions.isEmpty()) {
         EXPECT_EQ(world.prompter.questionTitles, QStringList{"Directory exists"});
+        // Asked plainly, without the question mark.
+        EXPECT_EQ(world.prompter.questionIcons, std::vector<QuestionIcon>{QuestionIcon::None});
+    }
     if (c.expectedName == QStringLiteral("first")) {
         EXPECT_EQ(layout(world.home.path()), before);
     } else {
@@ -484,6 +488,7 @@ TEST(ExplorerImport, ImportCopiesAndLinkPointsAndTheLastFolderFollows)
     ASSERT_TRUE(world.choose(world.group(0), QStringLiteral("miProjectLinkDatabase")));
     EXPECT_EQ(LastUsedDirectory, QFileInfo(linked).absolutePath());
     EXPECT_EQ(world.prompter.questions, QStringList{"Do you also wish to copy raw files?"});
+    EXPECT_EQ(world.prompter.questionIcons, std::vector<QuestionIcon>{QuestionIcon::Information});
     EXPECT_TRUE(world.messages().isEmpty()) << world.messages().join('\n').toStdString();
 
     ASSERT_EQ(world.group(0)->childCount(), 2);

@@ -110,6 +110,30 @@ TEST(QtPrompter, WarningQuestionShowsTheWarningIconAndReturnsTheButton)
     EXPECT_EQ(prompter.askYesNoWarning(QStringLiteral("Continue?")), PromptAnswer::No);
 }
 
+TEST(QtPrompter, QuestionWithAnIconShowsThatIcon)
+{
+    QtPrompter prompter;
+    struct Case {
+        QuestionIcon icon;
+        QMessageBox::Icon shown;
+        QMessageBox::StandardButton click;
+        PromptAnswer answer;
+    };
+    for (const Case& c : {Case{QuestionIcon::Question, QMessageBox::Question, QMessageBox::Yes, PromptAnswer::Yes},
+                          Case{QuestionIcon::Information, QMessageBox::Information, QMessageBox::No, PromptAnswer::No},
+                          Case{QuestionIcon::Warning, QMessageBox::Warning, QMessageBox::Yes, PromptAnswer::Yes},
+                          Case{QuestionIcon::None, QMessageBox::NoIcon, QMessageBox::Yes, PromptAnswer::Yes}}) {
+        Seen seen;
+        whenModal([&](QWidget* w) { clickButton(w, c.click, &seen); });
+        EXPECT_EQ(prompter.askYesNoWithIcon(QStringLiteral("Copy?"), c.icon, QStringLiteral("Copy")), c.answer);
+        EXPECT_EQ(seen.icon, c.shown);
+        EXPECT_EQ(seen.title, QStringLiteral("Copy"));
+        EXPECT_EQ(seen.text, QStringLiteral("Copy?"));
+    }
+    whenModal([](QWidget* w) { w->close(); });
+    EXPECT_EQ(prompter.askYesNoWithIcon(QStringLiteral("Copy?"), QuestionIcon::None), PromptAnswer::No);
+}
+
 TEST(QtPrompter, TextInputReturnsTheTextOrNothing)
 {
     QtPrompter prompter;

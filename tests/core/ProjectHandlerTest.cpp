@@ -443,6 +443,7 @@ TEST(ProjectHandlerDrop, OnAGroupAsksForRawDataOnlyWhenThereIsSome)
     ASSERT_TRUE(w.handler->addFiles({w.src + "/a/P/project.db", plain}, &w.groupNode(0), handled));
     EXPECT_FALSE(handled);
     EXPECT_EQ(w.prompter.questions, QStringList({"Do you also wish to copy raw files?"}));
+    EXPECT_EQ(w.prompter.questionIcons, std::vector<QuestionIcon>{QuestionIcon::Information});
     EXPECT_EQ(layout(w.storage), Layout({"G/", "G/F/", "G/F/x.db", "G/P/", "G/P/Rawdata/", "G/P/Rawdata/w.bin",
                                               "G/P/project.db"}));
     EXPECT_TRUE(g->ProjectsList()[0]->hasRawData());

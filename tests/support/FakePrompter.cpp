@@ -19,28 +19,37 @@ void FakePrompter::showMessage(const QString& text, MessageKind, const QString& 
     log << QStringLiteral("message: ") + text;
 }
 
-PromptAnswer FakePrompter::askYesNo(const QString& text, const QString& title)
+PromptAnswer FakePrompter::ask(const QString& text, const QString& title, QuestionIcon icon, bool withCancel)
 {
     questions << text;
     questionTitles << title;
+    questionIcons.push_back(icon);
     log << QStringLiteral("question: ") + text;
     if (answers.empty())
-        return PromptAnswer::No;
+        return withCancel ? PromptAnswer::Cancel : PromptAnswer::No;
     const PromptAnswer a = answers.front();
     answers.pop_front();
-    return a == PromptAnswer::Cancel ? PromptAnswer::No : a;
+    return !withCancel && a == PromptAnswer::Cancel ? PromptAnswer::No : a;
+}
+
+PromptAnswer FakePrompter::askYesNo(const QString& text, const QString& title)
+{
+    return ask(text, title, QuestionIcon::Question, false);
 }
 
 PromptAnswer FakePrompter::askYesNoCancel(const QString& text, const QString& title)
 {
-    questions << text;
-    questionTitles << title;
-    log << QStringLiteral("question: ") + text;
-    if (answers.empty())
-        return PromptAnswer::Cancel;
-    const PromptAnswer a = answers.front();
-    answers.pop_front();
-    return a;
+    return ask(text, title, QuestionIcon::Question, true);
+}
+
+PromptAnswer FakePrompter::askYesNoWarning(const QString& text, const QString& title)
+{
+    return ask(text, title, QuestionIcon::Warning, false);
+}
+
+PromptAnswer FakePrompter::askYesNoWithIcon(const QString& text, QuestionIcon icon, const QString& title)
+{
+    return ask(text, title, icon, false);
 }
 
 std::optional<QString> FakePrompter::askText(const QString& title, const QString& label, const QString&)

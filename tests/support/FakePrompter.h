@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <vector>
 #include <optional>
 
 class FakePrompter : public UserPrompter {
@@ -21,6 +22,7 @@ public:
     QStringList debugLines; // texts of debugOutput
     QStringList messageTitles;  // titles of showMessage, in step with messages ("" = the program's)
     QStringList questionTitles; // titles of askYesNo / askYesNoCancel, in step with questions
+    std::vector<QuestionIcon> questionIcons; // icons of the questions, in step with questions
 
     // Scripted answers, taken front first. An empty queue answers No / Cancel / nothing.
     std::deque<PromptAnswer> answers;
@@ -31,6 +33,8 @@ public:
     void showMessage(const QString& text, MessageKind kind, const QString& title) override;
     PromptAnswer askYesNo(const QString& text, const QString& title) override;
     PromptAnswer askYesNoCancel(const QString& text, const QString& title) override;
+    PromptAnswer askYesNoWarning(const QString& text, const QString& title) override;
+    PromptAnswer askYesNoWithIcon(const QString& text, QuestionIcon icon, const QString& title) override;
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
     QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
     QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
@@ -50,4 +54,7 @@ public:
 
     // Message texts with the leading "hh:mm:ss: " of timed messages removed.
     QStringList messagesWithoutTime() const;
+
+private:
+    PromptAnswer ask(const QString& text, const QString& title, QuestionIcon icon, bool withCancel);
 };
