@@ -298,8 +298,11 @@ bool TProjectHandler::readProjectGroupsFile(const QString& path)
         return false;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A list that exists but cannot be opened is kept as it is: saving over it would lose its groups.
+        _unreadableListPath = path;
         throw FileIOException(QStringLiteral("Cannot open file %1: %2").arg(path, file.errorString()));
+    }
     const TProjectGroupsXml xml = parseProjectGroupsXml(file.readAll());
     file.close();
     if (xml.status != TProjectGroupsXml::Ok) {
