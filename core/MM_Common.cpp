@@ -92,15 +92,20 @@ QString AddTrailingPathDelimiter(const QString& path)
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-QString EnsureTrailingBackslash(const QString& path)
+QStringView TrimBlanks(QStringView text)
 {
     qsizetype b = 0;
-    qsizetype e = path.size();
-    while (b < e && path[b].unicode() <= ' ')
+    qsizetype e = text.size();
+    while (b < e && text[b].unicode() <= u' ')
         ++b;
-    while (e > b && path[e - 1].unicode() <= ' ')
+    while (e > b && text[e - 1].unicode() <= u' ')
         --e;
-    return AddTrailingPathDelimiter(path.mid(b, e - b));
+    return text.sliced(b, e - b);
+}
+
+QString EnsureTrailingBackslash(const QString& path)
+{
+    return AddTrailingPathDelimiter(TrimBlanks(path).toString());
 }
 
 QString ColumnLetters(int n)

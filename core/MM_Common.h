@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -46,6 +47,8 @@ QString FloatToString(double value, bool useFormat = false, TFloatFormat format 
                       int precision = 15, int digits = 0);
 // The path with "/" appended unless it already ends in one; "" gives "/".
 QString AddTrailingPathDelimiter(const QString& path);
+// Blanks and control characters (every code up to ' ') trimmed from both ends; a view into `text`.
+QStringView TrimBlanks(QStringView text);
 // Blanks and control characters trimmed from both ends, then "/" appended as above.
 QString EnsureTrailingBackslash(const QString& path);
 // Spreadsheet column letters: 1 A, 26 Z, 27 AA, 703 AAA; 0 or less "".

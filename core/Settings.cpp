@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "core/FloatText.h"
+#include "core/MM_Common.h"
 #include "core/UserPrompter.h"
 
 #include <QStringView>
@@ -8,22 +9,11 @@
 
 namespace {
 
-// Blanks and control characters trimmed from both ends, as the instrument's lists are read.
-QStringView trimBlanks(QStringView text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= u' ')
-        ++b;
-    while (e > b && text[e - 1].unicode() <= u' ')
-        --e;
-    return text.sliced(b, e - b);
-}
-
 // The parts of a window list: the text before each blank, then the rest after the last blank.
 std::vector<QStringView> listParts(const QString& list)
 {
     std::vector<QStringView> parts;
-    QStringView rest = trimBlanks(list);
+    QStringView rest = TrimBlanks(list);
     for (;;) {
         const qsizetype blank = rest.indexOf(u' ');
         if (blank < 0) {
@@ -104,7 +94,7 @@ int CountIPWindows(const QString& list)
 
 double GetIPWindowTime(const QString& list, int index)
 {
-    if (trimBlanks(list).isEmpty())
+    if (TrimBlanks(list).isEmpty())
         return 0.0;
     const std::vector<QStringView> parts = listParts(list);
     double last = 0.0;

@@ -3,6 +3,7 @@
 #include "core/Cp1252.h"
 #include "core/FloatText.h"
 #include "core/KXException.h"
+#include "core/MM_Common.h"
 #include "core/UserPrompter.h"
 
 #include <QFile>
@@ -87,13 +88,7 @@ bool isDigitOrSign(char c)
 // Blanks and control characters off both ends.
 QString trimControls(const QString& text)
 {
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text[b].unicode() <= ' ')
-        ++b;
-    while (e > b && text[e - 1].unicode() <= ' ')
-        --e;
-    return text.mid(b, e - b);
+    return TrimBlanks(text).toString();
 }
 
 // The next value's text of `rest`: the part before its first blank, tab or comma (the whole rest
