@@ -174,20 +174,20 @@ struct GroupRenameCase {
 const QString invalidName = QStringLiteral("cannot be used as a name");
 
 const GroupRenameCase groupRenameCases[] = {
-    {"NewName", QStringLiteral("Survey 2026"), "Survey 2026", {}, {}},
-    {"Trimmed", QStringLiteral("  Padded  "), "Padded", {}, {}},
-    {"SameName", QStringLiteral("first"), "first", {}, {}},
-    {"Cancelled", std::nullopt, "first", {}, {}},
-    {"Blank", QStringLiteral("   "), "first", {}, {}},
+    {"NewName", QStringLiteral("Survey 2026"), "Survey 2026", {}, {}, {}},
+    {"Trimmed", QStringLiteral("  Padded  "), "Padded", {}, {}, {}},
+    {"SameName", QStringLiteral("first"), "first", {}, {}, {}},
+    {"Cancelled", std::nullopt, "first", {}, {}, {}},
+    {"Blank", QStringLiteral("   "), "first", {}, {}, {}},
     {"OtherGroupsName", QStringLiteral("second"), "first", {"Projectgroup already exists"}, {}, "Unvalid name"},
     {"ExistingFolderNotMerged", QStringLiteral("loose folder"), "first", {},
-     {"Directory with that name already exists. Merge folders?"}},
+     {"Directory with that name already exists. Merge folders?"}, {}},
     {"FileOfThatName", QStringLiteral("loose file"), "first",
      {"Rename failed make sure directory and files are not used by other programs"}, {}, "Rename failed"},
-    {"Slash", QStringLiteral("a/b"), "first", {invalidName}, {}},
-    {"Parent", QStringLiteral(".."), "first", {invalidName}, {}},
-    {"Escape", QStringLiteral("../escape"), "first", {invalidName}, {}},
-    {"Backslash", QStringLiteral("a\\b"), "first", {invalidName}, {}},
+    {"Slash", QStringLiteral("a/b"), "first", {invalidName}, {}, {}},
+    {"Parent", QStringLiteral(".."), "first", {invalidName}, {}, {}},
+    {"Escape", QStringLiteral("../escape"), "first", {invalidName}, {}, {}},
+    {"Backslash", QStringLiteral("a\\b"), "first", {invalidName}, {}, {}},
 };
 
 class ExplorerGroupRenameTest : public ::testing::TestWithParam<GroupRenameCase> {};
@@ -227,8 +227,9 @@ TEST_P(ExplorerGroupRenameTest, RenamesOnlyToAFreeSingleName)
     for (int i = 0; i < c.messages.size(); ++i)
         EXPECT_TRUE(world.messages()[i].contains(c.messages[i])) << world.messages()[i].toStdString();
     EXPECT_EQ(world.prompter.questions, c.questions);
-    if (!c.messageTitle.isEmpty())
+    if (!c.messageTitle.isEmpty()) {
         EXPECT_EQ(world.prompter.messageTitles, QStringList{c.messageTitle});
+    }
     if (!c.questions.isEmpty()) {
         EXPECT_EQ(world.prompter.questionTitles, QStringList{"Directory exists"});
         // Asked plainly, without the question mark.

@@ -86,8 +86,10 @@ TEST_P(ExplorerPopupTest, OpensThePopupOfTheNodeKindWithItsEnabledItems)
     QMenu* menu = world.rightClick(node);
     EXPECT_EQ(ExplorerWorld::visibleItems(menu), c.visibleItems);
     EXPECT_EQ(menu == nullptr, c.visibleItems.isEmpty());
-    if (node && !node->isDisabled()) // the right click selects the node under the mouse
+    // The right click selects the node under the mouse.
+    if (node && !node->isDisabled()) {
         EXPECT_EQ(world.tree().currentItem(), node);
+    }
     EXPECT_TRUE(world.messages().isEmpty()) << world.messages().join(QLatin1Char('\n')).toStdString();
 }
 

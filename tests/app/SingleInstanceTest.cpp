@@ -114,8 +114,9 @@ TEST_F(SingleInstance, InstallationsInDifferentFoldersRunSideBySide)
     // The same program installed a second time in another folder: a hard link where the file
     // system allows one (the path is what counts), else a copy.
     const QString other = installation.path() + QStringLiteral("/brontavane-kx-toolbox");
-    if (::link(KX_TOOLBOX_EXE, other.toLocal8Bit().constData()) != 0)
+    if (::link(KX_TOOLBOX_EXE, other.toLocal8Bit().constData()) != 0) {
         ASSERT_TRUE(QFile::copy(QStringLiteral(KX_TOOLBOX_EXE), other));
+    }
     ASSERT_TRUE(QFile::setPermissions(other, QFile::permissions(QStringLiteral(KX_TOOLBOX_EXE))));
 
     QProcess* first = startCopy();

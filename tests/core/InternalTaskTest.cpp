@@ -91,8 +91,9 @@ TEST_F(InternalTaskTest, PassesQuestionsThroughEveryTime)
     EXPECT_EQ(t->getTaskSettings().size(), expected.taskSettings.size());
     EXPECT_EQ(t->getTaskMeasurementLog().size(), expected.logs.size());
     EXPECT_EQ(t->getInstrumentDataAllMeasurements().size(), expected.sessionInstruments.size());
-    if (!expected.sessionInstruments.empty())
+    if (!expected.sessionInstruments.empty()) {
         EXPECT_EQ(t->getInstrumentData().InstrumentID, expected.sessionInstruments.front().InstrumentID);
+    }
     const int measure = expected.measureIds.front();
     EXPECT_TRUE(t->isChannelUsed(1, measure));
     EXPECT_FALSE(t->isChannelUsed(12, measure)) << "the fixture's IP line has 8 receivers";
