@@ -58,6 +58,14 @@ double solidArea(const TCadSolid& s)
     return a;
 }
 
+// The mesh drawing `tri` onto `canvas` in the given style.
+void wireMesh(TCadMesh& mesh, TCadCanvas& canvas, TTriangle& tri, TMeshType type)
+{
+    mesh.SetCadCanvas(&canvas);
+    mesh.SetTriangle(&tri);
+    mesh.SetMeshType(type);
+}
+
 // The value at (x, y) of the plane through the triangle's corners.
 double interpolate(const TTriangleElement& e, double x, double y)
 {
@@ -81,9 +89,7 @@ BandCheck checkBands(TTriangle& tri, const std::vector<double>& levels)
 {
     TCadCanvas canvas(std::make_shared<FixedRatioTextMeasurer>());
     TCadMesh mesh;
-    mesh.SetCadCanvas(&canvas);
-    mesh.SetTriangle(&tri);
-    mesh.SetMeshType(mtFilled);
+    wireMesh(mesh, canvas, tri, mtFilled);
     mesh.IsoLines()->SetSize(int(levels.size()));
     mesh.IsoLines()->SetAutoUpdate(false);
     for (size_t i = 0; i < levels.size(); ++i)
@@ -187,9 +193,7 @@ TEST(CadMesh, FilledBandsOfTheWorkedExample)
     ASSERT_EQ(tri.ElementCount(), 1);
     TCadCanvas canvas(std::make_shared<FixedRatioTextMeasurer>());
     TCadMesh mesh;
-    mesh.SetCadCanvas(&canvas);
-    mesh.SetTriangle(&tri);
-    mesh.SetMeshType(mtFilled);
+    wireMesh(mesh, canvas, tri, mtFilled);
     mesh.IsoLines()->SetSize(2);
     mesh.IsoLines()->SetAutoUpdate(false);
     mesh.IsoLines()->SetIsoValue(0, 5);
@@ -216,9 +220,7 @@ TEST(CadMesh, TriangleInsideOneBandIsOneSolidInCornerOrder)
     addPoints(tri, {{0, 0, 1}, {10, 0, 2}, {5, 10, 3}});
     TCadCanvas canvas(std::make_shared<FixedRatioTextMeasurer>());
     TCadMesh mesh;
-    mesh.SetCadCanvas(&canvas);
-    mesh.SetTriangle(&tri);
-    mesh.SetMeshType(mtFilled);
+    wireMesh(mesh, canvas, tri, mtFilled);
     mesh.IsoLines()->SetSize(13);
     mesh.IsoLines()->SetMin(10);
     mesh.IsoLines()->SetMax(22);
@@ -288,9 +290,7 @@ TEST(CadMesh, IsoLinesOneSegmentPerCrossingAndEdgesOnTheLevel)
     ASSERT_EQ(tri.ElementCount(), 2);
     TCadCanvas canvas(std::make_shared<FixedRatioTextMeasurer>());
     TCadMesh mesh;
-    mesh.SetCadCanvas(&canvas);
-    mesh.SetTriangle(&tri);
-    mesh.SetMeshType(mtIsolines);
+    wireMesh(mesh, canvas, tri, mtIsolines);
     mesh.IsoLines()->SetSize(2);
     mesh.IsoLines()->SetAutoUpdate(false);
     mesh.IsoLines()->SetIsoValue(0, 2.5);
@@ -319,9 +319,7 @@ TEST(CadMesh, TriangleEdgesLayerStaysWhenBandsAreCleared)
     addPoints(tri, {{0, 0, 0}, {10, 0, 10}, {5, 10, 5}});
     TCadCanvas canvas(std::make_shared<FixedRatioTextMeasurer>());
     TCadMesh mesh;
-    mesh.SetCadCanvas(&canvas);
-    mesh.SetTriangle(&tri);
-    mesh.SetMeshType(mtTriangles);
+    wireMesh(mesh, canvas, tri, mtTriangles);
     mesh.Execute();
     ASSERT_EQ(canvas.LayerCount(), 2);
     EXPECT_EQ(canvas.Layers(1)->Name(), "ZMTRIANGLES");
@@ -342,9 +340,7 @@ TEST(CadMesh, ClearAfterTheCanvasWasClearedDeletesNothingElse)
     addPoints(tri, {{0, 0, 0}, {10, 0, 10}, {5, 10, 5}});
     TCadCanvas canvas(std::make_shared<FixedRatioTextMeasurer>());
     TCadMesh mesh;
-    mesh.SetCadCanvas(&canvas);
-    mesh.SetTriangle(&tri);
-    mesh.SetMeshType(mtFilled);
+    wireMesh(mesh, canvas, tri, mtFilled);
     mesh.IsoLines()->SetSize(3);
     mesh.Execute();
     canvas.Clear(); // frees the band layers
