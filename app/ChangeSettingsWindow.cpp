@@ -1,9 +1,9 @@
 #include "app/ChangeSettingsWindow.h"
 
-#include "core/AppPaths.h"
-#include "core/GlobalVariables.h"
-#include "core/KXException.h"
-#include "core/UserPrompter.h"
+#include "common/AppPaths.h"
+#include "core/model/GlobalVariables.h"
+#include "common/KXException.h"
+#include "common/UserPrompter.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "app/MM_ApplicationInstanceController.h"
 
-#include "core/AppPaths.h"
-#include "core/UserPrompter.h"
+#include "common/AppPaths.h"
+#include "common/UserPrompter.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -4,7 +4,7 @@
 
 #include "app/framework/MM_MenuController.h"
 #include "app/framework/WindowToolBase.h"
-#include "core/MM_ProjectHandler.h"
+#include "core/model/MM_ProjectHandler.h"
 #include "core/ui/ExportDialog.h"
 
 #include <QMainWindow>

@@ -4,8 +4,8 @@
 #include "app/MainForm.h"
 #include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
-#include "core/GlobalVariables.h"
-#include "core/UserPrompter.h"
+#include "core/model/GlobalVariables.h"
+#include "common/UserPrompter.h"
 
 #include <QAction>
 #include <QEvent>

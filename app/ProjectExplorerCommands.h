@@ -1,7 +1,7 @@
 // The project explorer's popup menus, double click and commands, on behalf of the main window.
 #pragma once
 
-#include "core/MM_ProjectHandler.h"
+#include "core/model/MM_ProjectHandler.h"
 #include "core/ui/ExportDialog.h"
 
 #include <QObject>

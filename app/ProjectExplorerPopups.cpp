@@ -2,8 +2,8 @@
 #include "app/MainForm.h"
 #include "app/ProjectExplorerCommands.h"
 #include "app/ProjectExplorerTree.h"
-#include "core/InternalProject.h"
-#include "core/InternalTask.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalTask.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -2,7 +2,7 @@
 // mirror the project handler's tree after every rebuild.
 #pragma once
 
-#include "core/MM_ProjectHandler.h"
+#include "core/model/MM_ProjectHandler.h"
 
 #include <QTreeWidgetItem>
 

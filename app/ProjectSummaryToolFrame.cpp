@@ -1,10 +1,10 @@
 #include "app/ProjectSummaryToolFrame.h"
 
-#include "core/ExportText.h"
-#include "core/FloatText.h"
-#include "core/InternalProject.h"
-#include "core/KXException.h"
-#include "core/ProgressService.h"
+#include "core/export/ExportText.h"
+#include "common/FloatText.h"
+#include "core/model/InternalProject.h"
+#include "common/KXException.h"
+#include "common/ProgressService.h"
 
 #include <QEvent>
 #include <QHeaderView>

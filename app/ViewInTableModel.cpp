@@ -1,6 +1,6 @@
 #include "app/ViewInTableModel.h"
 
-#include "core/ExportText.h"
+#include "core/export/ExportText.h"
 
 #include <QBrush>
 #include <QColor>

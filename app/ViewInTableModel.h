@@ -1,7 +1,7 @@
 // The table view's grid model: one row per data point in the filter's order, one column per shown data type.
 #pragma once
 
-#include "core/MM_Dataset.h"
+#include "core/model/MM_Dataset.h"
 
 #include <QAbstractTableModel>
 #include <QString>

@@ -2,12 +2,12 @@
 
 #include "app/ViewInTableModel.h"
 #include "app/framework/DockableWindowControl.h"
-#include "core/InternalProject.h"
-#include "core/InternalTask.h"
-#include "core/KXException.h"
-#include "core/MM_ProjectHandler.h"
-#include "core/ProgressService.h"
-#include "core/UserPrompter.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalTask.h"
+#include "common/KXException.h"
+#include "core/model/MM_ProjectHandler.h"
+#include "common/ProgressService.h"
+#include "common/UserPrompter.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // Task data load of large IP tasks (10 windows, 8 channels) against the floor of the engine merely
 // stepping the load's two main statements, and the memory of the loaded dataset against the bytes
 // of its columns. Prints "name: value" lines.
-#include "core/MM_DatabaseHandler.h"
-#include "core/MM_Dataset.h"
-#include "core/MM_TaskDataLoad.h"
-#include "core/ProgressService.h"
-#include "core/SqliteDb.h"
+#include "core/database/MM_DatabaseHandler.h"
+#include "core/model/MM_Dataset.h"
+#include "core/database/MM_TaskDataLoad.h"
+#include "common/ProgressService.h"
+#include "core/database/SqliteDb.h"
 #include "tests/fixtures/SurveyFixture.h"
 
 #include <QTemporaryDir>

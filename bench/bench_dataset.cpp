@@ -1,6 +1,6 @@
 // Text forms of a task dataset's cells (what the table view and the text export ask for, cell by
 // cell) and the in-use test of every row. Prints "name: value" lines (nanoseconds per cell / row).
-#include "core/MM_Dataset.h"
+#include "core/model/MM_Dataset.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Export of a 100,000-point, 10-window IP task to each format, against a floor: the same numbers
 // formatted with std::to_chars into memory and the buffer written once. Prints "name: value" lines
 // (milliseconds, best of several runs, and the ratio export / floor).
-#include "core/MM_DataExporter.h"
-#include "core/UserPrompter.h"
+#include "core/export/MM_DataExporter.h"
+#include "common/UserPrompter.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -6,9 +6,9 @@
 #include "app/ViewInTableToolFrame.h"
 #include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
-#include "core/InternalProject.h"
-#include "core/InternalTask.h"
-#include "core/UserPrompter.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalTask.h"
+#include "common/UserPrompter.h"
 #include "tests/fixtures/SurveyFixture.h"
 
 #include <QApplication>

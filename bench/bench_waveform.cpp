@@ -1,8 +1,8 @@
 // Reading and decoding a 64 MB full-waveform raw file, against a plain read of the same file.
 // Prints "name: value" lines; the goal is a ratio (reader / plain read) of at most 2.
-#include "core/AnalyzeFullWaveformData.h"
-#include "core/CalibrationADConverters.h"
-#include "core/QEVA_BIN.h"
+#include "core/waveform/AnalyzeFullWaveformData.h"
+#include "core/waveform/CalibrationADConverters.h"
+#include "core/waveform/QEVA_BIN.h"
 #include "tests/fixtures/RawWaveformWriter.h"
 
 #include <QFile>

@@ -1,14 +1,19 @@
 # Helpers that keep every folder's CMakeLists.txt to a few lines.
 #
-# kx_library(NAME [LINK lib...])        one static library of the .cpp/.h files of the calling folder
+# kx_library(NAME [SUBDIRS dir...] [LINK lib...])
+#                                        one static library of the .cpp/.h files of the calling folder
+#                                        and of the named sub-folders
 # kx_test_program(NAME [GUI] [GL] [LINK lib...])
 #                                        one GoogleTest program of the calling folder, registered with CTest;
 #                                        GUI runs it with the offscreen Qt platform, GL under xvfb-run.
 
 function(kx_library name)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS
-       "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  cmake_parse_arguments(ARG "" "" "LINK;SUBDIRS" ${ARGN})
+  set(globs "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  foreach(dir IN LISTS ARG_SUBDIRS)
+    list(APPEND globs "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.h")
+  endforeach()
+  file(GLOB sources CONFIGURE_DEPENDS ${globs})
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(NOT sources MATCHES "\\.cpp")
     # A folder whose code has not been written yet still gives a target others can link.

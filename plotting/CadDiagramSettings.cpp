@@ -1,6 +1,6 @@
 #include "plotting/CadDiagramSettings.h"
 
-#include "core/IniFile.h"
+#include "common/IniFile.h"
 #include "plotting/FloatFormat.h"
 
 #include <cmath>

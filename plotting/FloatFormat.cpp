@@ -1,6 +1,6 @@
 #include "plotting/FloatFormat.h"
 
-#include "core/FloatText.h"
+#include "common/FloatText.h"
 
 #include <optional>
 

@@ -1,11 +1,11 @@
 // Fills a fresh folder with what a newcomer needs to see the program at work: the settings, and a
 // project group holding generated surveys (an IP line, a resistivity line, a borehole log and a
 // 3-D grid in each project database). Start the program with KX_HOME set to that folder.
-#include "core/AppPaths.h"
-#include "core/ApplicationSettings.h"
-#include "core/InternalProjectGroup.h"
-#include "core/KXException.h"
-#include "core/MM_ProjectHandler.h"
+#include "common/AppPaths.h"
+#include "core/model/ApplicationSettings.h"
+#include "core/model/InternalProjectGroup.h"
+#include "common/KXException.h"
+#include "core/model/MM_ProjectHandler.h"
 #include "tests/fixtures/SurveyFixture.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "app/framework/DockableWindowControl.h"
 
 #include "app/framework/DockableWindow.h"
-#include "core/KXException.h"
-#include "core/MM_Common.h"
-#include "core/UserPrompter.h"
+#include "common/KXException.h"
+#include "common/MM_Common.h"
+#include "common/UserPrompter.h"
 
 #include <QMenu>
 #include <QTabBar>

@@ -1,6 +1,6 @@
 #include "app/framework/MM_MenuController.h"
 
-#include "core/UserPrompter.h"
+#include "common/UserPrompter.h"
 
 #include <QAction>
 #include <QWidget>

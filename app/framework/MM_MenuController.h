@@ -1,7 +1,7 @@
 // Registry of one menu's items by integer id, with the context a popup menu was opened on.
 #pragma once
 
-#include "core/MM_Common.h"
+#include "common/MM_Common.h"
 
 #include <QPointer>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "app/framework/WindowToolBase.h"
 
 #include "app/framework/DockableWindow.h"
-#include "core/KXException.h"
+#include "common/KXException.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

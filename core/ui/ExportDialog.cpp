@@ -1,12 +1,12 @@
 #include "core/ui/ExportDialog.h"
 
-#include "core/GlobalVariables.h"
-#include "core/InternalTask.h"
-#include "core/MM_ProjectHandler.h"
-#include "core/Settings.h"
-#include "core/KXException.h"
-#include "core/PathSafety.h"
-#include "core/UserPrompter.h"
+#include "core/model/GlobalVariables.h"
+#include "core/model/InternalTask.h"
+#include "core/model/MM_ProjectHandler.h"
+#include "core/database/Settings.h"
+#include "common/KXException.h"
+#include "common/PathSafety.h"
+#include "common/UserPrompter.h"
 
 #include <QCheckBox>
 #include <QDir>

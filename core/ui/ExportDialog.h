@@ -1,7 +1,7 @@
 // The export options dialog: which data points, arrays and IP windows to export, in which format, to which file.
 #pragma once
 
-#include "core/MM_Dataset.h"
+#include "core/model/MM_Dataset.h"
 
 #include <QDialog>
 #include <functional>

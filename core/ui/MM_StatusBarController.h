@@ -1,7 +1,7 @@
 // Messages and the progress of long operations on the main window's status bar.
 #pragma once
 
-#include "core/ProgressService.h"
+#include "common/ProgressService.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 // The prompter of the running program: Qt message boxes, input and file dialogs.
 #pragma once
 
-#include "core/UserPrompter.h"
+#include "common/UserPrompter.h"
 
 #include <QPointer>
 

@@ -2,9 +2,9 @@
 #include "tests/app/ProjectExplorerSupport.h"
 
 #include "app/framework/DockableWindowControl.h"
-#include "core/InternalProject.h"
-#include "core/InternalProjectGroup.h"
-#include "core/InternalTask.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalProjectGroup.h"
+#include "core/model/InternalTask.h"
 
 #include <QProcess>
 #include <QTreeWidget>

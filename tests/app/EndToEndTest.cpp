@@ -5,9 +5,9 @@
 #include "app/ProjectSummaryToolFrame.h"
 #include "app/ViewInTableModel.h"
 #include "app/ViewInTableToolFrame.h"
-#include "core/GlobalVariables.h"
-#include "core/InternalProject.h"
-#include "core/InternalProjectGroup.h"
+#include "core/model/GlobalVariables.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalProjectGroup.h"
 
 #include <QAction>
 #include <QCoreApplication>

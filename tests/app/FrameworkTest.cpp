@@ -2,8 +2,8 @@
 #include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
 #include "app/framework/WindowToolBase.h"
-#include "core/KXException.h"
-#include "core/MM_Common.h"
+#include "common/KXException.h"
+#include "common/MM_Common.h"
 
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"

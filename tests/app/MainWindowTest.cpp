@@ -4,9 +4,9 @@
 #include "app/ChangeSettingsWindow.h"
 #include "app/KX_About.h"
 #include "app/ProjectExplorerTree.h"
-#include "core/GlobalVariables.h"
-#include "core/IniFile.h"
-#include "core/MM_Common.h"
+#include "core/model/GlobalVariables.h"
+#include "common/IniFile.h"
+#include "common/MM_Common.h"
 #include "tests/fixtures/SurveyFixture.h"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 // on disk changes.
 #include "tests/app/ProjectExplorerSupport.h"
 
-#include "core/InternalProject.h"
-#include "core/InternalProjectGroup.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalProjectGroup.h"
 
 #include "app/ViewInTableModel.h"
 #include "app/ViewInTableToolFrame.h"

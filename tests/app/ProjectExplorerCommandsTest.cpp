@@ -1,10 +1,10 @@
 // The explorer's commands for groups, projects and tasks, through its popups and double clicks.
 #include "tests/app/ProjectExplorerSupport.h"
 
-#include "core/GlobalVariables.h"
-#include "core/InternalProject.h"
-#include "core/InternalProjectGroup.h"
-#include "core/KXException.h"
+#include "core/model/GlobalVariables.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalProjectGroup.h"
+#include "common/KXException.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "tests/app/ProjectExplorerSupport.h"
 
-#include "core/MM_ProjectHandler.h"
+#include "core/model/MM_ProjectHandler.h"
 
 #include <QAction>
 #include <QApplication>

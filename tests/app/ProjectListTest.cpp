@@ -4,8 +4,8 @@
 
 #include "app/ChangeSettingsWindow.h"
 #include "app/ProjectExplorerTree.h"
-#include "core/GlobalVariables.h"
-#include "core/InternalProjectGroup.h"
+#include "core/model/GlobalVariables.h"
+#include "core/model/InternalProjectGroup.h"
 #include "tests/fixtures/SurveyFixture.h"
 
 #include <QCoreApplication>

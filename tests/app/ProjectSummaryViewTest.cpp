@@ -3,8 +3,8 @@
 #include "tests/app/TableViewSupport.h"
 
 #include "app/ProjectSummaryToolFrame.h"
-#include "core/FloatText.h"
-#include "core/KXException.h"
+#include "common/FloatText.h"
+#include "common/KXException.h"
 #include "core/ui/MM_StatusBarController.h"
 
 #include "tests/support/FakePrompter.h"

@@ -4,8 +4,8 @@
 
 #include "app/ViewInTableModel.h"
 #include "app/ViewInTableToolFrame.h"
-#include "core/GlobalVariables.h"
-#include "core/MM_ProjectHandler.h"
+#include "core/model/GlobalVariables.h"
+#include "core/model/MM_ProjectHandler.h"
 
 #include "tests/support/FakePrompter.h"
 

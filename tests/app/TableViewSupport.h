@@ -4,9 +4,9 @@
 
 #include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
-#include "core/InternalProject.h"
-#include "core/InternalTask.h"
-#include "core/ProgressService.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalTask.h"
+#include "common/ProgressService.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/support/TempFolder.h"
 

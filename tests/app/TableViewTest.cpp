@@ -4,8 +4,8 @@
 
 #include "app/ViewInTableModel.h"
 #include "app/ViewInTableToolFrame.h"
-#include "core/KXException.h"
-#include "core/MM_Dataset.h"
+#include "common/KXException.h"
+#include "core/model/MM_Dataset.h"
 
 #include "tests/support/FakePrompter.h"
 

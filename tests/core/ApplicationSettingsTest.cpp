@@ -1,6 +1,6 @@
-#include "core/ApplicationSettings.h"
-#include "core/GlobalVariables.h"
-#include "core/KXException.h"
+#include "core/model/ApplicationSettings.h"
+#include "core/model/GlobalVariables.h"
+#include "common/KXException.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"
 

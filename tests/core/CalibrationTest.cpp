@@ -1,5 +1,5 @@
-#include "core/CalibrationADConverters.h"
-#include "core/KXException.h"
+#include "core/waveform/CalibrationADConverters.h"
+#include "common/KXException.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

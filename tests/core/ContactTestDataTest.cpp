@@ -1,6 +1,6 @@
 // Electrode contact test data: statistics, getters and the reader's latest-test query.
-#include "core/ElectrodeContactTestData.h"
-#include "core/MM_DatabaseHandler.h"
+#include "core/database/ElectrodeContactTestData.h"
+#include "core/database/MM_DatabaseHandler.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"

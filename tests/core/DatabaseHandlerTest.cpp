@@ -1,7 +1,7 @@
 // The project database reader against generated instrument databases.
-#include "core/CalibrationADConverters.h"
-#include "core/KXException.h"
-#include "core/MM_DatabaseHandler.h"
+#include "core/waveform/CalibrationADConverters.h"
+#include "common/KXException.h"
+#include "core/database/MM_DatabaseHandler.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"

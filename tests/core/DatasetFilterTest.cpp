@@ -1,5 +1,5 @@
-#include "core/MM_Dataset.h"
-#include "core/MM_DatasetFilter.h"
+#include "core/model/MM_Dataset.h"
+#include "core/model/MM_DatasetFilter.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,5 +1,5 @@
-#include "core/KXException.h"
-#include "core/MM_Dataset.h"
+#include "common/KXException.h"
+#include "core/model/MM_Dataset.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

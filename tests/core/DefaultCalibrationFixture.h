@@ -1,7 +1,7 @@
 // A test fixture that starts from the built-in calibration and no recorded ranges, and clears both after.
 #pragma once
 
-#include "core/CalibrationADConverters.h"
+#include "core/waveform/CalibrationADConverters.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

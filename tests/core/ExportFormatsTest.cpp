@@ -1,6 +1,6 @@
 // The rules of each export format on small tasks, and bad input: the message or a clear error, no file.
-#include "core/KXException.h"
-#include "core/MM_DataExporter.h"
+#include "common/KXException.h"
+#include "core/export/MM_DataExporter.h"
 #include "tests/core/ExportCheckers.h"
 #include "tests/core/ExportTestData.h"
 #include "tests/support/FakePrompter.h"

@@ -1,7 +1,7 @@
 // Res3Dinv grid lines and well-log depth lines: whole counts, termination, matching by grid index.
-#include "core/ExportDepthLog.h"
-#include "core/ExportGrid.h"
-#include "core/KXException.h"
+#include "core/export/ExportDepthLog.h"
+#include "core/export/ExportGrid.h"
+#include "common/KXException.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // them with
 //     KX_REGENERATE_GOLDEN=1 KX_TEST_DATA=<source>/tests/data ./tests/core/kx_core_tests --gtest_filter='Golden*'
 // and read every changed file against the format's rules before committing it.
-#include "core/ExportTask.h"
-#include "core/InternalTask.h"
-#include "core/MM_ProjectHandler.h"
-#include "core/MM_DataExporter.h"
-#include "core/MM_DatabaseHandler.h"
+#include "core/export/ExportTask.h"
+#include "core/model/InternalTask.h"
+#include "core/model/MM_ProjectHandler.h"
+#include "core/export/MM_DataExporter.h"
+#include "core/database/MM_DatabaseHandler.h"
 #include "tests/core/ExportCheckers.h"
 #include "tests/core/ExportTestData.h"
 #include "tests/fixtures/SurveyFixture.h"

@@ -1,5 +1,5 @@
 // Every format over a table of tasks and IP options: the files keep the structure their readers rely on.
-#include "core/MM_DataExporter.h"
+#include "core/export/MM_DataExporter.h"
 #include "tests/core/ExportCheckers.h"
 #include "tests/core/ExportTestData.h"
 #include "tests/support/FakePrompter.h"

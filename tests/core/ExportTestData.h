@@ -1,7 +1,7 @@
 // Small tasks built in memory for the export tests: a line, a sounding, a grid and a borehole log.
 #pragma once
 
-#include "core/MM_DataExporter.h"
+#include "core/export/MM_DataExporter.h"
 
 #include <QString>
 #include <string>

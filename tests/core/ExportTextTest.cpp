@@ -1,8 +1,8 @@
 // The exports' own fast number text must be the program's number text, byte for byte.
-#include "core/Cp1252.h"
-#include "core/ExportText.h"
-#include "core/FloatText.h"
-#include "core/KXException.h"
+#include "common/Cp1252.h"
+#include "core/export/ExportText.h"
+#include "common/FloatText.h"
+#include "common/KXException.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>

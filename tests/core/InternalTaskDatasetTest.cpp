@@ -1,5 +1,5 @@
-#include "core/ElectrodeContactTestData.h"
-#include "core/KXException.h"
+#include "core/database/ElectrodeContactTestData.h"
+#include "common/KXException.h"
 #include "tests/core/InternalTaskFixture.h"
 
 #include <cmath>

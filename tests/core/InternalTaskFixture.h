@@ -1,8 +1,8 @@
 // Fixture of the task model tests: a synthetic project database and its shared reader.
 #pragma once
 
-#include "core/InternalTask.h"
-#include "core/MM_DatabaseHandler.h"
+#include "core/model/InternalTask.h"
+#include "core/database/MM_DatabaseHandler.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"

@@ -1,5 +1,5 @@
-#include "core/IPStatistics.h"
-#include "core/KXException.h"
+#include "core/model/IPStatistics.h"
+#include "common/KXException.h"
 
 #include <gtest/gtest.h>
 #include <memory>

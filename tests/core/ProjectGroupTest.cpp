@@ -1,7 +1,7 @@
 // Project groups: their folder, their project list and renaming the folder.
-#include "core/InternalProject.h"
-#include "core/InternalProjectGroup.h"
-#include "core/MM_DatabaseHandler.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalProjectGroup.h"
+#include "core/database/MM_DatabaseHandler.h"
 #include "tests/core/ProjectTestSupport.h"
 
 #include <QDir>

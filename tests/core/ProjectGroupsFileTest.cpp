@@ -1,5 +1,5 @@
-#include "core/ProjectGroupsFile.h"
-#include "core/XmlDocumentText.h"
+#include "core/model/ProjectGroupsFile.h"
+#include "common/XmlDocumentText.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The project handler against bad input: broken list files, project files that point elsewhere,
 // copies that fail half-way, links that lead out of the storage folder.
-#include "core/GlobalVariables.h"
-#include "core/KXException.h"
-#include "core/MM_DatabaseHandler.h"
+#include "core/model/GlobalVariables.h"
+#include "common/KXException.h"
+#include "core/database/MM_DatabaseHandler.h"
 #include "tests/core/ProjectHandlerSupport.h"
 
 #include <QDir>

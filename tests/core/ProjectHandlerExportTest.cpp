@@ -1,8 +1,8 @@
 // Export dispatch of the project handler: the dialog's path keeps the filter, a quick export
 // writes every data point and leaves the task's filter as the user set it.
-#include "core/InternalTask.h"
-#include "core/KXException.h"
-#include "core/MM_Dataset.h"
+#include "core/model/InternalTask.h"
+#include "common/KXException.h"
+#include "core/model/MM_Dataset.h"
 #include "tests/core/ProjectHandlerSupport.h"
 
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // A project handler over a temporary storage folder, with helpers to read its list and nodes.
 #pragma once
 
-#include "core/InternalProject.h"
-#include "core/InternalProjectGroup.h"
-#include "core/MM_ProjectHandler.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalProjectGroup.h"
+#include "core/model/MM_ProjectHandler.h"
 #include "tests/core/ProjectTestSupport.h"
 
 #include <memory>

@@ -1,8 +1,8 @@
 // The project handler's operations: exact folder layouts and list contents after each of them.
-#include "core/GlobalVariables.h"
-#include "core/InternalTask.h"
-#include "core/KXException.h"
-#include "core/MM_DatabaseHandler.h"
+#include "core/model/GlobalVariables.h"
+#include "core/model/InternalTask.h"
+#include "common/KXException.h"
+#include "core/database/MM_DatabaseHandler.h"
 #include "tests/core/ProjectHandlerSupport.h"
 
 #include <QDir>

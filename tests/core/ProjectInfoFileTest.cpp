@@ -1,6 +1,6 @@
 // The project file written beside a downloaded project and the reader of its folder name.
-#include "core/DownloadedProjectFile.h"
-#include "core/KXException.h"
+#include "core/model/DownloadedProjectFile.h"
+#include "common/KXException.h"
 #include "tests/support/TempFolder.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // The project model: its folders, its database reader and tasks, and renaming its folder.
-#include "core/InternalProject.h"
-#include "core/InternalTask.h"
-#include "core/KXException.h"
-#include "core/MM_DatabaseHandler.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalTask.h"
+#include "common/KXException.h"
+#include "core/database/MM_DatabaseHandler.h"
 #include "tests/core/ProjectTestSupport.h"
 
 #include <QDir>

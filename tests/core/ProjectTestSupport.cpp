@@ -1,6 +1,6 @@
 #include "tests/core/ProjectTestSupport.h"
 
-#include "core/MM_Common.h"
+#include "common/MM_Common.h"
 
 #include <QDir>
 #include <QFile>

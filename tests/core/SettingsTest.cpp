@@ -1,4 +1,4 @@
-#include "core/Settings.h"
+#include "core/database/Settings.h"
 #include "tests/support/FakePrompter.h"
 
 #include <gtest/gtest.h>

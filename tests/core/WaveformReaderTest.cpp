@@ -1,5 +1,5 @@
-#include "core/KXException.h"
-#include "core/QEVA_BIN.h"
+#include "common/KXException.h"
+#include "core/waveform/QEVA_BIN.h"
 #include "tests/fixtures/RawWaveformWriter.h"
 #include "tests/support/TempFolder.h"
 

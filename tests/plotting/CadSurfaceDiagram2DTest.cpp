@@ -1,6 +1,6 @@
 // Surface diagram composer: layers after Execute, drawing scale, titles, legend, exaggeration,
 // change handlers and two diagrams sharing one canvas.
-#include "core/IniFile.h"
+#include "common/IniFile.h"
 #include "plotting/CadSurfaceDiagram2D.h"
 #include "plotting/FloatFormat.h"
 #include "tests/plotting/PlotTestData.h"

@@ -1,6 +1,6 @@
 // The engine's starting values: settings sections as saved by fresh records, the palette table,
 // and what each object holds right after construction.
-#include "core/IniFile.h"
+#include "common/IniFile.h"
 #include "plotting/CadAxes2D.h"
 #include "plotting/CadDiagramSettings.h"
 #include "plotting/CadG32Device.h"

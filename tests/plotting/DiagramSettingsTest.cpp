@@ -1,5 +1,5 @@
 // Settings records: change events, Assign, and the ini sections with their fallbacks.
-#include "core/IniFile.h"
+#include "common/IniFile.h"
 #include "plotting/CadDiagramSettings.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,7 +1,7 @@
 // A scripted prompter for tests: records every text it is shown and answers from a queue.
 #pragma once
 
-#include "core/UserPrompter.h"
+#include "common/UserPrompter.h"
 
 #include <QStringList>
 #include <deque>

@@ -1,0 +1,113 @@
+// Atomic whole-file writes, path-component guards and the program's folders.
+#include "common/AppPaths.h"
+#include "common/AtomicFile.h"
+#include "common/KXException.h"
+#include "common/PathSafety.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+TEST(CommonAtomicFile, WritesCreatesFoldersAndReplacesWhole)
+{
+    TempFolder temp;
+    const QString path = temp.file(QStringLiteral("a/b/list.xml"));
+    writeFileAtomically(path, "first version, long");
+    EXPECT_EQ(readFileBytes(path), QByteArray("first version, long"));
+    writeFileAtomically(path, "second");
+    EXPECT_EQ(readFileBytes(path), QByteArray("second"));
+    writeFileAtomically(path, QByteArray());
+    EXPECT_EQ(readFileBytes(path), QByteArray());
+}
+
+TEST(CommonAtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
+{
+    TempFolder temp;
+    const QString path = temp.write(QStringLiteral("projects.qevaproj"), "old list");
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &small);
+    EXPECT_THROW(writeFileAtomically(path, QByteArray(100000, 'x')), FileIOException);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(readFileBytes(path), QByteArray("old list"));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"projects.qevaproj"}));
+
+    // A folder where the file should be, and a file where a folder should be.
+    QDir().mkpath(temp.file(QStringLiteral("adir")));
+    EXPECT_THROW(writeFileAtomically(temp.file(QStringLiteral("adir")), "x"), FileIOException);
+    EXPECT_THROW(writeFileAtomically(temp.file(QStringLiteral("projects.qevaproj/x")), "x"), FileIOException);
+    EXPECT_EQ(readFileBytes(path), QByteArray("old list"));
+}
+
+struct ComponentCase {
+    QString name;
+    bool safe;
+    QString sanitised;
+};
+class PathComponentTest : public ::testing::TestWithParam<ComponentCase> {};
+TEST_P(PathComponentTest, OneComponentOnly)
+{
+    const ComponentCase& c = GetParam();
+    EXPECT_EQ(PathSafety::isSafeComponent(c.name), c.safe) << c.name.toStdString();
+    EXPECT_EQ(PathSafety::toSafeComponent(c.name), c.sanitised) << c.name.toStdString();
+    EXPECT_TRUE(PathSafety::isSafeComponent(PathSafety::toSafeComponent(c.name)));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathComponentTest,
+    ::testing::Values(ComponentCase{"project.db", true, "project.db"}, ComponentCase{"My survey 2020", true, "My survey 2020"},
+                      ComponentCase{"..", false, "_"}, ComponentCase{".", false, "_"}, ComponentCase{"", false, "_"},
+                      ComponentCase{"../etc", false, ".._etc"}, ComponentCase{"a/b", false, "a_b"},
+                      ComponentCase{"a\\b", false, "a_b"}, ComponentCase{QString::fromLatin1("a\0b", 3), false, "a_b"},
+                      ComponentCase{"line\nbreak", false, "line_break"}, ComponentCase{"tab\t", false, "tab_"},
+                      ComponentCase{"del\x7f", false, "del_"}, ComponentCase{"...", true, "..."},
+                      ComponentCase{"caf\u00e9 \u20ac", true, "caf\u00e9 \u20ac"}, ComponentCase{"/", false, "_"}));
+
+TEST(CommonPathSafety, InsideFolderAndJoin)
+{
+    EXPECT_TRUE(PathSafety::isInsideFolder(QStringLiteral("/s/g/p"), QStringLiteral("/s/g")));
+    EXPECT_TRUE(PathSafety::isInsideFolder(QStringLiteral("/s/g"), QStringLiteral("/s/g/")));
+    EXPECT_TRUE(PathSafety::isInsideFolder(QStringLiteral("/s/g/./p/../q"), QStringLiteral("/s/g")));
+    EXPECT_FALSE(PathSafety::isInsideFolder(QStringLiteral("/s/g/../h"), QStringLiteral("/s/g")));
+    EXPECT_FALSE(PathSafety::isInsideFolder(QStringLiteral("/s/gx"), QStringLiteral("/s/g")));
+    EXPECT_FALSE(PathSafety::isInsideFolder(QString(), QStringLiteral("/s")));
+    EXPECT_TRUE(PathSafety::isInsideFolder(QStringLiteral("/anything"), QStringLiteral("/")));
+    EXPECT_EQ(PathSafety::joinComponent(QStringLiteral("/s"), QStringLiteral("p")), QStringLiteral("/s/p"));
+    EXPECT_EQ(PathSafety::joinComponent(QStringLiteral("/s/"), QStringLiteral("p")), QStringLiteral("/s/p"));
+    EXPECT_THROW(PathSafety::joinComponent(QStringLiteral("/s"), QStringLiteral("..")), KXException);
+    EXPECT_THROW(PathSafety::joinComponent(QStringLiteral("/s"), QStringLiteral("a/b")), KXException);
+}
+
+TEST(CommonAppPaths, KxHomeRootsEveryFolder)
+{
+    TempFolder temp;
+    const QByteArray oldHome = qgetenv("KX_HOME");
+    const QByteArray oldShared = qgetenv("KX_SHARED_DOCUMENTS");
+    qputenv("KX_HOME", temp.path().toUtf8());
+    qunsetenv("KX_SHARED_DOCUMENTS");
+    EXPECT_EQ(AppPaths::kxHome(), temp.path());
+    for (const QString& folder : {AppPaths::documentsFolder(), AppPaths::sharedDocumentsFolder(),
+                                  AppPaths::configFolder(), AppPaths::runtimeFolder(), AppPaths::homeFolder()})
+        EXPECT_TRUE(PathSafety::isInsideFolder(folder, temp.path())) << folder.toStdString();
+    qputenv("KX_SHARED_DOCUMENTS", QByteArray("/srv/kx/"));
+    EXPECT_EQ(AppPaths::sharedDocumentsFolder(), QStringLiteral("/srv/kx"));
+    EXPECT_FALSE(AppPaths::userName().isEmpty());
+    if (oldHome.isNull())
+        qunsetenv("KX_HOME");
+    else
+        qputenv("KX_HOME", oldHome);
+    if (oldShared.isNull())
+        qunsetenv("KX_SHARED_DOCUMENTS");
+    else
+        qputenv("KX_SHARED_DOCUMENTS", oldShared);
+}
+
+} // namespace
