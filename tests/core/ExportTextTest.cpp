@@ -109,13 +109,15 @@ std::string patternReference(double value, int decimals)
         value = 0.0;
     char buf[80];
     const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+    // to_chars does not terminate its text: everything is read up to r.ptr only.
     std::string digits;
     const char* p = buf;
-    for (; *p != 'e'; ++p)
+    for (; p != r.ptr && *p != 'e'; ++p)
         if (*p != '.')
             digits.push_back(*p);
-    int exponent = std::atoi(p + 1);
-    (void)r;
+    int exponent = 0;
+    if (p != r.ptr)
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
     if (value == 0.0)
         digits = "0", exponent = 0;
     // digits x 10^(exponent - 17) scaled by 10^decimals, as a decimal integer string
