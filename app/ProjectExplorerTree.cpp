@@ -9,6 +9,8 @@ TProjectExplorerItem::TProjectExplorerItem(const TProjectTreeNode& node) : QTree
     nodeData = node.data;
     if (node.imageIndex >= 0)
         setIcon(0, treeViewImage(node.imageIndex));
+    if (!node.toolTip.isEmpty())
+        setToolTip(0, node.toolTip);
 }
 
 const TProjectTreeNodeData* nodeDataOf(const QTreeWidgetItem* item)

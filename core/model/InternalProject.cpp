@@ -38,6 +38,21 @@ TInternalProject::TInternalProject(const QString& parentDir, const QString& fold
     }
 }
 
+std::shared_ptr<TInternalProject> TInternalProject::unavailable(const QString& parentDir, const QString& folderName,
+                                                               const QString& databaseFile, const QString& projectName,
+                                                               bool isLinked, bool hasRawData, const QString& reason)
+{
+    std::shared_ptr<TInternalProject> p(new TInternalProject());
+    p->_name = projectName;
+    p->_parentDir = parentDir;
+    p->_folderName = folderName;
+    p->_dbPath = databaseFile;
+    p->_isLinked = isLinked;
+    p->_hasRawData = hasRawData;
+    p->_unavailableReason = reason;
+    return p;
+}
+
 TInternalProject::~TInternalProject() = default;
 
 QString TInternalProject::getPath() const
@@ -68,7 +83,8 @@ void TInternalProject::setParentDirectory(const QString& folder)
     if (folder == _parentDir)
         return;
     _parentDir = folder;
-    _dbHandler->setDatabaseFile(databaseFilePath());
+    if (_dbHandler)
+        _dbHandler->setDatabaseFile(databaseFilePath());
 }
 
 void TInternalProject::setDbRelativePath(const QString& path)
@@ -76,7 +92,8 @@ void TInternalProject::setDbRelativePath(const QString& path)
     if (path == _dbPath)
         return;
     _dbPath = path;
-    _dbHandler->setDatabaseFile(databaseFilePath());
+    if (_dbHandler)
+        _dbHandler->setDatabaseFile(databaseFilePath());
 }
 
 bool TInternalProject::rename(const QString& newName)
@@ -88,7 +105,8 @@ bool TInternalProject::rename(const QString& newName)
         return false;
     _name = newName;
     _folderName = newName;
-    _dbHandler->setDatabaseFile(databaseFilePath());
+    if (_dbHandler)
+        _dbHandler->setDatabaseFile(databaseFilePath());
     return true;
 }
 
@@ -113,10 +131,18 @@ TProjectSummary TInternalProject::getSummary()
 
 QString TInternalProject::getMeasurementInformation(int MeasureId)
 {
+    requireAvailable();
     return _dbHandler->getMeasurementInformation(MeasureId);
 }
 
 bool TInternalProject::getMeasureRangeFromDatabase(int MeasureId)
 {
+    requireAvailable();
     return _dbHandler->getMeasureRange(MeasureId);
+}
+
+void TInternalProject::requireAvailable() const
+{
+    if (!_dbHandler)
+        throw KXException(QStringLiteral("Project ") + _name + QStringLiteral(" is unavailable: ") + _unavailableReason);
 }

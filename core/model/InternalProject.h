@@ -21,6 +21,12 @@ public:
     // linked project's database path is not absolute.
     TInternalProject(const QString& parentDir, const QString& folderName, const QString& databaseFile,
                      const QString& projectName, bool isLinked, bool hasRawData);
+    // A project of the list that cannot be read now for a passing reason (its database locked by
+    // another program, a linked file on a drive not mounted): it keeps its place and its paths,
+    // has no tasks and opens nothing; `reason` says why.
+    static std::shared_ptr<TInternalProject> unavailable(const QString& parentDir, const QString& folderName,
+                                                         const QString& databaseFile, const QString& projectName,
+                                                         bool isLinked, bool hasRawData, const QString& reason);
     ~TInternalProject();
     TInternalProject(const TInternalProject&) = delete;
     TInternalProject& operator=(const TInternalProject&) = delete;
@@ -34,8 +40,11 @@ public:
     void setDbRelativePath(const QString& path);
     bool isLinked() const { return _isLinked; }
     bool hasRawData() const { return _hasRawData; }
+    bool isAvailable() const { return _dbHandler != nullptr; }
+    const QString& unavailableReason() const { return _unavailableReason; }
     const TInternalTaskArray& tasks() const { return _tasks; }
-    // The reader, shared with the tasks so that a task kept by a view outlives its project.
+    // The reader, shared with the tasks so that a task kept by a view outlives its project
+    // (null for an unavailable project).
     const std::shared_ptr<TDatabaseHandler>& databaseHandler() const { return _dbHandler; }
 
     // Linked: the database's folder with a trailing "/"; stored: parentDir/folderName, no trailing "/".
@@ -55,6 +64,9 @@ public:
     bool getMeasureRangeFromDatabase(int MeasureId);
 
 private:
+    TInternalProject() = default;
+    void requireAvailable() const;
+
     QString _name;
     QString _parentDir;
     QString _folderName;
@@ -64,4 +76,5 @@ private:
     std::shared_ptr<TDatabaseHandler> _dbHandler;
     TInternalTaskArray _tasks;
     std::optional<TProjectSummary> _summary;
+    QString _unavailableReason;
 };

@@ -318,7 +318,7 @@ bool TProjectHandler::readProjectGroupsFile(const QString& path)
     for (const TProjectGroupListEntry& g : xml.groups) {
         // Group folders are made, renamed and deleted: they must lie inside the storage folder.
         if (!QDir::isAbsolutePath(g.path) || !isStrictlyInside(g.path, _dataStorageDir) ||
-            !ProjectFolders::resolvesInside(g.path, _dataStorageDir)) {
+            !ProjectFolders::resolvesStrictlyInside(g.path, _dataStorageDir)) {
             prompter().showMessage(QStringLiteral("Project group ") + g.groupname +
                                        QStringLiteral(" was not added: its folder ") + g.path +
                                        QStringLiteral(" lies outside the storage folder ") + _dataStorageDir +
@@ -338,28 +338,60 @@ bool TProjectHandler::readProjectGroupsFile(const QString& path)
             continue;
         }
         projectGroupsList.push_back(group);
-        for (const TProjectListEntry& p : g.projects) {
-            try {
-                const auto isLinked = listFileBoolean(p.isLinked);
-                const auto hasRawData = listFileBoolean(p.hasRawData);
-                if (!isLinked || !hasRawData)
-                    throw KXException(QStringLiteral("isLinked/hasRawData is not a Boolean"));
-                if (!*isLinked && !PathSafety::isInsideFolder(p.workDir, group->Path()))
-                    throw KXException(QStringLiteral("the project folder lies outside its group's folder"));
-                group->addProject(std::make_shared<TInternalProject>(p.workDir, p.folderName, p.filePath, p.name,
-                                                                     *isLinked, *hasRawData));
-            } catch (const std::exception& e) {
-                prompter().debugOutput(QStringLiteral("Project ") + p.workDir + QStringLiteral(": ") +
-                                       QString::fromStdString(e.what()));
-                prompter().showMessage(QStringLiteral("Project ") + p.workDir +
-                                           QStringLiteral(" was not added due to error. This could be due to a "
-                                                          "changed or removed filepath."),
-                                       MessageKind::Warning);
-                projectIsModified = true;
-            }
-        }
+        for (const TProjectListEntry& p : g.projects)
+            readListedProject(*group, p);
     }
     return true;
+}
+
+void TProjectHandler::readListedProject(TInternalProjectGroup& group, const TProjectListEntry& p)
+{
+    // A project that cannot be read now for a passing reason stays in the list, unavailable, and
+    // is read again at the next start or reset: dropping it would lose it with the next save (a
+    // linked project's path exists only in the list).
+    const auto keepUnavailable = [&](bool isLinked, bool hasRawData, const QString& reason) {
+        group.addProject(
+            TInternalProject::unavailable(p.workDir, p.folderName, p.filePath, p.name, isLinked, hasRawData, reason));
+        prompter().showMessage(QStringLiteral("Project ") + p.name + QStringLiteral(" (") + p.workDir +
+                                   QStringLiteral(") is unavailable and stays in the list: ") + reason,
+                               MessageKind::Warning);
+    };
+    const auto drop = [&](const QString& reason) {
+        prompter().debugOutput(QStringLiteral("Project ") + p.workDir + QStringLiteral(": ") + reason);
+        prompter().showMessage(QStringLiteral("Project ") + p.workDir +
+                                   QStringLiteral(" was not added due to error. This could be due to a "
+                                                  "changed or removed filepath.\n") +
+                                   reason,
+                               MessageKind::Warning);
+        projectIsModified = true;
+    };
+    const auto isLinked = listFileBoolean(p.isLinked);
+    const auto hasRawData = listFileBoolean(p.hasRawData);
+    try {
+        if (!isLinked || !hasRawData)
+            throw KXException(QStringLiteral("isLinked/hasRawData is not a Boolean"));
+        if (!*isLinked && !PathSafety::isInsideFolder(p.workDir, group.Path()))
+            throw KXException(QStringLiteral("the project folder lies outside its group's folder"));
+        if (*isLinked && QDir::isAbsolutePath(p.filePath) && !QFileInfo::exists(p.filePath)) {
+            keepUnavailable(*isLinked, *hasRawData,
+                            QStringLiteral("its database file ") + p.filePath +
+                                QStringLiteral(" is missing (on a drive or network share that is not mounted?)"));
+            return;
+        }
+        group.addProject(
+            std::make_shared<TInternalProject>(p.workDir, p.folderName, p.filePath, p.name, *isLinked, *hasRawData));
+    } catch (const SQLiteException& e) {
+        // Another program holds the database: a lock passes.
+        constexpr int SqliteBusy = 5, SqliteLocked = 6;
+        if (e.code() == SqliteBusy || e.code() == SqliteLocked)
+            keepUnavailable(*isLinked, *hasRawData, e.message());
+        else
+            drop(e.message());
+    } catch (const KXException& e) {
+        drop(e.message());
+    } catch (const std::exception& e) {
+        drop(QString::fromStdString(e.what()));
+    }
 }
 
 QString TProjectHandler::readFirstLine(const QString& path)
@@ -439,7 +471,8 @@ bool TProjectHandler::moveAndMergeProjectgroup(const std::shared_ptr<TInternalPr
     // never into the group's own folder or below it.
     ok = ok && targetInfo.isDir() && !targetInfo.isSymLink() && isStrictlyInside(target, _dataStorageDir) &&
          isStrictlyInside(targetInfo.canonicalFilePath(), QFileInfo(_dataStorageDir).canonicalFilePath()) &&
-         !PathSafety::isInsideFolder(target, projectGroup->Path()) && isStrictlyInside(projectGroup->Path(), _dataStorageDir);
+         !PathSafety::isInsideFolder(target, projectGroup->Path()) && isStrictlyInside(projectGroup->Path(), _dataStorageDir) &&
+         ProjectFolders::resolvesStrictlyInside(projectGroup->Path(), _dataStorageDir);
     if (ok) {
         QStringList entries = QDir(projectGroup->Path())
                                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -464,7 +497,8 @@ void TProjectHandler::deleteProjectGroup(const std::shared_ptr<TInternalProjectG
 {
     if (!projectGroup)
         return;
-    if (!isStrictlyInside(projectGroup->Path(), _dataStorageDir))
+    if (!isStrictlyInside(projectGroup->Path(), _dataStorageDir) ||
+        !ProjectFolders::resolvesStrictlyInside(projectGroup->Path(), _dataStorageDir))
         throw KXException(QStringLiteral("The folder ") + projectGroup->Path() +
                           QStringLiteral(" lies outside the storage folder and is not deleted."));
     if (!DeleteFolderTree(projectGroup->Path()) && QFileInfo::exists(projectGroup->Path()))
@@ -772,6 +806,10 @@ void TProjectHandler::rebuildProjectTree()
             const auto& project = projects[pi];
             TProjectTreeNode p;
             p.caption = ColumnLetters(static_cast<int>(pi) + 1) + QStringLiteral(") ") + project->name();
+            if (!project->isAvailable()) {
+                p.caption += QStringLiteral(" (unavailable)");
+                p.toolTip = project->unavailableReason();
+            }
             p.imageIndex = project->isLinked() ? ProjectTreeImages::LinkedProject : ProjectTreeImages::Project;
             p.data = {nodeProject, static_cast<int>(pi), -1, project};
             p.expanded = expanded.count(project.get()) > 0;

@@ -16,6 +16,7 @@
 class TInternalProject;
 class TInternalProjectGroup;
 class TInternalTask;
+struct TProjectListEntry;
 class TInternalInstrument;
 
 enum TExportFormats { TXT = 0, USF = 1, RES2DINV = 2, RES3DINV = 3, VLTLOG = 4 };
@@ -54,6 +55,7 @@ struct TProjectTreeNode {
     QString caption;
     int imageIndex = -1; // -1: no image
     bool expanded = false;
+    QString toolTip; // why a project is unavailable
     TProjectTreeNodeData data;
     std::vector<TProjectTreeNode> children;
 };
@@ -164,6 +166,8 @@ private:
     std::shared_ptr<TInternalProjectGroup> groupOf(const TInternalProject* project) const;
     std::shared_ptr<TInternalProject> projectOf(const TInternalTask* task) const;
     bool isUnreadableList(const QString& path) const;
+    // One "Project" element of the list into its group: made, kept as unavailable, or left out.
+    void readListedProject(TInternalProjectGroup& group, const TProjectListEntry& entry);
     // Writes the list to the handler's own file unless that file could not be read.
     bool writeOwnList();
     // Reads a list file and rebuilds the tree, also when reading throws.

@@ -37,20 +37,37 @@ bool isStrictlyInside(const QString& path, const QString& folder)
     return PathSafety::isInsideFolder(path, folder) && cleanFolder(path) != cleanFolder(folder);
 }
 
+namespace {
+
+// The path with every symlink of its existing part resolved; the part that does not exist yet is
+// appended as it is.
+QString resolvedPath(const QString& p)
+{
+    QString existing = cleanFolder(p);
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        rest.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).absolutePath();
+    }
+    return QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + rest);
+}
+
+} // namespace
+
 bool resolvesInside(const QString& path, const QString& folder)
 {
-    const auto resolved = [](const QString& p) {
-        QString existing = cleanFolder(p);
-        QString rest;
-        while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
-            rest.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
-            existing = QFileInfo(existing).absolutePath();
-        }
-        return QDir::cleanPath(QFileInfo(existing).canonicalFilePath() + rest);
-    };
     if (path.isEmpty() || folder.isEmpty())
         return false;
-    return PathSafety::isInsideFolder(resolved(path), resolved(folder));
+    return PathSafety::isInsideFolder(resolvedPath(path), resolvedPath(folder));
+}
+
+bool resolvesStrictlyInside(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty())
+        return false;
+    const QString resolved = resolvedPath(path);
+    const QString resolvedFolder = resolvedPath(folder);
+    return PathSafety::isInsideFolder(resolved, resolvedFolder) && resolved != resolvedFolder;
 }
 
 QString cleanFolder(const QString& path)

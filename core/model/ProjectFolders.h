@@ -21,6 +21,10 @@ bool isStrictlyInside(const QString& path, const QString& folder);
 // `folder` (or is it): a link inside a shared folder never leads a write out of it.
 bool resolvesInside(const QString& path, const QString& folder);
 
+// The same, but `path` must also not resolve to `folder` itself (a group folder that is a link to
+// the storage folder would let a group's delete or rename take the whole storage folder).
+bool resolvesStrictlyInside(const QString& path, const QString& folder);
+
 // The cleaned absolute form of a folder path, without a trailing "/".
 QString cleanFolder(const QString& path);
 

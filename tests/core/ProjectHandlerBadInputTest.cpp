@@ -4,6 +4,7 @@
 #include "common/KXException.h"
 #include "core/database/MM_DatabaseHandler.h"
 #include "tests/core/ProjectHandlerSupport.h"
+#include "tests/fixtures/SurveyFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,31 +77,83 @@ TEST(ProjectHandlerList, AnotherExtensionIsRefusedWithCode3)
     EXPECT_EQ(w.handler->ProjectGroups().size(), 1u); // groups in memory are kept
 }
 
-TEST(ProjectHandlerList, AProjectWhoseDatabaseIsGoneIsDroppedAtTheNextSave)
+// A linked project whose file is missing (a drive not mounted yet) and a stored one whose database
+// another program holds locked stay in the list, shown as unavailable with the real cause, are
+// saved as they were and are read again at the next load. A stored project whose database is gone
+// from its group's folder is left out, with the reason.
+TEST(ProjectHandlerList, AProjectThatCannotBeReadForAPassingReasonStaysInTheList)
 {
     HandlerWorld w;
-    const QString gone = w.database("gone/project.db");
-    const QString there = w.database("there/project.db");
-    w.temp.write("storage/projects.qevaproj",
-                 w.listText(listOf({"<Projectgroup groupname=\"G\" path=\"%S/G\">",
-                                    "  <Project name=\"gone\" filePath=\"%R/gone/project.db\" workDir=\"%R\" "
-                                    "folderName=\"gone\" isLinked=\"true\" hasRawData=\"false\"/>",
-                                    "  <Project name=\"there\" filePath=\"%R/there/project.db\" workDir=\"%R\" "
-                                    "folderName=\"there\" isLinked=\"true\" hasRawData=\"false\"/>",
-                                    "</Projectgroup>"})));
-    QFile::remove(gone);
-    w.handler->LoadProjectGroups(w.listFile());
-    EXPECT_EQ(w.messages(), QStringList({"Project " + w.src +
-                                         " was not added due to error. This could be due to a changed or removed filepath."}));
-    ASSERT_EQ(w.handler->ProjectGroups().size(), 1u);
-    ASSERT_EQ(w.handler->ProjectGroups()[0]->ProjectsList().size(), 1u);
-    EXPECT_TRUE(w.handler->isProjectModified());
+    const auto g = w.group("G");
+    ASSERT_TRUE(w.handler->addDatabaseToProjectGroup(w.database("locked/project.db"), false, g));
+    ASSERT_TRUE(w.handler->addDatabaseToProjectGroup(w.database("deleted/project.db"), false, g));
+    ASSERT_TRUE(w.handler->linkDatabaseToProjectGroup(w.database("usb/project.db"), g));
     ASSERT_TRUE(w.handler->save());
-    EXPECT_EQ(readFileBytes(w.listFile()),
-              w.listText(listOf({"<Projectgroup groupname=\"G\" path=\"%S/G\">",
-                                 "  <Project name=\"there\" filePath=\"%R/there/project.db\" workDir=\"%R\" "
-                                 "folderName=\"there\" isLinked=\"true\" hasRawData=\"false\"/>",
-                                 "</Projectgroup>"})));
+    const QString stored = g->Path() + "/locked/project.db";
+    ASSERT_TRUE(QFileInfo::exists(stored));
+    ASSERT_TRUE(QFile::remove(g->Path() + "/deleted/project.db"));
+    ASSERT_TRUE(QFile::rename(w.src + "/usb/project.db", w.src + "/usb/elsewhere.db")); // "unmounted"
+    const QByteArray listBefore = readFileBytes(w.listFile());
+    {
+        kxfix::ExclusiveLock lock(stored);
+        w.prompter.messages.clear();
+        w.handler->LoadProjectGroups(w.listFile());
+    }
+    const QStringList messages = w.messages();
+    ASSERT_EQ(messages.size(), 3) << messages.join('\n').toStdString();
+    EXPECT_TRUE(messages[0].startsWith("Project locked (" + g->Path() + ") is unavailable and stays in the list: SQLite Error 5"))
+        << messages[0].toStdString();
+    EXPECT_EQ(messages[1], "Project " + g->Path() +
+                               " was not added due to error. This could be due to a changed or removed filepath.\n"
+                               "Could not find database: " + g->Path() + "/deleted/project.db");
+    EXPECT_EQ(messages[2], "Project usb (" + w.src + ") is unavailable and stays in the list: its database file " +
+                               w.src + "/usb/project.db is missing (on a drive or network share that is not mounted?)");
+    ASSERT_EQ(w.handler->ProjectGroups().size(), 1u);
+    const auto& projects = w.handler->ProjectGroups()[0]->ProjectsList();
+    ASSERT_EQ(projects.size(), 2u);
+    EXPECT_FALSE(projects[0]->isAvailable());
+    EXPECT_FALSE(projects[1]->isAvailable());
+    EXPECT_TRUE(projects[0]->tasks().empty());
+    const auto& nodes = w.handler->projectGroupNodes();
+    ASSERT_EQ(nodes.size(), 1u);
+    ASSERT_EQ(nodes[0].children.size(), 2u);
+    EXPECT_EQ(nodes[0].children[0].caption, "A) locked (unavailable)");
+    EXPECT_EQ(nodes[0].children[1].caption, "B) usb (unavailable)");
+    EXPECT_TRUE(nodes[0].children[1].toolTip.contains("is missing"));
+
+    // The next save writes the kept projects as they were; only the gone one is left out.
+    ASSERT_TRUE(w.handler->save());
+    QByteArray expected = listBefore;
+    const qsizetype from = expected.indexOf("    <Project name=\"deleted\"");
+    ASSERT_GE(from, 0);
+    expected.remove(from, expected.indexOf('\n', from) + 1 - from);
+    EXPECT_EQ(readFileBytes(w.listFile()), expected);
+
+    // Unlocked and mounted again, both are read at the next load.
+    ASSERT_TRUE(QFile::rename(w.src + "/usb/elsewhere.db", w.src + "/usb/project.db"));
+    w.prompter.messages.clear();
+    w.handler->LoadProjectGroups(w.listFile());
+    EXPECT_TRUE(w.messages().isEmpty()) << w.messages().join('\n').toStdString();
+    ASSERT_EQ(w.handler->ProjectGroups()[0]->ProjectsList().size(), 2u);
+    for (const auto& p : w.handler->ProjectGroups()[0]->ProjectsList()) {
+        EXPECT_TRUE(p->isAvailable());
+        EXPECT_FALSE(p->tasks().empty());
+    }
+    EXPECT_FALSE(w.handler->isProjectModified());
+}
+
+TEST(ProjectHandlerBadInput, AGroupFolderThatLinksToTheStorageFolderIsNotLoaded)
+{
+    HandlerWorld w;
+    ASSERT_TRUE(QFile::link(w.storage, w.storage + "/Self"));
+    ASSERT_TRUE(QFile::link(w.storage + "/.", w.storage + "/Dot"));
+    w.temp.write("storage/projects.qevaproj",
+                 w.listText(listOf({"<Projectgroup groupname=\"Self\" path=\"%S/Self\"/>",
+                                    "<Projectgroup groupname=\"Dot\" path=\"%S/Dot\"/>"})));
+    w.handler->LoadProjectGroups(w.listFile());
+    EXPECT_TRUE(w.handler->ProjectGroups().empty());
+    EXPECT_EQ(w.messages().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(w.listFile()));
 }
 
 TEST(ProjectHandlerList, AFileThatIsNoDatabaseIsLeftOut)
@@ -115,7 +168,8 @@ TEST(ProjectHandlerList, AFileThatIsNoDatabaseIsLeftOut)
                                     "</Projectgroup>"})));
     w.handler->LoadProjectGroups(w.listFile());
     EXPECT_EQ(w.messages(), QStringList({"Project " + w.src +
-                                         " was not added due to error. This could be due to a changed or removed filepath."}));
+                                         " was not added due to error. This could be due to a changed or removed "
+                                         "filepath.\nSQLite Error 26 - file is not a database"}));
     ASSERT_EQ(w.handler->ProjectGroups().size(), 1u);
     EXPECT_TRUE(w.handler->ProjectGroups()[0]->ProjectsList().empty());
     EXPECT_EQ(readFileBytes(w.src + "/bad/project.db").isEmpty(), false);
