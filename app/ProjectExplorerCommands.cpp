@@ -208,13 +208,11 @@ void TProjectExplorer::quickExport(const QString& title, const QString& filter, 
         return;
     const TProjectTreeNodeData target = *node;
     const QString folder = ExportDirectory.isEmpty() ? AppPaths::homeFolder() : ExportDirectory;
-    QString path = prompter().saveFile(title, folder, filter);
+    const QString path = askSaveFilePath(title, folder, filter, extension);
     if (path.isEmpty()) {
         prompter().showMessage(QStringLiteral("Save file was cancelled"));
         return;
     }
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + extension;
     main.projectHandler->exportToFile(target, path, format);
     ExportDirectory = QFileInfo(path).absolutePath();
 }

@@ -1,10 +1,17 @@
 #include "common/UserPrompter.h"
 
 #include <QDebug>
+#include <QFileInfo>
 
 PromptAnswer UserPrompter::askYesNoWarning(const QString& text, const QString& title)
 {
     return askYesNo(text, title);
+}
+
+QString UserPrompter::saveFileWithSuffix(const QString& caption, const QString& suggestedPath, const QString& filter,
+                                        const QString&)
+{
+    return saveFile(caption, suggestedPath, filter);
 }
 
 PromptAnswer UserPrompter::askYesNoWithIcon(const QString& text, QuestionIcon icon, const QString& title)
@@ -57,4 +64,21 @@ UserPrompter& prompter()
 void setPrompter(UserPrompter* p)
 {
     current = p;
+}
+
+QString askSaveFilePath(const QString& caption, const QString& suggestedPath, const QString& filter,
+                        const QString& defaultSuffix)
+{
+    QString path = prompter().saveFileWithSuffix(caption, suggestedPath, filter, defaultSuffix);
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || defaultSuffix.isEmpty())
+        return path;
+    path += QLatin1Char('.') + defaultSuffix;
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        const PromptAnswer answer = prompter().askYesNoWarning(
+            info.fileName() + QStringLiteral(" already exists.\nDo you want to replace it?"), caption);
+        if (answer != PromptAnswer::Yes)
+            return {};
+    }
+    return path;
 }

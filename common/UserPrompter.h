@@ -35,6 +35,10 @@ public:
     virtual QString openFile(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QString saveFile(const QString& caption, const QString& suggestedPath, const QString& filter) = 0;
+    // A save dialog that knows the extension it adds to a name without one, so that it asks about
+    // replacing the file that will really be written. The default is saveFile.
+    virtual QString saveFileWithSuffix(const QString& caption, const QString& suggestedPath, const QString& filter,
+                                       const QString& defaultSuffix);
     virtual QString chooseFolder(const QString& caption, const QString& folder) = 0;
     // The debugger output of the original platform: a line for developers, never shown to the user.
     virtual void debugOutput(const QString& text) = 0;
@@ -52,3 +56,9 @@ public:
 UserPrompter& prompter();
 // Installs a prompter (not owned); nullptr restores the headless one.
 void setPrompter(UserPrompter* p);
+
+// The path of a file to write, from the save dialog: a name without an extension gets
+// `defaultSuffix`, and when that final file exists (which the dialog may not have asked about) the
+// user is asked before it is replaced. Empty when the user cancels or does not want it replaced.
+QString askSaveFilePath(const QString& caption, const QString& suggestedPath, const QString& filter,
+                        const QString& defaultSuffix);

@@ -402,15 +402,14 @@ void TExportForm::btnExportClick()
     const QString suggested = QDir(folder).filePath(
         PathSafety::toSafeComponent(_projectName + QLatin1Char('_') + _task.name) + QLatin1Char('.') +
         QLatin1String(file.extension));
-    QString path = prompter().saveFile(QLatin1String(file.title), suggested, QLatin1String(file.filter));
+    const QString path = askSaveFilePath(QLatin1String(file.title), suggested, QLatin1String(file.filter),
+                                         QLatin1String(file.extension));
     if (path.isEmpty()) {
         resetFilterSignAndArrays();
         prompter().showMessage(QStringLiteral("Save file was cancelled"));
         reject();
         return;
     }
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QLatin1Char('.') + QLatin1String(file.extension);
     try {
         _exportToFile(path, _projectName, format);
     } catch (const KXException& e) {

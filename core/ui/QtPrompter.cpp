@@ -125,6 +125,21 @@ QString QtPrompter::saveFile(const QString& caption, const QString& suggestedPat
     return QFileDialog::getSaveFileName(parentWindow(), titleOr(caption), suggestedPath, toQtFilter(filter));
 }
 
+QString QtPrompter::saveFileWithSuffix(const QString& caption, const QString& suggestedPath, const QString& filter,
+                                       const QString& defaultSuffix)
+{
+    QFileDialog dialog(parentWindow(), titleOr(caption), suggestedPath, toQtFilter(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog adds the extension before it asks about replacing an existing file.
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (!suggestedPath.isEmpty())
+        dialog.selectFile(suggestedPath);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 QString QtPrompter::chooseFolder(const QString& caption, const QString& folder)
 {
     return QFileDialog::getExistingDirectory(parentWindow(), titleOr(caption), folder);

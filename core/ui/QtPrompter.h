@@ -29,6 +29,8 @@ public:
     QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
     QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFile(const QString& caption, const QString& suggestedPath, const QString& filter) override;
+    QString saveFileWithSuffix(const QString& caption, const QString& suggestedPath, const QString& filter,
+                               const QString& defaultSuffix) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
     void debugOutput(const QString& text) override;
     void progressStart(const QString& title, const QString& text) override;

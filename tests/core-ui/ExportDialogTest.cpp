@@ -31,11 +31,16 @@ namespace {
 // Remembers what the save dialog was given.
 class SavePrompter : public FakePrompter {
 public:
-    QString suggested, filter, caption;
+    QString suggested, filter, caption, suffix;
     QString saveFile(const QString& c, const QString& s, const QString& f) override
     {
         caption = c, suggested = s, filter = f;
         return FakePrompter::saveFile(c, s, f);
+    }
+    QString saveFileWithSuffix(const QString& c, const QString& s, const QString& f, const QString& x) override
+    {
+        suffix = x;
+        return FakePrompter::saveFileWithSuffix(c, s, f, x);
     }
 };
 
@@ -278,6 +283,32 @@ TEST_F(DialogTest, ExportSeesTheChoicesAndTheFilterIsResetAfterwards)
     EXPECT_TRUE(f.DoSumIpData());
     EXPECT_EQ(f.StartIPSumWindow(), 4);
     EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+// The format's extension is added to a name typed without one: the file that is really written is
+// the one the user is asked about, before anything is written.
+TEST_F(DialogTest, AnExistingFileIsReplacedOnlyWhenTheUserSaysSo)
+{
+    const QString existing = tmp.write("out/line.dat", "keep me");
+    for (const PromptAnswer answer : {PromptAnswer::No, PromptAnswer::Yes}) {
+        exports.calls.clear();
+        prompter.questions.clear();
+        prompter.messages.clear();
+        auto form = open(lineTask(3), allOn(2));
+        prompter.fileAnswers.push_back(tmp.file("out/line"));
+        prompter.answers.push_back(answer);
+        form->btnExportClick();
+        EXPECT_EQ(prompter.questions, QStringList{"line.dat already exists.\nDo you want to replace it?"});
+        if (answer == PromptAnswer::No) {
+            EXPECT_TRUE(exports.calls.empty());
+            EXPECT_EQ(prompter.messages, QStringList{"Save file was cancelled"});
+        } else {
+            ASSERT_EQ(exports.calls.size(), 1u);
+            EXPECT_EQ(exports.calls[0].path, existing);
+        }
+    }
+    EXPECT_EQ(readFileBytes(existing), QByteArray("keep me")); // the recording export writes nothing
+    EXPECT_EQ(prompter.suffix, "dat");
 }
 
 TEST_F(DialogTest, CancellingTheSaveDialogClosesWithCancelAndResetsTheFilter)
