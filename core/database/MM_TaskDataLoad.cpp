@@ -98,8 +98,9 @@ QString viewText(const char* view, const char* column, int channel, int datatype
     return text;
 }
 
-// Runs one view statement to completion; any failure becomes the load's own error text (the
-// engine's text goes to the debug output).
+// Runs one view statement to completion; any failure becomes the load's own error text with the
+// engine's reason on a second line (read-only media, a lock held by another program, a table of
+// that name).
 void runViewStatement(SqliteDb& db, const QString& sql, const char* failure)
 {
     try {
@@ -107,7 +108,7 @@ void runViewStatement(SqliteDb& db, const QString& sql, const char* failure)
         stmt.run();
     } catch (const SQLiteException& e) {
         prompter().debugOutput(e.message());
-        throw KXException(QString::fromLatin1(failure));
+        throw KXException(QString::fromLatin1(failure) + QLatin1Char('\n') + e.message());
     }
 }
 

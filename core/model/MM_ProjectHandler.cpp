@@ -293,6 +293,11 @@ void TProjectHandler::writeProjectGroupsFile(const QString& path)
 
 bool TProjectHandler::readProjectGroupsFile(const QString& path)
 {
+    if (QFileInfo(path).isDir()) {
+        // Not missing: something else holds the name, and saving over it must not be tried.
+        _unreadableListPath = path;
+        throw FileIOException(QStringLiteral("Cannot read the project list %1: it is a folder, not a file.").arg(path));
+    }
     if (!QFileInfo(path).isFile()) {
         LogError(QStringLiteral("Attempted to read a non-existant file: ") + path, ErrorCode::MissingFile, true, false);
         return false;

@@ -142,6 +142,23 @@ TEST(ProjectHandlerList, AProjectThatCannotBeReadForAPassingReasonStaysInTheList
     EXPECT_FALSE(w.handler->isProjectModified());
 }
 
+TEST(ProjectHandlerList, AListFileThatIsAFolderIsReportedAsSuchAndNeverSavedOver)
+{
+    HandlerWorld w;
+    ASSERT_TRUE(QDir().mkpath(w.listFile()));
+    try {
+        w.handler->LoadProjectGroups(w.listFile());
+        ADD_FAILURE() << "no error";
+    } catch (const FileIOException& e) {
+        EXPECT_EQ(e.message(), "Cannot read the project list " + w.listFile() + ": it is a folder, not a file.");
+    }
+    w.group("G");
+    w.prompter.messages.clear();
+    EXPECT_FALSE(w.handler->save());
+    EXPECT_EQ(w.messages().size(), 1);
+    EXPECT_TRUE(QFileInfo(w.listFile()).isDir());
+}
+
 TEST(ProjectHandlerBadInput, AGroupFolderThatLinksToTheStorageFolderIsNotLoaded)
 {
     HandlerWorld w;

@@ -358,14 +358,22 @@ INSTANTIATE_TEST_SUITE_P(
                         hold = std::make_shared<WriteLock>(p);
                         return IpLineTaskId;
                     },
-                    false, "Could not remove old view!", true},
+                    false, "Could not remove old view!\nSQLite Error 5 - database is locked", true},
         FailureCase{"newViewLocked",
                     [](const QString& p, std::shared_ptr<void>& hold) {
                         makeSurveyDatabase(p);
                         hold = std::make_shared<WriteLock>(p);
                         return IpLineTaskId;
                     },
-                    false, "Could not create view!", true},
+                    false, "Could not create view!\nSQLite Error 5 - database is locked", true},
+        FailureCase{"tableNamedLikeTheView",
+                    [](const QString& p, std::shared_ptr<void>&) {
+                        makeSurveyDatabase(p);
+                        execSql(p, QStringLiteral("CREATE TABLE voltageView (x)"));
+                        return IpLineTaskId;
+                    },
+                    false, "Could not remove old view!\nSQLite Error 1 - use DROP TABLE to delete table voltageView",
+                    true},
         FailureCase{"exclusivelyLocked",
                     [](const QString& p, std::shared_ptr<void>& hold) {
                         makeSurveyDatabase(p);
