@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -133,7 +134,8 @@ QString QtPrompter::saveFileWithSuffix(const QString& caption, const QString& su
     dialog.setFileMode(QFileDialog::AnyFile);
     // The dialog adds the extension before it asks about replacing an existing file.
     dialog.setDefaultSuffix(defaultSuffix);
-    if (!suggestedPath.isEmpty())
+    // A suggested file name is selected; a folder alone only opens the dialog there.
+    if (!suggestedPath.isEmpty() && !QFileInfo(suggestedPath).isDir())
         dialog.selectFile(suggestedPath);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
