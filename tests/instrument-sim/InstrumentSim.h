@@ -28,6 +28,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class InstrumentSim {
 public:
@@ -77,9 +78,13 @@ public:
 
     // What sshd wrote (LogLevel VERBOSE: logins, sessions, sftp).
     QString sshdLog() const;
+    // Kills every connection's server processes (not the listener): the peer dies mid-transfer.
+    void killSessions() const;
 
 private:
     bool setUpRoot(QString& error);
+    // PIDs of the processes running in the server's root, but `except`.
+    std::vector<qint64> processesInRoot(qint64 except) const;
     void tearDown();
 
     Options _options;
