@@ -285,13 +285,19 @@ bool InstrumentSim::setUpRoot(QString& error)
         error = QStringLiteral("cannot install the host key");
         return false;
     }
-    const QString config = QStringLiteral(
+    QString config = QStringLiteral(
                                "Port 22\nListenAddress %1\nHostKey /etc/ssh/kxsim_host_key\nPermitRootLogin yes\n"
                                "PasswordAuthentication yes\nKbdInteractiveAuthentication no\nPubkeyAuthentication no\n"
                                "AuthorizedKeysFile none\nUsePAM no\nUseDNS no\nPrintMotd no\nPrintLastLog no\n"
                                "StrictModes no\nPidFile none\nMaxStartups 100\nMaxSessions 100\nMaxAuthTries 20\n"
                                "Subsystem sftp internal-sftp\nLogLevel VERBOSE\n")
                                .arg(_options.address);
+    if (!_options.authorizedKey.isEmpty()) {
+        config.replace(QStringLiteral("PubkeyAuthentication no\nAuthorizedKeysFile none\n"),
+                       QStringLiteral("PubkeyAuthentication yes\nAuthorizedKeysFile /etc/ssh/kxsim_authorized_keys\n"));
+        writeBytes(path(QStringLiteral("/etc/ssh/kxsim_authorized_keys")), _options.authorizedKey.toLatin1() + '\n');
+    }
+    config += _options.extraConfig + QLatin1Char('\n');
     if (!writeBytes(path(QStringLiteral("/etc/ssh/kxsim_sshd_config")), config.toLatin1())) {
         error = QStringLiteral("cannot write the sshd configuration");
         return false;

@@ -37,6 +37,8 @@ public:
         QString serial = QStringLiteral("KX1234");     // first line of /etc/hostname
         QString password = QStringLiteral("sim-only-root-pw");
         bool makeUpdatesFolder = true;                 // /updates exists at start
+        QString authorizedKey;   // a public key root may also log in with (OpenSSH's own client)
+        QString extraConfig;     // more sshd_config lines (e.g. "Ciphers ...")
     };
 
     InstrumentSim();
