@@ -122,7 +122,7 @@ bool LibsshSftp::ready()
 
 bool LibsshSftp::heartbeat()
 {
-    if (!OnAbortCheck || _sinceHeartbeat.elapsed() < qMax(HeartbeatMs, 50))
+    if (!OnAbortCheck || _sinceHeartbeat.elapsed() < HeartbeatMs)
         return false;
     _sinceHeartbeat.restart();
     bool abort = false;

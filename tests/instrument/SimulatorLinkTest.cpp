@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -203,6 +204,43 @@ TEST_F(SimulatorLink, SpreadAndProtocolListsAndTheSerialNumber)
     EXPECT_EQ(readFileBytes(temp.file(QStringLiteral("serialnumber.txt"))), sim->serial().toLatin1() + '\n');
     for (const char* name : {"proto.xml", "s.xml", "other.txt"})
         QFile::remove(sim->path(QStringLiteral("/home/root/protocols/") + QLatin1String(name)));
+}
+
+TEST_F(SimulatorLink, TransfersReportRisingPercentsAndCanBeAborted)
+{
+    const QByteArray data(1024 * 1024 + 17, 'd');
+    ASSERT_TRUE(sim->writeFile(QStringLiteral("/updates/one.bin"), data));
+    ASSERT_EQ(sftp.Connect(sim->host(), 22), 1);
+    ASSERT_EQ(sftp.AuthenticatePw(QStringLiteral("root"), sim->password()), 1);
+    ASSERT_EQ(sftp.InitializeSftp(), 1);
+    std::vector<int> percents;
+    int checks = 0;
+    sftp.OnPercentDone = [&](int p) { percents.push_back(p); };
+    sftp.OnAbortCheck = [&](bool&) { ++checks; };
+    sftp.HeartbeatMs = 0;
+    ASSERT_EQ(sftp.DownloadFileByName(QStringLiteral("/updates/one.bin"), temp.file(QStringLiteral("one.bin"))), 1);
+    EXPECT_EQ(readFileBytes(temp.file(QStringLiteral("one.bin"))), data);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end()); // each value once
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_GT(checks, 0);
+
+    // Upload with rising percents; then an aborted download leaves nothing behind.
+    percents.clear();
+    const QString handle = sftp.OpenFile(QStringLiteral("/updates/back.bin"), QStringLiteral("writeOnly"), QStringLiteral("createNew"));
+    ASSERT_FALSE(handle.isEmpty());
+    ASSERT_EQ(sftp.UploadFile(handle, temp.file(QStringLiteral("one.bin"))), 1);
+    ASSERT_EQ(sftp.CloseHandle(handle), 1);
+    EXPECT_EQ(sim->readFile(QStringLiteral("/updates/back.bin")), data);
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(sftp.OpenFile(QStringLiteral("/updates/back.bin"), QStringLiteral("writeOnly"), QStringLiteral("createNew")).isEmpty());
+    sftp.OnAbortCheck = [](bool& abort) { abort = true; };
+    EXPECT_EQ(sftp.DownloadFileByName(QStringLiteral("/updates/one.bin"), temp.file(QStringLiteral("again.bin"))), 0);
+    EXPECT_EQ(sftp.LastErrorText(), QStringLiteral("Aborted"));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("known_hosts")} + QStringList{QStringLiteral("one.bin")});
+    QFile::remove(sim->path(QStringLiteral("/updates/one.bin")));
+    QFile::remove(sim->path(QStringLiteral("/updates/back.bin")));
 }
 
 } // namespace
