@@ -106,6 +106,12 @@ TEST_F(SimulatorLink, ListsDownloadsAndMovesXmlFiles)
     sim->addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
     sim->addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s1"), 1, 1);
     sim->addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s2"), 1, 2);
+    // Left out: a folder without a database, one with an empty database, a loose file.
+    const QString projects = QStringLiteral("/media/hda1/projects/");
+    sim->writeFile(projects + QStringLiteral("Templates/project_name.txt"), "Templates");
+    sim->writeFile(projects + QStringLiteral("EmptyDb/project_name.txt"), "EmptyDb");
+    sim->writeFile(projects + QStringLiteral("EmptyDb/project.db"), {});
+    sim->writeFile(projects + QStringLiteral("loose.db"), "x");
     auto client = quietClient();
     ASSERT_EQ(client->KXProject_updateProjectList(true), 1);
     const TKXProjdirData p = client->KXProject_getProjectListRecord(0);
@@ -128,7 +134,9 @@ TEST_F(SimulatorLink, ListsDownloadsAndMovesXmlFiles)
     EXPECT_EQ(readFileBytes(temp.file(QStringLiteral("down/a.xml"))), readFileBytes(local));
     ASSERT_TRUE(client->KXProtocol_deleteProtocolFileByName(QStringLiteral("a.xml")));
     EXPECT_FALSE(sim->exists(QStringLiteral("/home/root/protocols/a.xml")));
-    QDir(sim->path(QStringLiteral("/media/hda1/projects/P1"))).removeRecursively();
+    for (const char* name : {"P1", "Templates", "EmptyDb"})
+        QDir(sim->path(projects + QLatin1String(name))).removeRecursively();
+    QFile::remove(sim->path(projects + QStringLiteral("loose.db")));
 }
 
 TEST_F(SimulatorLink, PutGetAndRemoveGiveTheirFailureTexts)
