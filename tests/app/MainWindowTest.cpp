@@ -557,6 +557,10 @@ TEST_F(MainWindow, SettingsDialogSelectsTheCurrentChoiceAndRefusesARelativeOther
         AppSettings->setStorage(c.storage);
         AppSettings->setStorageOtherPath(QString::fromLatin1(c.other));
         TfrmSettings dialog;
+        // The two fixed choices show their folders (below KX_HOME here).
+        EXPECT_EQ(dialog.lblPersonalPath->text(), home.path() + QStringLiteral("/Documents/BrontavaneKX/KXprojects"));
+        EXPECT_EQ(dialog.lblSharedPath->text(), home.path() + QStringLiteral("/SharedDocuments/BrontavaneKX/KXprojects"));
+        EXPECT_GE(dialog.width(), dialog.sizeHint().width());
         EXPECT_EQ(dialog.rdoStoragePersonalDocs->isChecked(), c.checked == 0) << c.storage;
         EXPECT_EQ(dialog.rdoStorageSharedDocuments->isChecked(), c.checked == 1) << c.storage;
         EXPECT_EQ(dialog.rdoStorageOther->isChecked(), c.checked == 2) << c.storage;
@@ -575,6 +579,9 @@ TEST_F(MainWindow, SettingsDialogSelectsTheCurrentChoiceAndRefusesARelativeOther
         EXPECT_EQ(dialog.result(), 0) << bad.toStdString();
         ASSERT_EQ(fake.messages.size(), 1) << bad.toStdString();
         EXPECT_TRUE(fake.messages.at(0).contains(QStringLiteral("\"Other location:\" must be a folder")));
+        // Its example is the real personal folder, whole on a line of its own.
+        EXPECT_TRUE(fake.messages.at(0).endsWith(QStringLiteral(":\n") + QDir::cleanPath(AppSettings->ProjectsPersonalFileDir)))
+            << fake.messages.at(0).toStdString();
         EXPECT_EQ(AppSettings->Storage(), 0);
     }
     EXPECT_FALSE(QFileInfo::exists(home.appSettingsFile()));
