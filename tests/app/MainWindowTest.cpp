@@ -292,11 +292,20 @@ TEST_F(MainWindow, AboutBoxShowsVersionYearAndDescription)
     EXPECT_EQ(box.lblVersion->text(), QStringLiteral("1.0.1"));
     EXPECT_TRUE(box.lblNotice->text().contains(QStringLiteral("2012")));
     const QStringList lines = box.lblSwInfo->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 20);
-    EXPECT_EQ(lines.first(), QStringLiteral("This software is a companion tool of QEVA Brontavane KX. "));
-    EXPECT_EQ(lines.at(12), QStringLiteral("- Transfer of spread and protocol files PC <=> Brontavane KX"));
-    EXPECT_EQ(lines.at(17), QStringLiteral("that appears when right clicking on an item."));
-    EXPECT_TRUE(lines.at(18).isEmpty());
+    // Only the functions the program has are listed as included, in the table's order.
+    QStringList included;
+    for (const TfrmAboutBox::Function& f : TfrmAboutBox::functions())
+        if (f.included)
+            included << QString::fromUtf8(f.line);
+    ASSERT_EQ(TfrmAboutBox::functions().size(), 14u);
+    EXPECT_TRUE(included.contains(QStringLiteral("- Viewing, culling and export of data file contents via table")));
+    EXPECT_TRUE(included.contains(QStringLiteral("- Export of data files in different formats")));
+    QStringList expected{"This software is a companion tool of QEVA Brontavane KX. ", "The following functions are included:"};
+    expected << included;
+    expected << "Many of the functions are accessed via a popup menu "
+             << "that appears when right clicking on an item." << QString()
+             << "Please visit our web site https://www.brontavane.example now and then to check for updates.";
+    EXPECT_EQ(lines, expected);
 
     // Each command makes a new box that does not block.
     auto window = start();
