@@ -88,7 +88,7 @@ const std::vector<TfrmAboutBox::Function>& TfrmAboutBox::functions()
         {"- Listing contents of project data base files", true},
         {"- Export of data files in different formats", true},
         {"- Plotting of electrode contact resistances", false},
-        {"- Viewing the location of the survey on map", false},
+        {"- Viewing the location of the survey on map", true},
         {"- Plotting data as pseudosections", false},
         {"- Plotting of IP decay curves", false},
         {"- Plotting of full waveform data sweeps", false},
