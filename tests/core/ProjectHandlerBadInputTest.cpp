@@ -186,7 +186,8 @@ TEST(ProjectHandlerList, AFileThatIsNoDatabaseIsLeftOut)
     w.handler->LoadProjectGroups(w.listFile());
     EXPECT_EQ(w.messages(), QStringList({"Project " + w.src +
                                          " was not added due to error. This could be due to a changed or removed "
-                                         "filepath.\nSQLite Error 26 - file is not a database"}));
+                                         "filepath.\nNot an instrument project database (SQLite Error 26 - file is not a "
+                                         "database)"}));
     ASSERT_EQ(w.handler->ProjectGroups().size(), 1u);
     EXPECT_TRUE(w.handler->ProjectGroups()[0]->ProjectsList().empty());
     EXPECT_EQ(readFileBytes(w.src + "/bad/project.db").isEmpty(), false);
