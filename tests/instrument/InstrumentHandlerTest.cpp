@@ -108,8 +108,9 @@ TEST_P(BadList, IsReportedAndNeverOverwritten)
     handler.createInstrument(QStringLiteral("KX9"));
     if (c.keptAtSave) {
         EXPECT_FALSE(handler.save(temp.path(), InstrumentListFileName));
-        if (c.content && QByteArray(c.content) != "<dir>")
+        if (c.content && QByteArray(c.content) != "<dir>") {
             EXPECT_EQ(readFileBytes(path), QByteArray(c.content));
+        }
     } else {
         EXPECT_TRUE(handler.save(temp.path(), InstrumentListFileName));
         EXPECT_TRUE(readFileBytes(path).contains("KX9"));
