@@ -150,12 +150,12 @@ void TfrmDataTransferKX::FormCreate()
     downloadLayout->addWidget(label3);
 
     // Hidden in this window: batch mode and the client's error switches (verbose on, the rest off).
-    chbBatchMode = new QCheckBox(QStringLiteral("Batch mode (no path dialog)"));
+    chbBatchMode = new QCheckBox(QStringLiteral("Batch mode (no path dialog)"), this);
     chbBatchMode->setVisible(false);
-    CheckBox_ReportError = new QCheckBox(QStringLiteral("Report Errors"));
-    CheckBox_VerboseError = new QCheckBox(QStringLiteral("Verbose Errors"));
+    CheckBox_ReportError = new QCheckBox(QStringLiteral("Report Errors"), this);
+    CheckBox_VerboseError = new QCheckBox(QStringLiteral("Verbose Errors"), this);
     CheckBox_VerboseError->setChecked(true);
-    CheckBox_ThrowException = new QCheckBox(QStringLiteral("Throw Exception"));
+    CheckBox_ThrowException = new QCheckBox(QStringLiteral("Throw Exception"), this);
     for (QCheckBox* box : {CheckBox_ReportError, CheckBox_VerboseError, CheckBox_ThrowException})
         box->setVisible(false);
 
@@ -508,6 +508,11 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const QString& re
                                     const QString& caption)
 {
     const QString quoted = QLatin1Char('"') + caption + QLatin1Char('"');
+    // The transfer events overwrite the last line (files) and the one before it (raw data): each
+    // project gets those two lines below a line of its own, so what was said before stays.
+    addLogLine(QStringLiteral("Transferring project ") + quoted);
+    addLogLine(QString());
+    addLogLine(QString());
     const QString tempDb = tempFolder + QStringLiteral("/project.db");
     // The previous project's database must never stand in for this one's.
     QFile::remove(tempDb);

@@ -9,6 +9,7 @@
 #include "instrument/KX_DataTransfer.h"
 #include "instrument/LibsshSftp.h"
 #include "instrument/LibsshSsh.h"
+#include "instrument/ui/KX_DataTransferForm.h"
 #include "core/model/GlobalVariables.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/support/FakePrompter.h"
@@ -237,4 +238,31 @@ TEST_F(Connect, AnAddressThatDoesNotAnswerFailsAndChangesNothing)
     EXPECT_TRUE(known->CurrentIP().isEmpty());
     EXPECT_FALSE(handler.connectNewInstrument(QStringLiteral("127.0.0.3")));
     EXPECT_EQ(handler.Instruments().size(), 1u);
+}
+
+// ---- names made from the instrument's texts ----
+
+TEST(DownloadNames, FolderNameIsOneComponentMadeOfNameSerialAndTime)
+{
+    struct Case {
+        const char* name;
+        const char* serial;
+        const char* time;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"Line1", "1234", "2012-06-12 10:15:00", "Line1_1234_2012-06-12_10-15-00"},
+        {" Line 7\r\n", " 1234 ", "2026-05-04 09:28:12", "Line 7_1234_2026-05-04_09-28-12"},
+        {"../../x", "1", "t", ".._.._x_1_t"},
+        {"a/b", "s\\n", "1:2", "a_b_s_n_1-2"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DownloadedProjectFolderName(QString::fromLatin1(c.name), QString::fromLatin1(c.serial),
+                                              QString::fromLatin1(c.time)),
+                  QString::fromLatin1(c.folder))
+            << c.name;
+    EXPECT_EQ(LastPathComponent(QStringLiteral("/media/hda1/projects/P1/")), QStringLiteral("P1"));
+    EXPECT_EQ(LastPathComponent(QStringLiteral("/media/hda1/projects/P1")), QStringLiteral("P1"));
+    EXPECT_EQ(ReplaceLimited(QStringLiteral("a:b:c"), QLatin1Char(':'), QLatin1Char('-'), 1), QStringLiteral("a-b:c"));
+    EXPECT_EQ(ReplaceLimited(QStringLiteral("a:b:c"), QLatin1Char(':'), QLatin1Char('-'), 0), QStringLiteral("a-b-c"));
 }
