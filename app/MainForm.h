@@ -64,6 +64,8 @@ public:
     void miSaveClick();
     void miExitClick();
     void miCreateSpreadAndProtocolFilesClick();
+    // The filter maker, modal; an open one comes to the front instead.
+    void miFilterMakerClick();
     void miProjectExplorerClick();
     void miFullScreenClick();
     void miNextWindowClick();
