@@ -32,6 +32,15 @@ struct TProjectExplorerViews {
     std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
                                         TMenuController* popupController)>
         summaryView;
+    // The chart views of a task: the contact test by the task's index, the others by the task.
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&, int taskIndex)>
+        contactTestView;
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
+                                        const std::shared_ptr<TInternalTask>&)>
+        waveformView;
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
+                                        const std::shared_ptr<TInternalTask>&)>
+        ipCurveView;
 };
 // The program's own views.
 TProjectExplorerViews defaultProjectExplorerViews();
@@ -61,9 +70,13 @@ public:
     void tvProjectExplorerDblClick();
 
     // Task commands (context: the task popup's controller).
-    // The contact test, map, pseudosection, full-waveform and IP decay views are not part of the
-    // program yet: their items are shown disabled and have no command.
+    // The map and pseudosection views are not part of the program yet: their items are shown
+    // disabled and have no command.
     void miViewInTableClick();
+    void miTaskViewElectrodeContactTestClick();
+    void miTaskViewRawWaveformClick();
+    // Opens the view and shows the first measurement.
+    void miViewIPDecayCurvesClick();
     void miTaskExportFilteredClick();
     void miTaskExportTxtClick();
     void miTaskExportUSFClick();
