@@ -217,6 +217,11 @@ void TViewRawWaveformTool::buildControls()
         if (!_showing)
             showVisiblePoints();
     });
+    // The thinning depends on the plot's width in pixels.
+    connect(chtRawDataCurve, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
+        if (!_showing && static_cast<int>(area.width()) != _thinnedForWidth)
+            showVisiblePoints();
+    });
 }
 
 // ---- measurements ---------------------------------------------------------------------------
@@ -399,6 +404,7 @@ void TViewRawWaveformTool::fillWaveformSeries(int plotType, int groupSize, bool 
 void TViewRawWaveformTool::showVisiblePoints()
 {
     const int width = std::max(100, static_cast<int>(chtRawDataCurve->plotArea().width()));
+    _thinnedForWidth = static_cast<int>(chtRawDataCurve->plotArea().width());
     _showing = true;
     for (int i = 0; i < SeriesCount; ++i) {
         QLineSeries* s = series[static_cast<size_t>(i)];

@@ -139,5 +139,6 @@ private:
     std::unique_ptr<KXBin> tbr;
     std::array<FullSeries, SeriesCount> _full;
     double AxesLeftMin = 0, AxesLeftMax = 0, AxesRightMin = 0, AxesRightMax = 0, AxesBottomMin = 0, AxesBottomMax = 0;
+    int _thinnedForWidth = 0;
     bool _showing = false; // guards the bottom axis' range signal while points are replaced
 };
