@@ -6,6 +6,7 @@
 #include "app/ViewInTableToolFrame.h"
 #include "core/waveform/QEVA_BIN.h"
 #include "tests/app/ChartViewsSupport.h"
+#include "tests/app/ProjectExplorerSupport.h"
 #include "tests/app/TableViewSupport.h"
 #include "tests/support/FakePrompter.h"
 
@@ -317,4 +318,22 @@ TEST(RawWaveformView, TheTableViewOpensTheSelectedPointsMeasurementWithOnlyItsCh
     EXPECT_EQ(v->chtRawDataCurve->title(), QStringLiteral("Full waveform for Task: 0001, Measure ID: %1, Datapoint ID: %2")
                                                .arg(point.measureId, 6, 10, QLatin1Char('0'))
                                                .arg(point.key));
+}
+
+TEST(RawWaveformView, OpensFromTheExplorerOnlyForProjectsWithRawData)
+{
+    explorertest::ExplorerWorld world;
+    const QString database = world.surveyDatabase(QStringLiteral("withraw"));
+    world.sources.write(QStringLiteral("withraw/RawData/0001-000001.txt"), CycleFile);
+    world.sources.write(QStringLiteral("withraw/RawData/0001-000001_1.raw"), recording(120, {1, 2, 3}));
+    world.groupWithImport(database, true);
+    world.groupWithImport(world.surveyDatabase(QStringLiteral("noraw")), false);
+    EXPECT_FALSE(explorertest::ExplorerWorld::visibleItems(world.rightClick(world.task(1, 0, 0)))
+                     .value(QStringLiteral("miTaskViewRawWaveform")));
+    ASSERT_TRUE(world.choose(world.task(0, 0, 0), QStringLiteral("miTaskViewRawWaveform")));
+    auto* v = world.window->findChild<TViewRawWaveformTool*>();
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->BinInitiated());
+    EXPECT_EQ(v->reader()->nbrValues(), 120);
+    EXPECT_TRUE(world.messages().isEmpty()) << world.messages().join(QLatin1Char('|')).toStdString();
 }
