@@ -42,8 +42,9 @@ namespace {
 
 const QColor TowerEndColour(0, 64, 128);
 
-// The foot of the bars on a logarithmic axis: the decade below the smallest positive value, so a
-// 0-ohm entry (an electrode that never passed) sits on the axis instead of breaking it.
+// The foot of the bars on a logarithmic axis: the decade below the smallest positive value (so the
+// smallest bar still shows), and a 0-ohm entry (an electrode that never passed) sits on the axis
+// instead of breaking it.
 double logBase(const std::vector<double>& values)
 {
     double smallest = 0;
@@ -52,7 +53,7 @@ double logBase(const std::vector<double>& values)
             smallest = v;
     if (smallest == 0)
         return 0.1;
-    return std::pow(10.0, std::floor(std::log10(smallest)));
+    return std::pow(10.0, std::ceil(std::log10(smallest)) - 1.0);
 }
 
 double largest(const std::vector<double>& values, double floor)
@@ -277,6 +278,7 @@ void TElectrodeContactTestViewerTool::plotContactBars()
     Chart1->addAxis(bottom, Qt::AlignBottom);
     barSeries->attachAxis(bottom);
     TKxChartView::setAxisRange(bottom, xMin, xMax);
+    bottom->applyNiceNumbers();
     if (_logarithmic) {
         auto* left = new QLogValueAxis();
         left->setTitleText(QStringLiteral("Resistance [Ohm]"));

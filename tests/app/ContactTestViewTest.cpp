@@ -140,6 +140,11 @@ TEST(ContactTestView, ALineOfElectrodesShowsBarsOnALogAxisThatSurvivesZeroOhm)
     // Every bar stands above the log axis' foot, the 0-ohm one on it.
     for (const QPointF& pt : v->barSeries->upperSeries()->points())
         EXPECT_GT(pt.y(), 0);
+    // The smallest resistance (100 ohm) still rises above the axis' foot.
+    const QList<QAbstractAxis*> left = v->Chart1->axes(Qt::Vertical);
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_NE(qobject_cast<QLogValueAxis*>(left[0]), nullptr);
+    EXPECT_DOUBLE_EQ(static_cast<QLogValueAxis*>(left[0])->min(), 10);
 
     v->RadioButton2->setChecked(true);
     EXPECT_FALSE(hasLogAxis(v->Chart1));
