@@ -41,6 +41,8 @@ struct TProjectExplorerViews {
     std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
                                         const std::shared_ptr<TInternalTask>&)>
         ipCurveView;
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&, int taskIndex)>
+        mapView;
 };
 // The program's own views.
 TProjectExplorerViews defaultProjectExplorerViews();
@@ -70,13 +72,14 @@ public:
     void tvProjectExplorerDblClick();
 
     // Task commands (context: the task popup's controller).
-    // The map and pseudosection views are not part of the program yet: their items are shown
-    // disabled and have no command.
+    // The pseudosection view is not part of the program yet: its item is shown disabled and has no
+    // command.
     void miViewInTableClick();
     void miTaskViewElectrodeContactTestClick();
     void miTaskViewRawWaveformClick();
     // Opens the view and shows the first measurement.
     void miViewIPDecayCurvesClick();
+    void miTaskShowonmapClick();
     void miTaskExportFilteredClick();
     void miTaskExportTxtClick();
     void miTaskExportUSFClick();

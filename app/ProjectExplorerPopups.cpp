@@ -14,7 +14,6 @@
 namespace {
 
 // Views that come with later parts of the program: their items are shown, never enabled.
-constexpr bool MapViewAvailable = false;
 constexpr bool PseudosectionViewAvailable = false;
 // The instruments come with the instrument link; until then their popups offer nothing.
 constexpr bool InstrumentsAvailable = false;
@@ -80,7 +79,9 @@ void TProjectExplorer::buildTaskPopup()
     c.initMenuItem(addCommand(m, QStringLiteral("miTaskViewElectrodeContactTest"), QStringLiteral("View electrode contact test"),
                               &TProjectExplorer::miTaskViewElectrodeContactTestClick),
                    1);
-    c.initMenuItem(addInert(m, QStringLiteral("miTaskShowonmap"), QStringLiteral("Show on map")), 2);
+    c.initMenuItem(addCommand(m, QStringLiteral("miTaskShowonmap"), QStringLiteral("Show on map"),
+                              &TProjectExplorer::miTaskShowonmapClick),
+                   2);
     addCommand(m, QStringLiteral("miTaskExportFiltered"), QStringLiteral("Export"), &TProjectExplorer::miTaskExportFilteredClick);
     QMenu* quick = m->addMenu(QStringLiteral("Quick Export"));
     quick->menuAction()->setObjectName(QStringLiteral("miTaskExport"));
@@ -212,7 +213,7 @@ QMenu* TProjectExplorer::tvProjectExplorerContextPopup(const QPoint& viewportPos
         const bool hasData = task->hasData();
         setEnabled(menu, "miViewInTable", hasData);
         setEnabled(menu, "miTaskViewElectrodeContactTest", task->hasElectrodeContactTestData());
-        setEnabled(menu, "miTaskShowonmap", MapViewAvailable && task->hasCoordinates());
+        setEnabled(menu, "miTaskShowonmap", task->hasCoordinates());
         setEnabled(menu, "miTaskExportFiltered", hasData);
         setEnabled(menu, "miTaskShowPseudoSection", PseudosectionViewAvailable && hasData);
         setEnabled(menu, "miTaskViewRawWaveform", c._project->hasRawData() && hasData);
@@ -241,7 +242,7 @@ void TProjectExplorer::pmTaskPopupPopup()
         return;
     TMenuController& c = *main.taskPopupController;
     c.setMenuItemState(0, task->taskNDataValues() > 0);
-    c.setMenuItemState(2, MapViewAvailable && task->hasCoordinates());
+    c.setMenuItemState(2, task->hasCoordinates());
 }
 
 void TProjectExplorer::onContextMenuRequested(const QPoint& viewportPos)

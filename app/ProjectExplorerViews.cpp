@@ -3,6 +3,7 @@
 
 #include "app/ElectrodeContactTestViewerToolFrame.h"
 #include "app/ProjectSummaryToolFrame.h"
+#include "app/ShowOnMapToolFrame.h"
 #include "app/ViewIPCurveToolFrame.h"
 #include "app/ViewRawWaveformToolFrame.h"
 #include "app/ViewInTableToolFrame.h"
@@ -30,5 +31,7 @@ TProjectExplorerViews defaultProjectExplorerViews()
                        const std::shared_ptr<TInternalTask>& task) -> TWindowToolBaseFrame* {
         return new TViewIPCurveTool(params, project, task);
     };
+    v.mapView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                   int taskIndex) -> TWindowToolBaseFrame* { return new TShowOnMapTool(params, project, taskIndex); };
     return v;
 }
