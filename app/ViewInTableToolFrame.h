@@ -119,6 +119,8 @@ public:
     void miViewWaveformClick();
     void miViewIPCurveClick();
     void miViewIPDecayForMeasureIDClick();
+    // Widens the columns whose title would not show whole beside the sort arrow.
+    void fitHeaderTitles();
 
 private:
     void buildControls();
