@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -98,6 +99,10 @@ void TElectrodeContactTestViewerTool::guarded(const std::function<void()>& handl
 void TElectrodeContactTestViewerTool::buildControls()
 {
     auto* layout = new QVBoxLayout(this);
+    lblTowersTitle = new QLabel(this);
+    lblTowersTitle->setAlignment(Qt::AlignCenter);
+    lblTowersTitle->setVisible(false);
+    layout->addWidget(lblTowersTitle);
     plotStack = new QStackedWidget(this);
     Chart1 = new QChart();
     Chart1->setObjectName(QStringLiteral("Chart1"));
@@ -191,6 +196,7 @@ void TElectrodeContactTestViewerTool::updateContactPlot()
     for (QAbstractAxis* axis : Chart1->axes())
         Chart1->removeAxis(axis), delete axis;
     _showsTowers = false;
+    lblTowersTitle->setVisible(false);
     _logarithmic = true;
     {
         const QSignalBlocker b1(RadioButton1);
@@ -215,8 +221,8 @@ void TElectrodeContactTestViewerTool::updateContactPlot()
                                                    static_cast<double>(_electrodeData->averageResistance()),
                                                    static_cast<double>(_electrodeData->variationCoefficient()));
     Chart1->setTitle(title);
-    if (towers)
-        towers->setTitle(title);
+    lblTowersTitle->setText(title);
+    lblTowersTitle->setVisible(_showsTowers);
 }
 
 void TElectrodeContactTestViewerTool::plotContactBars()
@@ -313,6 +319,7 @@ void TElectrodeContactTestViewerTool::plotContact3D()
         container->setObjectName(QStringLiteral("towersContainer"));
         plotStack->addWidget(container);
         towers->setShadowQuality(QAbstract3DGraph::ShadowQualityNone);
+        towers->installEventFilter(this);
         towers->scene()->activeCamera()->setCameraPosition(-30.0f, 24.0f);
     }
     plotStack->setCurrentIndex(plotStack->count() - 1);
@@ -369,6 +376,20 @@ void TElectrodeContactTestViewerTool::plotContact3D()
         valueAxis->setRange(0.0f, static_cast<float>(top > 0 ? top * 1.05 : 1.0));
     }
     towers->scene()->activeCamera()->setZoomLevel(static_cast<float>(std::max(10, TrackBar1->value())));
+}
+
+bool TElectrodeContactTestViewerTool::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == towers && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            if (event->type() == QEvent::MouseButtonPress)
+                _rightPressedAt = mouse->globalPosition();
+            else if ((mouse->globalPosition() - _rightPressedAt).manhattanLength() < 4)
+                pmElectrodeTestMenu->popup(mouse->globalPosition().toPoint());
+        }
+    }
+    return TWindowToolBaseFrame::eventFilter(watched, event);
 }
 
 void TElectrodeContactTestViewerTool::applyScale()

@@ -63,10 +63,15 @@ public:
     QAreaSeries* barSeries = nullptr;
     Q3DBars* towers = nullptr; // made on first use, only where towersAvailable()
     QLabel* lblNoTowers = nullptr;
+    QLabel* lblTowersTitle = nullptr; // the title above the towers (the chart's own title is 2-D only)
     QMenu* pmElectrodeTestMenu = nullptr;
     QAction* miExportAsTXT = nullptr;
     QAction* miExportAsPNG = nullptr;
     QAction* miCopyToClipboard = nullptr;
+
+protected:
+    // A right click without a drag on the towers (a drag rotates them) opens the popup.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -84,4 +89,5 @@ private:
     ContactTestLayout::TowerGrid _towerGrid;
     bool _showsTowers = false;
     bool _logarithmic = true;
+    QPointF _rightPressedAt;
 };

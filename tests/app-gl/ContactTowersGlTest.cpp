@@ -5,6 +5,9 @@
 #include "tests/support/FakePrompter.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSlider>
 #include <QtDataVisualization/Q3DBars>
@@ -69,6 +72,19 @@ TEST(ContactTowers, AGridOfElectrodesStandsAsTowersAndRendersToAnImage)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), QSize(400, 300));
     EXPECT_GT(colourCount(image), 10);
+
+    ASSERT_NE(v->lblTowersTitle, nullptr);
+    EXPECT_TRUE(v->lblTowersTitle->isVisible());
+    EXPECT_TRUE(v->lblTowersTitle->text().contains(QStringLiteral("(mean = ")));
+    // A right click on the towers opens the view's popup.
+    const QPointF at(100, 100);
+    QMouseEvent press(QEvent::MouseButtonPress, at, v->towers->mapToGlobal(at), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, v->towers->mapToGlobal(at), Qt::RightButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(v->towers, &press);
+    QCoreApplication::sendEvent(v->towers, &release);
+    EXPECT_TRUE(v->pmElectrodeTestMenu->isVisible());
+    v->pmElectrodeTestMenu->hide();
 
     v->RadioButton2->setChecked(true);
     EXPECT_EQ(qobject_cast<QLogValue3DAxisFormatter*>(v->towers->valueAxis()->formatter()), nullptr);
