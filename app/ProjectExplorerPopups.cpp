@@ -16,7 +16,6 @@ namespace {
 // Views that come with later parts of the program: their items are shown, never enabled.
 constexpr bool ContactTestViewAvailable = false;
 constexpr bool MapViewAvailable = false;
-constexpr bool PseudosectionViewAvailable = false;
 constexpr bool WaveformViewAvailable = false;
 constexpr bool IPDecayViewAvailable = false;
 // The instruments come with the instrument link; until then their popups offer nothing.
@@ -94,7 +93,8 @@ void TProjectExplorer::buildTaskPopup()
                        addCommand(quick, QStringLiteral("miTaskExportRes3Dinv"), QStringLiteral("Res3Dinv DAT"),
                                   &TProjectExplorer::miTaskExportRes3DinvClick)})
         a->setEnabled(false);
-    addInert(m, QStringLiteral("miTaskShowPseudoSection"), QStringLiteral("Show pseudosection"));
+    addCommand(m, QStringLiteral("miTaskShowPseudoSection"), QStringLiteral("Show pseudosection"),
+               &TProjectExplorer::miTaskShowPseudoSectionClick);
     addInert(m, QStringLiteral("miTaskViewRawWaveform"), QStringLiteral("View full waveform"));
     addInert(m, QStringLiteral("miViewIPDecayCurves"), QStringLiteral("View IP decay curves"));
 }
@@ -213,7 +213,7 @@ QMenu* TProjectExplorer::tvProjectExplorerContextPopup(const QPoint& viewportPos
         setEnabled(menu, "miTaskViewElectrodeContactTest", ContactTestViewAvailable && task->hasElectrodeContactTestData());
         setEnabled(menu, "miTaskShowonmap", MapViewAvailable && task->hasCoordinates());
         setEnabled(menu, "miTaskExportFiltered", hasData);
-        setEnabled(menu, "miTaskShowPseudoSection", PseudosectionViewAvailable && hasData);
+        setEnabled(menu, "miTaskShowPseudoSection", hasData);
         setEnabled(menu, "miTaskViewRawWaveform", WaveformViewAvailable && c._project->hasRawData() && hasData);
         setEnabled(menu, "miViewIPDecayCurves", IPDecayViewAvailable && hasData);
         pmTaskPopupPopup();

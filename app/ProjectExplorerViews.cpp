@@ -2,6 +2,7 @@
 #include "app/ProjectExplorerCommands.h"
 
 #include "app/ProjectSummaryToolFrame.h"
+#include "app/PseudoSectionToolFrame.h"
 #include "app/ViewInTableToolFrame.h"
 
 TProjectExplorerViews defaultProjectExplorerViews()
@@ -14,6 +15,10 @@ TProjectExplorerViews defaultProjectExplorerViews()
     v.summaryView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
                        TMenuController* popupController) -> TWindowToolBaseFrame* {
         return new TProjectSummaryFrame(params, project, popupController);
+    };
+    v.pseudosectionView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                             const std::shared_ptr<TInternalTask>& task) -> TWindowToolBaseFrame* {
+        return new TPseudoSectionToolBaseFrame(params, project, task);
     };
     return v;
 }
