@@ -36,7 +36,7 @@ const QMap<QString, bool> taskWithData{{"miViewInTable", true},
                                        {"miTaskViewElectrodeContactTest", false},
                                        {"miTaskShowonmap", false},
                                        {"miTaskExportFiltered", true},
-                                       {"miTaskShowPseudoSection", false},
+                                       {"miTaskShowPseudoSection", true},
                                        {"miTaskViewRawWaveform", false},
                                        {"miViewIPDecayCurves", false}};
 
