@@ -2,6 +2,7 @@
 // the colour scale, the info tabs, the settings files, the picture export and bad input.
 #include "common/IniFile.h"
 #include "common/KXException.h"
+#include "app/ViewInTableToolFrame.h"
 #include "core/model/MM_Dataset.h"
 #include "tests/app/PseudoSectionSupport.h"
 #include "tests/support/FakePrompter.h"
@@ -518,4 +519,20 @@ TEST_F(ViewTest, ResizesAreDrawnOnceTheySettle)
     EXPECT_EQ(v->ExpandButton->text(), QStringLiteral("<"));
     EXPECT_GT(v->Image32->width(), before);
     EXPECT_EQ(v->Image32->bitmap().width(), v->Image32->width());
+}
+
+TEST_F(ViewTest, TheTableViewsHiddenItemOpensTheTasksPseudosection)
+{
+    PseudoProject p;
+    auto* table = window.dock(new TViewInTableTool(TWindowBaseParams{}, p.project, p.indexOf(kxfix::IpLineTaskId),
+                                                   window.tabs, TExportDialogState{}));
+    // Hidden (so it cannot be chosen), its command opens the view beside the table.
+    EXPECT_FALSE(table->miViewPseudoSection->isVisible());
+    table->miViewPseudoSectionClick();
+    ASSERT_EQ(window.tabs->count(), 2);
+    auto* v = dynamic_cast<TPseudoSectionToolBaseFrame*>(window.tabs->getPage(1)->getFrame());
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(window.tabs->currentIndex(), 1);
+    EXPECT_EQ(v->CadSurfaceDiagram2DResistivity.Points().Count(), p.database.task(kxfix::IpLineTaskId).nDataValues);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
 }
