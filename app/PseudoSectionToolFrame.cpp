@@ -137,7 +137,8 @@ TPseudoSectionToolBaseFrame::TPseudoSectionToolBaseFrame(const TWindowBaseParams
     if (!loaded)
         setAutoLimits(res.Axes(), _resistivityStats, _task->taskElectrodeSpaceing().X);
     applyColourScale(res, Resistivity);
-    redraw();
+    // The section is drawn once, when both diagrams are ready (loading the chargeability points
+    // clears the shared canvas, so a drawing made here would be made again below).
     fillInfoTabs();
     updateBoundsControls();
 
