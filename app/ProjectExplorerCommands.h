@@ -35,6 +35,8 @@ struct TProjectExplorerViews {
     std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
                                         const std::shared_ptr<TInternalTask>&)>
         pseudosectionView;
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&, int taskIndex)>
+        mapView;
 };
 // The program's own views.
 TProjectExplorerViews defaultProjectExplorerViews();
@@ -64,9 +66,10 @@ public:
     void tvProjectExplorerDblClick();
 
     // Task commands (context: the task popup's controller).
-    // The contact test, map, full-waveform and IP decay views are not part of the program yet:
-    // their items are shown disabled and have no command.
+    // The contact test, full-waveform and IP decay views are not part of the program yet: their
+    // items are shown disabled and have no command.
     void miViewInTableClick();
+    void miTaskShowonmapClick();
     void miTaskShowPseudoSectionClick();
     void miTaskExportFilteredClick();
     void miTaskExportTxtClick();

@@ -3,6 +3,7 @@
 
 #include "app/ProjectSummaryToolFrame.h"
 #include "app/PseudoSectionToolFrame.h"
+#include "app/ShowOnMapToolFrame.h"
 #include "app/ViewInTableToolFrame.h"
 
 TProjectExplorerViews defaultProjectExplorerViews()
@@ -20,5 +21,7 @@ TProjectExplorerViews defaultProjectExplorerViews()
                              const std::shared_ptr<TInternalTask>& task) -> TWindowToolBaseFrame* {
         return new TPseudoSectionToolBaseFrame(params, project, task);
     };
+    v.mapView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                   int taskIndex) -> TWindowToolBaseFrame* { return new TShowOnMapTool(params, project, taskIndex); };
     return v;
 }
