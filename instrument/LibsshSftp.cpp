@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t ReadChunk = 64 * 1024;   // bytes per pipelined read request
+constexpr uint32_t ReadChunk = 128 * 1024;   // bytes per pipelined read request
 constexpr int ReadsInFlight = 32;           // requests kept outstanding
 constexpr qint64 WriteChunk = 64 * 1024;
 
@@ -122,7 +122,7 @@ bool LibsshSftp::ready()
 
 bool LibsshSftp::heartbeat()
 {
-    if (!OnAbortCheck || _sinceHeartbeat.elapsed() < qMax(HeartbeatMs, 50))
+    if (!OnAbortCheck || _sinceHeartbeat.elapsed() < HeartbeatMs)
         return false;
     _sinceHeartbeat.restart();
     bool abort = false;
