@@ -344,6 +344,8 @@ void TfrmDataTransferKX::btnListProjectsClick()
     _transferring = true;
     if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
         return;
+    // The window is painted and its log moves at least ten times a second during transfers.
+    ChilkatSFtp1->HeartbeatMs = 100;
     addLogLine(QStringLiteral("Going to read list of projects from Brontavane KX, please wait"));
     lvwProjectList->clear();
     Timer1->start();

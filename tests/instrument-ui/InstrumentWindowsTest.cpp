@@ -24,6 +24,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -378,4 +381,40 @@ TEST_F(InstrumentWindows, CancellingTheConfirmationChangesNothing)
     EXPECT_FALSE(window.btnUpdateClick());
     EXPECT_EQ(window.logLines(), (QStringList{"Update process aborted."}));
     EXPECT_EQ(prompter.messages, (QStringList{"Update process aborted."}));
+}
+
+// ---- pictures for people to look at (under a real X server) ----
+
+TEST_F(InstrumentWindows, PictureOfTheExplorerWithInstrumentsAndTheDownloadWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "taken under xvfb-run by the ctest entry kx_instrument_ui_pictures";
+    TfBrontavaneUtilitySoftwareMain window;
+    TInstrumentHandler& handler = *window.getInstrumentHandler();
+    handler.createInstrument(QStringLiteral("KX0042"))->setLastUsedIP(QStringLiteral("192.168.1.40"));
+    ASSERT_TRUE(handler.connectNewInstrument(sim->host()));
+    window.getInstrumentsNode()->setExpanded(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget* tree = window.projectExplorer();
+    ASSERT_EQ(window.getInstrumentsNode()->childCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(tree->visualItemRect(window.getInstrumentsNode()->child(i)).isEmpty()) << i;
+
+    auto download = listed(window.getProjectHandler(), true, {QStringLiteral("Line 1")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(download.get()));
+    EXPECT_EQ(download->lvwProjectList->topLevelItemCount(), 3);
+    QCoreApplication::processEvents();
+    const QImage main = window.grab().toImage();
+    const QImage list = download->grab().toImage();
+    EXPECT_FALSE(main.isNull());
+    EXPECT_FALSE(list.isNull());
+    const QString folder = qEnvironmentVariable("KX_TEST_ARTIFACTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        main.save(folder + QStringLiteral("/instruments-explorer.png"));
+        list.save(folder + QStringLiteral("/project-download-window.png"));
+    }
+    download->close();
+    window.close();
 }
