@@ -1,9 +1,12 @@
 // The views the project explorer opens.
 #include "app/ProjectExplorerCommands.h"
 
+#include "app/ElectrodeContactTestViewerToolFrame.h"
 #include "app/ProjectSummaryToolFrame.h"
 #include "app/PseudoSectionToolFrame.h"
 #include "app/ShowOnMapToolFrame.h"
+#include "app/ViewIPCurveToolFrame.h"
+#include "app/ViewRawWaveformToolFrame.h"
 #include "app/ViewInTableToolFrame.h"
 
 TProjectExplorerViews defaultProjectExplorerViews()
@@ -20,6 +23,18 @@ TProjectExplorerViews defaultProjectExplorerViews()
     v.pseudosectionView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
                              const std::shared_ptr<TInternalTask>& task) -> TWindowToolBaseFrame* {
         return new TPseudoSectionToolBaseFrame(params, project, task);
+    };
+    v.contactTestView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                           int taskIndex) -> TWindowToolBaseFrame* {
+        return new TElectrodeContactTestViewerTool(params, project, taskIndex);
+    };
+    v.waveformView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                        const std::shared_ptr<TInternalTask>& task) -> TWindowToolBaseFrame* {
+        return new TViewRawWaveformTool(params, project, task);
+    };
+    v.ipCurveView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                       const std::shared_ptr<TInternalTask>& task) -> TWindowToolBaseFrame* {
+        return new TViewIPCurveTool(params, project, task);
     };
     v.mapView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
                    int taskIndex) -> TWindowToolBaseFrame* { return new TShowOnMapTool(params, project, taskIndex); };
