@@ -14,6 +14,8 @@
 
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -159,14 +161,23 @@ const char* TaskDataLoadSql::positionsQuery(bool isBH)
 
 void TaskDataLoadSql::recreateViews(SqliteDb& db, bool isBH)
 {
-    runViewStatement(db, QStringLiteral("DROP VIEW IF EXISTS currentView;"), "Could not remove old view!");
-    runViewStatement(db, viewText("currentView", "currentValue", TransmitterCurrentChannel, 6),
-                     "Could not create view!");
-    runViewStatement(db, QStringLiteral("DROP VIEW IF EXISTS voltageView;"), "Could not remove old view!");
-    runViewStatement(db,
-                     isBH ? QString::fromLatin1(VoltageViewBH)
-                          : viewText("voltageView", "voltageValue", TransmitterVoltageChannel, 7),
-                     "Could not create view!");
+    // The four statements in one transaction: the file is written and synced once instead of four
+    // times (most of the time of a small task's load), and a failure leaves the views as they were.
+    db.prepare("BEGIN").run();
+    try {
+        runViewStatement(db, QStringLiteral("DROP VIEW IF EXISTS currentView;"), "Could not remove old view!");
+        runViewStatement(db, viewText("currentView", "currentValue", TransmitterCurrentChannel, 6),
+                         "Could not create view!");
+        runViewStatement(db, QStringLiteral("DROP VIEW IF EXISTS voltageView;"), "Could not remove old view!");
+        runViewStatement(db,
+                         isBH ? QString::fromLatin1(VoltageViewBH)
+                              : viewText("voltageView", "voltageValue", TransmitterVoltageChannel, 7),
+                         "Could not create view!");
+        runViewStatement(db, QStringLiteral("COMMIT;"), "Could not create view!");
+    } catch (...) {
+        sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
 }
 
 namespace {

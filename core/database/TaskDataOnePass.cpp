@@ -180,6 +180,32 @@ int integerKey(const SqliteStatement& stmt, int column)
     return static_cast<int>(v);
 }
 
+// A small page cache while the tables stream past (each page is read once; the engine's default of
+// 2 MB would be most of the load's memory on a small task), the connection's own again afterwards.
+class StreamingCache {
+public:
+    explicit StreamingCache(SqliteDb& db)
+        : _db(db)
+    {
+        SqliteStatement stmt = _db.prepare("PRAGMA cache_size");
+        if (stmt.step())
+            _previous = stmt.columnInt(0);
+        stmt.finalize();
+        _db.prepare("PRAGMA cache_size = -256").run();
+    }
+    ~StreamingCache()
+    {
+        const QByteArray sql = "PRAGMA cache_size = " + QByteArray::number(_previous);
+        sqlite3_exec(_db.handle(), sql.constData(), nullptr, nullptr, nullptr);
+    }
+    StreamingCache(const StreamingCache&) = delete;
+    StreamingCache& operator=(const StreamingCache&) = delete;
+
+private:
+    SqliteDb& _db;
+    int _previous = -2000;
+};
+
 // The read inside one read transaction, so that every table is seen as of one moment.
 class ReadTransaction {
 public:
@@ -315,6 +341,7 @@ void OnePassReader::read()
     // The statements must be valid on this file: a file they fail on reads through them, so that the
     // same error is raised at the same point.
     checkStatementsPrepare(TaskDataLoadSql::countQuery(_isBH));
+    StreamingCache cache(_db);
     ReadTransaction transaction(_db);
     readPoints();
     if (_points.empty())
