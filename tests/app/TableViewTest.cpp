@@ -33,7 +33,7 @@ namespace {
 const QStringList kTitles = {
     "Time", "MeasID", "DPID", "Channel", "A(x)", "A(y)", "A(z)", "B(x)", "B(y)", "B(z)", "M(x)", "M(y)", "M(z)",
     "N(x)", "N(y)", "N(z)", "F(x)", "F(y)", "F(z)", "Note", "I(mA)", "Uout(V)", "U(V)", "R(\u03A9)", "Var(%)",
-    "Rho-a(\u03A9m)", "Cycles", "IP Delay Window(mV/V)", "IP #?(mV/V)", "IP \u0394 U #?(V)", "Pint(V)", "Pext(V)",
+    "Rho-a(\u03A9m)", "Cycles", "IP Delay Window(mV/V)", "IP #?(mV/V)", "IP \u0394 U #?(mV)", "Pint(V)", "Pext(V)",
     "T int(\u00B0C)", "T log(\u00B0C)", "Latitude", "Longitude"};
 
 QStringList expectedHeaders(int windows, bool ip, bool current, bool voltage)
@@ -191,7 +191,7 @@ TEST_P(TableViewBoxes, EachBoxHidesExactlyItsOwnColumns)
         {view.cbCycles, {"Cycles"}},
         {view.cbIpDelayWindow, {"IP Delay Window(mV/V)"}},
         {view.cbIP, {"IP #1(mV/V)", "IP #2(mV/V)", "IP #3(mV/V)"}},
-        {view.cbIPdelta, {"IP \u0394 U #1(V)", "IP \u0394 U #2(V)", "IP \u0394 U #3(V)"}},
+        {view.cbIPdelta, {"IP \u0394 U #1(mV)", "IP \u0394 U #2(mV)", "IP \u0394 U #3(mV)"}},
         {view.cbPInt, {"Pint(V)"}},
         {view.cbPExt, {"Pext(V)"}},
         {view.cbTemp, {"T int(\u00B0C)"}},
@@ -423,6 +423,16 @@ TEST_F(TableViewCulling, SortingByAHeaderKeepsCullingOnTheRightPoints)
     for (int p = 0; p < n; ++p) {
         const bool culled = p == view.model()->datasetRow(0) || p == view.model()->datasetRow(n - 1);
         EXPECT_EQ(d.filter.getPointIsActive(p), !culled) << p;
+    }
+    // The grey rows are the culled points: the first and last rows of the sorted grid, nothing else.
+    for (int r = 0; r < n; ++r)
+        EXPECT_EQ(textColour(view, r, rColumn), r == 0 || r == n - 1 ? Silver : QColor(Qt::black)) << r;
+    // Sorting back ascending moves the grey with the culled points.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(rColumn) + 5, header->height() / 2));
+    for (int r = 0; r < n; ++r) {
+        const bool culled = !d.filter.getPointIsActive(view.model()->datasetRow(r));
+        EXPECT_EQ(textColour(view, r, rColumn), culled ? Silver : QColor(Qt::black)) << r;
     }
     // The filter's own row order is not the grid's sort.
     EXPECT_EQ(view.dataset()->filter.getSorterArray(n)[0], 0);

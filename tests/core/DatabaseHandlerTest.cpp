@@ -360,6 +360,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TaskTimeCase{" 2026-05-04 ", "2026-05-04 00:00:00.000"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// A stored time that is not a time of day is an error, never read as midnight of its date; a date
+// that does not exist likewise.
+class DatabaseHandlerBadTaskTimeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DatabaseHandlerBadTaskTimeTest, IsRefusedNotReadAsMidnight)
+{
+    FakePrompter fake;
+    TempFolder tmp;
+    const QString path = tmp.file(QStringLiteral("project.db"));
+    makeEmptyDatabase(path);
+    execSql(path, QStringLiteral("INSERT INTO Tasks (ID, Name, Time, ArrayCode) VALUES (1, 't', '%1', 3)")
+                      .arg(QString::fromLatin1(GetParam())));
+    TDatabaseHandler reader(path);
+    EXPECT_THROW(reader.getTaskTime(1), ConvertException);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DatabaseHandlerBadTaskTimeTest,
+                         ::testing::Values("2026-03-04 25:61", "2026-03-04 24:00:00", "2026-03-04 10:60",
+                                           "2026-03-04 10:30:61", "2026-02-30 10:00:00", "2026-13-01"),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
 TEST(DatabaseHandlerFileNameTest, AFileNameThatLooksLikeAnAddressIsStillAFile)
 {
     // The engine reads "file:" names as addresses with options ("file:x.db?mode=memory"); a file the
@@ -416,8 +437,17 @@ const auto standard = [](const QString& p) { makeSurveyDatabase(p); };
 INSTANTIATE_TEST_SUITE_P(
     Table, DatabaseHandlerBadInputTest,
     ::testing::Values(
+        // The task list is the first question put to a file: a file that is no database, or a
+        // database without the instrument's tables, is named as such.
         BadInputCase{"garbage", makeGarbageFile, [](TDatabaseHandler& r) { r.getTaskIDs(); },
-                     "SQLite Error 26 - file is not a database"},
+                     "Not an instrument project database (SQLite Error 26 - file is not a database)"},
+        BadInputCase{"otherDatabase",
+                     [](const QString& p) {
+                         makeEmptyDatabase(p);
+                         execSql(p, QStringLiteral("DROP TABLE Tasks;"));
+                     },
+                     [](TDatabaseHandler& r) { r.getTaskIDs(); },
+                     "Not an instrument project database (SQLite Error 1 - no such table: Tasks)"},
         BadInputCase{"garbageSettings", makeGarbageFile, [](TDatabaseHandler& r) { r.getACQSettings(1); },
                      "SQLite Error 26 - file is not a database"},
         BadInputCase{"missingLogTable",
