@@ -457,3 +457,43 @@ TEST(TaskDataLoadGuardTest, MoreDataPointsThanCountedStopAtTheDatasetsEnd)
 }
 
 } // namespace
+
+namespace {
+
+// Counts the steps reported before the load has made its views, that is while it still reads.
+class StepsWhileReading : public FakeProgress {
+public:
+    StepsWhileReading(QString path, QString staleView)
+        : _path(std::move(path))
+        , _staleView(std::move(staleView))
+    {
+    }
+    void progessBarStepProcess(int progressId, int stepLength) override
+    {
+        FakeProgress::progessBarStepProcess(progressId, stepLength);
+        if (schemaSqlOf(_path, QStringLiteral("currentView")) == _staleView)
+            stepsWhileReading += stepLength;
+    }
+    int stepsWhileReading = 0;
+
+private:
+    QString _path, _staleView;
+};
+
+// The report moves while the value rows are read (most of a load's time), not only afterwards.
+TEST(TaskDataLoadProgressTest, MovesWhileTheRowsAreRead)
+{
+    TempFolder tmp;
+    SurveyOptions options;
+    options.variant = Variant::StaleViews;
+    const SurveyDatabase db = makeSurveyDatabase(tmp.file(QStringLiteral("project.db")), options);
+    const QString stale = schemaSqlOf(db.path, QStringLiteral("currentView"));
+    ASSERT_FALSE(stale.isEmpty());
+    const ExpectedTask& t = db.task(IpLineTaskId);
+    StepsWhileReading progress(db.path, stale);
+    TDatabaseHandler(db.path).getTaskValues(t.id, false);
+    EXPECT_EQ(progress.steps, 2 * t.nDataValues);
+    EXPECT_GE(progress.stepsWhileReading, t.nDataValues);
+}
+
+} // namespace
