@@ -21,6 +21,9 @@ class TDockableWindowControl;
 class TStatusBarControllerClass;
 class TfrmSettings;
 class TProjectExplorer;
+class TInstrumentHandler;
+class SftpComponent;
+class SshComponent;
 
 class TfBrontavaneUtilitySoftwareMain : public QMainWindow {
     Q_OBJECT
@@ -43,6 +46,9 @@ public:
     // The main window's export choices, handed to the export dialog and to each new table view.
     TExportDialogState& getExportDialogState() { return exportDialogState; }
     TProjectHandler* getProjectHandler() const { return projectHandler.get(); }
+    TInstrumentHandler* getInstrumentHandler() const { return instrumentHandler.get(); }
+    // The instrument list file in the storage folder; empty without a storage folder.
+    QString instrumentListFileName() const;
     // The explorer's popups, double click and commands.
     TProjectExplorer* explorerCommands() const { return projectExplorerCommands; }
     const TWindowBaseParams& getWindowBaseParams() const { return windowBaseParams; }
@@ -64,6 +70,8 @@ public:
     void miSaveClick();
     void miExitClick();
     void miCreateSpreadAndProtocolFilesClick();
+    void miImportdatafromBrontavaneKXClick();
+    void miUpdateInstrumentSoftwareClick();
     void miProjectExplorerClick();
     void miFullScreenClick();
     void miNextWindowClick();
@@ -114,6 +122,7 @@ private:
     void createMenuControllers();
     void buildExplorerRoots();
     void createProjectHandler();
+    void createInstrumentHandler();
     void initWindowBaseParams();
     void loadListFiles();
     void initWindowSize();
@@ -152,6 +161,10 @@ private:
     std::unique_ptr<TMenuController> instrumentPopupController;
 
     std::unique_ptr<TProjectHandler> projectHandler;
+    // The instrument handler's SSH and SFTP components; declared first, so they outlive it.
+    std::unique_ptr<SshComponent> ChilkatSsh1;
+    std::unique_ptr<SftpComponent> ChilkatSFtp1;
+    std::unique_ptr<TInstrumentHandler> instrumentHandler;
     TProjectExplorer* projectExplorerCommands = nullptr; // a child of this window
     TWindowBaseParams windowBaseParams;
     TProjectHandler::TInternalRecentProjects recentProjects;

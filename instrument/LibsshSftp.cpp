@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -292,6 +293,7 @@ bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& re
     std::vector<char> buffer(ReadChunk);
     qint64 nextOffset = 0;
     qint64 received = 0;
+    qint64 end = 0; // the file's length so far
     bool eof = false;
     int last = -1;
     percent(0, size, last);
@@ -335,7 +337,11 @@ bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& re
             eof = true;
             continue;
         }
-        if (!writeAll(fd, buffer.data(), size_t(n), off_t(request.offset))) {
+        end = std::max(end, request.offset + n);
+        // Runs of zeros are left as holes (the file's length is set at the end): a sparse file
+        // on the instrument stays sparse on the PC.
+        const bool zeros = std::all_of(buffer.data(), buffer.data() + n, [](char c) { return c == 0; });
+        if (!zeros && !writeAll(fd, buffer.data(), size_t(n), off_t(request.offset))) {
             _lastError = QStringLiteral("Could not write the local file: %1").arg(QString::fromLocal8Bit(strerror(errno)));
             drain(file, inFlight, buffer);
             return false;
@@ -355,6 +361,10 @@ bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& re
             drain(file, inFlight, buffer);
             return false;
         }
+    }
+    if (::ftruncate(fd, off_t(end)) != 0) {
+        _lastError = QStringLiteral("Could not write the local file: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
     }
     percent(size, size, last);
     return true;
