@@ -21,7 +21,6 @@
 #include <climits>
 #include <compare>
 #include <cstdint>
-#include <numeric>
 #include <unordered_map>
 #include <vector>
 
@@ -54,7 +53,7 @@ public:
         if (ids.empty())
             return;
         const auto [lo, hi] = std::minmax_element(ids.begin(), ids.end());
-        const auto span = static_cast<unsigned long long>(*hi - *lo);
+        const auto span = static_cast<unsigned long long>(*hi) - static_cast<unsigned long long>(*lo);
         _dense = span < 2 * static_cast<unsigned long long>(ids.size()) + 4096;
         _base = *lo;
         if (_dense)
@@ -62,7 +61,7 @@ public:
         else
             _map.reserve(ids.size());
         for (size_t i = 0; i < ids.size(); ++i) {
-            int& slot = _dense ? _table[static_cast<size_t>(ids[i] - _base)] : _map.try_emplace(ids[i], -1).first->second;
+            int& slot = _dense ? _table[offset(ids[i])] : _map.try_emplace(ids[i], -1).first->second;
             if (slot < 0)
                 slot = static_cast<int>(i);
             else if (repeated)
@@ -73,14 +72,20 @@ public:
     int find(qint64 id) const
     {
         if (_dense) {
-            const qint64 k = id - _base;
-            return k >= 0 && k < static_cast<qint64>(_table.size()) ? _table[static_cast<size_t>(k)] : -1;
+            const unsigned long long k = offset(id);
+            return k < _table.size() ? _table[static_cast<size_t>(k)] : -1;
         }
         const auto it = _map.find(id);
         return it == _map.end() ? -1 : it->second;
     }
 
 private:
+    // The distance from the smallest id (ids below it wrap around to large distances).
+    unsigned long long offset(qint64 id) const
+    {
+        return static_cast<unsigned long long>(id) - static_cast<unsigned long long>(_base);
+    }
+
     bool _dense = true;
     qint64 _base = 0;
     std::vector<int> _table;

@@ -284,6 +284,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {1}},
         ChangeCase{"boreholePositionIdTwice", plainCopy("Positions") + sql({"INSERT INTO Positions SELECT ID, PosZ - 1 FROM Positions"}),
                    {3}},
+        // Ids far apart (looked up by hash instead of by table), up to the ends of 64 bits.
+        ChangeCase{"sparseDataPointIds",
+                   sql({"INSERT INTO DP_ABMN (ID, TaskID, ready, APosX, DPKEY) VALUES (2000000000, 1, 1, 9, 'far')",
+                        "INSERT INTO DPV ($COLUMNS) VALUES (2000000000, 1, $M2, 2, 0, 3, 0, 12.5, NULL)",
+                        "INSERT INTO Measures (ID, Time) VALUES (-2000000000, 'early')",
+                        "INSERT INTO DPV ($COLUMNS) VALUES ($P1, 1, -2000000000, 4, 0, 3, 0, 1, NULL)"}),
+                   {}},
+        ChangeCase{"boreholePositionIdsAtTheEndsOf64Bits",
+                   sql({"INSERT INTO Positions (ID, PosZ) VALUES (-9223372036854775808, -1.5), "
+                        "(9223372036854775807, -2.5)",
+                        "UPDATE Measures SET PositionID = 9223372036854775807 WHERE ID = $BH1"}),
+                   {}},
         ChangeCase{"boreholeDPMeasureRowTwice", sql({"INSERT INTO DP_Measure SELECT * FROM DP_Measure"}), {}},
         ChangeCase{"boreholeMeasurementWithTwoDataPoints",
                    sql({"INSERT INTO DPV ($COLUMNS) SELECT (SELECT MAX(ID) FROM DP_ABMN WHERE TaskID = 3 AND "
