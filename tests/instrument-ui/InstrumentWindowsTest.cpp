@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
+#include <QTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -416,5 +417,36 @@ TEST_F(InstrumentWindows, PictureOfTheExplorerWithInstrumentsAndTheDownloadWindo
         list.save(folder + QStringLiteral("/project-download-window.png"));
     }
     download->close();
+    window.close();
+}
+
+TEST_F(InstrumentWindows, ALinkThatDropsDuringTheRawFilesRegistersNoProject)
+{
+    InstrumentSim::Options options;
+    options.address = QStringLiteral("127.0.0.2");
+    InstrumentSim dropping(options);
+    QString error;
+    ASSERT_TRUE(dropping.start(error)) << error.toStdString();
+    ASSERT_TRUE(dropping.trustHostKey(home.folder().file(QStringLiteral("known_hosts"))));
+    InstrumentLinkSettings::setRootPassword(dropping.password());
+    dropping.addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
+    for (int f = 0; f < 600; ++f)
+        dropping.writeFile(QStringLiteral("/media/hda1/projects/P1/RawData/s1/0001-%1.raw").arg(f, 6, 10, QLatin1Char('0')),
+                           QByteArray(200 * 1000, char('a' + f % 26)));
+    instrument->setConnectedIP(dropping.host());
+
+    TfBrontavaneUtilitySoftwareMain window;
+    TProjectHandler* handler = window.getProjectHandler();
+    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+    auto download = listed(handler, true, {QStringLiteral("Line 1")});
+    ASSERT_EQ(download->lvwProjectList->topLevelItemCount(), 1);
+    // The instrument goes away while the raw files come (the window processes events meanwhile).
+    QTimer::singleShot(300, [&dropping] { dropping.stop(); });
+    download->btnGetProjectsClick();
+    EXPECT_TRUE(std::any_of(download->logLines().begin(), download->logLines().end(),
+                            [](const QString& l) { return l.startsWith(QStringLiteral("Could not transfer \"Line 1\" completely")); }))
+        << download->logLines().join('\n').toStdString();
+    EXPECT_TRUE(handler->ProjectGroups()[0]->ProjectsList().empty());
+    EXPECT_FALSE(download->isTransferring());
     window.close();
 }
