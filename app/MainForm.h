@@ -70,6 +70,8 @@ public:
     void miSaveClick();
     void miExitClick();
     void miCreateSpreadAndProtocolFilesClick();
+    // The filter maker, modal; an open one comes to the front instead.
+    void miFilterMakerClick();
     void miImportdatafromBrontavaneKXClick();
     void miUpdateInstrumentSoftwareClick();
     void miProjectExplorerClick();

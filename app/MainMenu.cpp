@@ -46,13 +46,12 @@ void TfBrontavaneUtilitySoftwareMain::createMenus()
     connect(miExit, &QAction::triggered, this, [this] { guarded([this] { miExitClick(); }); });
     c.initMenuItem(miExit, 8);
 
-    // The tools open windows that come with the spread and protocol converters and the filter
-    // maker; until then they are shown but cannot be chosen.
+    // The converters' entries come with the spread and protocol converters; until then they are
+    // shown but cannot be chosen. The filter maker's entry is hidden.
     QMenu* miTools = menuBar()->addMenu(QStringLiteral("Tools"));
     c.initMenuItem(miTools->menuAction(), 16);
-    QAction* miFilterMaker = command(miTools, QStringLiteral("Filter Maker"), nullptr);
+    QAction* miFilterMaker = command(miTools, QStringLiteral("Filter Maker"), &TfBrontavaneUtilitySoftwareMain::miFilterMakerClick);
     miFilterMaker->setVisible(false);
-    miFilterMaker->setEnabled(false);
     c.initMenuItem(miFilterMaker, 17);
     QMenu* miSpreadandProtocol = miTools->addMenu(QStringLiteral("Spread and Protocol"));
     QAction* adr = command(miSpreadandProtocol, QStringLiteral("Convert ADR to XML Spread File"), nullptr);
