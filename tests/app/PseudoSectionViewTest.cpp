@@ -553,8 +553,8 @@ TEST_F(ViewTest, TheSettingsPanelShowsEveryTabCaptionAndPageWhole)
         v->PropertyPages->setCurrentIndex(i);
         PseudoWindow::settle();
         const QString caption = v->PropertyPages->tabText(i);
-        EXPECT_TRUE(bar->tabRect(i).right() < bar->width()) << caption.toStdString();
-        EXPECT_TRUE(bar->tabRect(i).left() >= 0) << caption.toStdString();
+        // The bar is as wide as all its tabs want, so none is scrolled out of sight.
+        EXPECT_GE(bar->width(), bar->sizeHint().width()) << caption.toStdString();
         QWidget* page = v->PropertyPages->widget(i);
         EXPECT_LE(page->minimumSizeHint().width(), page->width()) << caption.toStdString();
         if (const QByteArray artifacts = qgetenv("KX_TEST_ARTIFACTS"); !artifacts.isEmpty()) {
