@@ -63,6 +63,8 @@ public:
     void miEditSettingsClick();
     void miSaveClick();
     void miExitClick();
+    void miConvertADRtoXMLSpreadFileClick();
+    void miConvertORGtoXMLSpreadFileClick();
     void miCreateSpreadAndProtocolFilesClick();
     void miProjectExplorerClick();
     void miFullScreenClick();
