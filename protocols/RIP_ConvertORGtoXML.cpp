@@ -14,6 +14,8 @@
 #include <QFileInfo>
 
 #include <array>
+#include <cmath>
+#include <unordered_map>
 #include <sys/stat.h>
 
 int OutputArrayCode(int oldCode)
@@ -85,6 +87,45 @@ qsizetype firstBlankOrTab(const QString& text)
     return -1;
 }
 
+// Depth and misfit depend only on the distances between the electrodes, so an array shifted along
+// the line gives the very same numbers: they are computed once per shape.
+struct ShapeKey {
+    int c2, p1, p2; // offsets from C1; Missing for a remote electrode
+    bool c1Missing;
+    bool operator==(const ShapeKey&) const = default;
+};
+
+struct ShapeKeyHash {
+    size_t operator()(const ShapeKey& k) const
+    {
+        size_t h = static_cast<size_t>(static_cast<unsigned>(k.c2));
+        h = h * 1000003u + static_cast<unsigned>(k.p1);
+        h = h * 1000003u + static_cast<unsigned>(k.p2);
+        return h * 2u + static_cast<size_t>(k.c1Missing);
+    }
+};
+
+struct FocusDepth {
+    QByteArray zText; // the Z element's value
+    double depth;
+    double misfit;
+};
+
+// The general float text, taking a short way for the quarter steps pseudo positions fall on; the
+// text is the same.
+QByteArray positionText(double x)
+{
+    const double q = x * 4.0;
+    if (!(std::fabs(x) < 1e9) || q != std::floor(q))
+        return floatToStr(x).toLatin1();
+    const long long quarters = static_cast<long long>(q);
+    const long long whole = quarters / 4;
+    const int frac = static_cast<int>(std::llabs(quarters % 4));
+    static const char* const fractions[] = {"", ".25", ".5", ".75"};
+    QByteArray text = quarters < 0 && whole == 0 ? QByteArray("-0") : QByteArray::number(whole);
+    return text + fractions[frac];
+}
+
 class OrgConverter {
 public:
     OrgConverter(const QString& orgPath, const QString& outputFileName, const TOrgConversionOptions& options,
@@ -117,7 +158,24 @@ private:
     int _lineNumber = 0;
     bool _measureOpen = false;
     QString _currentTx;
+    std::unordered_map<ShapeKey, FocusDepth, ShapeKeyHash> _depths;
+    const FocusDepth& focusDepth(int C1, int C2, int P1, int P2);
 };
+
+const FocusDepth& OrgConverter::focusDepth(int C1, int C2, int P1, int P2)
+{
+    constexpr int Missing = 1 << 30;
+    const int ref = C1 >= 1 ? C1 : 0;
+    auto offset = [&](int n) { return n >= 1 ? n - ref : Missing; };
+    const ShapeKey key{offset(C2), offset(P1), offset(P2), C1 < 1};
+    auto found = _depths.find(key);
+    if (found == _depths.end()) {
+        double x = 0.0, depth = 0.0, misfit = 0.0;
+        ComputePseudoPoint(C1, C2, P1, P2, x, depth, misfit);
+        found = _depths.emplace(key, FocusDepth{floatToStr(depth).toLatin1(), depth, misfit}).first;
+    }
+    return found->second;
+}
 
 bool OrgConverter::checkElectrodeRange(int a, int b)
 {
@@ -170,15 +228,24 @@ void OrgConverter::openMeasureFor(int C1, int C2)
 
 void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, bool focus, const QString& note)
 {
-    WriteXmlOpenTag(_out, "Rx");
-    WriteXmlLine(_out, (IntToText(P1) + QLatin1Char(' ') + IntToText(P2)).toLatin1());
+    _out += "<Rx>\r\n";
+    _out += QByteArray::number(P1);
+    _out += ' ';
+    _out += QByteArray::number(P2);
+    _out += "\r\n";
     if (focus) {
-        double x = 0.0, depth = 0.0, misfit = 0.0;
-        ComputePseudoPoint(C1, C2, P1, P2, x, depth, misfit);
-        WriteXmlOpenTag(_out, "Focus");
-        WriteXmlFloatElement(_out, "X", x);
-        WriteXmlFloatElement(_out, "Z", depth);
-        WriteXmlCloseTag(_out, "Focus");
+        double x = 0.0;
+        const int numbers[4] = {C1, C2, P1, P2};
+        double X[4];
+        for (int i = 0; i < 4; ++i)
+            X[i] = numbers[i] >= 1 ? numbers[i] : 1e38;
+        PseudoPointPosition(X[0], 0.0, X[1], 0.0, X[2], 0.0, X[3], 0.0, x);
+        const FocusDepth& d = focusDepth(C1, C2, P1, P2);
+        _out += "<Focus>\r\n<X> ";
+        _out += positionText(x);
+        _out += " </X>\r\n<Z> ";
+        _out += d.zText;
+        _out += " </Z>\r\n</Focus>\r\n";
     }
     if (!note.isEmpty())
         WriteXmlStringElement(_out, "Note", note);
@@ -195,7 +262,9 @@ void OrgConverter::writeTextLine(int C1, int C2, int P1, int P2)
 
 void OrgConverter::usedPair(int C1, int C2, int P1, int P2, bool written)
 {
-    _log.output << QStringLiteral("%1 %2 %3 %4").arg(C1).arg(C2).arg(P1).arg(P2);
+    const QLatin1Char blank(' ');
+    _log.output << QString::number(C1) + blank + QString::number(C2) + blank + QString::number(P1) + blank
+                       + QString::number(P2);
     // The count says how many receivers the file holds, so left-out ones are not counted.
     if (written)
         ++_log.measurements;
@@ -264,7 +333,8 @@ bool OrgConverter::run(const QByteArray& bytes)
         CurrentSpread.nElec = 9999;
     }
 
-    _out.reserve(bytes.size() * 4);
+    // A seven-channel line grows about fifteen-fold (receivers with focus points).
+    _out.reserve(std::min<qsizetype>(bytes.size() * (measuring == 7 ? 20 : 4), 256LL * 1024 * 1024));
     if (_options.xmlFormat) {
         WriteXmlLine(_out, XmlDeclarationLine);
         WriteXmlOpenTag(_out, "Protocol");

@@ -2,6 +2,8 @@
 #include "common/KXException.h"
 #include "protocols/RIP_ConvertADRtoXML.h"
 #include "protocols/RIP_ConvertORGtoXML.h"
+#include "protocols/RIP_PseudoPoint.h"
+#include "common/FloatText.h"
 #include "tests/protocols/ProtocolFixtures.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"
@@ -296,6 +298,35 @@ TEST(OrgConverter, SevenChannelPolePoleKeepsItsReceivers)
     EXPECT_EQ(r.xml.count("<Rx>"), 4);
     EXPECT_EQ(r.xml.count("<Focus>"), 4);
     EXPECT_TRUE(r.xml.contains("<Rx>\r\n2 0\r\n<Focus>\r\n<X> 1.5 </X>\r\n"));
+}
+
+TEST(OrgConverter, FocusPointsAreThoseOfThePseudoPointFunctions)
+{
+    // Pole-dipole lines shifted along the line repeat their shapes; each focus must still be the
+    // functions' own value for its electrodes, in the general float text.
+    QByteArray org = "6 8 7\r\nline16\r\n";
+    for (int base = 1; base <= 4; ++base) {
+        org += QByteArray::number(base) + " 0";
+        for (int j = 1; j <= 8; ++j)
+            org += ' ' + QByteArray::number(base + j);
+        org += "\r\n";
+    }
+    const OrgRun r = convertOrg(org);
+    ASSERT_TRUE(r.ok);
+    QByteArray expected;
+    for (int base = 1; base <= 4; ++base)
+        for (int k = 1; k <= 7; ++k) {
+            double x = 0, depth = 0, misfit = 0;
+            ComputePseudoPoint(base, 0, base + k, base + k + 1, x, depth, misfit);
+            expected += "<Rx>\r\n" + QByteArray::number(base + k) + ' ' + QByteArray::number(base + k + 1)
+                        + "\r\n<Focus>\r\n<X> " + floatToStr(x).toLatin1() + " </X>\r\n<Z> " + floatToStr(depth).toLatin1()
+                        + " </Z>\r\n</Focus>\r\n";
+        }
+    QByteArray written;
+    for (qsizetype at = r.xml.indexOf("<Rx>"); at >= 0; at = r.xml.indexOf("<Rx>", at + 1))
+        written += r.xml.mid(at, r.xml.indexOf("</Focus>\r\n", at) + 10 - at);
+    EXPECT_EQ(written.toStdString(), expected.toStdString());
+    EXPECT_TRUE(written.contains("<X> 2.25 </X>"));
 }
 
 TEST(OrgConverter, MissingAddressFileWarnsAndAcceptsUpTo9999)
