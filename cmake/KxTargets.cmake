@@ -3,9 +3,11 @@
 # kx_library(NAME [SUBDIRS dir...] [LINK lib...])
 #                                        one static library of the .cpp/.h files of the calling folder
 #                                        and of the named sub-folders
-# kx_test_program(NAME [GUI] [GL] [LINK lib...])
+# kx_test_program(NAME [GUI] [GL] [NAMESPACE] [LINK lib...])
 #                                        one GoogleTest program of the calling folder, registered with CTest;
-#                                        GUI runs it with the offscreen Qt platform, GL under xvfb-run.
+#                                        GUI runs it with the offscreen Qt platform, GL under xvfb-run;
+#                                        NAMESPACE in private mount and network namespaces (the
+#                                        simulated instrument, tests/instrument-sim/InstrumentSim.h).
 
 function(kx_library name)
   cmake_parse_arguments(ARG "" "" "LINK;SUBDIRS" ${ARGN})
@@ -28,7 +30,7 @@ function(kx_library name)
 endfunction()
 
 function(kx_test_program name)
-  cmake_parse_arguments(ARG "GUI;GL" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;GL;NAMESPACE" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   if(NOT sources MATCHES "\\.cpp")
     return()
@@ -41,7 +43,11 @@ function(kx_test_program name)
     add_test(NAME ${name} COMMAND ${XVFB_RUN} -a $<TARGET_FILE:${name}>)
     list(APPEND env "ASAN_OPTIONS=new_delete_type_mismatch=0:detect_leaks=0" "QT_QPA_PLATFORM=xcb")
   else()
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_NAMESPACE)
+      add_test(NAME ${name} COMMAND "${PROJECT_SOURCE_DIR}/tests/instrument-sim/run-in-namespace.sh" $<TARGET_FILE:${name}>)
+    else()
+      add_test(NAME ${name} COMMAND ${name})
+    endif()
     list(APPEND env "QT_QPA_PLATFORM=offscreen"
          "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
   endif()

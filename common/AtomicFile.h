@@ -4,6 +4,34 @@
 #include <QByteArray>
 #include <QString>
 
-// Writes `content` to `path` atomically, creating missing parent folders. Raises FileIOException
-// with the path and the system's reason when anything fails; the old file is then left as it was.
+// Writes `content` to `path` atomically, creating missing parent folders. Every step is checked
+// (each write, the file's fsync and close, the rename, the folder's fsync), so a full disk or a
+// failing device is reported even for a few bytes. Raises FileIOException with the path and the
+// system's reason ("No space left on device"); the old file is then left as it was.
 void writeFileAtomically(const QString& path, const QByteArray& content);
+
+// The same, piece by piece, for files too large to hold in memory (copies). Nothing replaces the
+// target before commit(); destroying the writer without a commit removes the temporary file.
+class AtomicFileWriter {
+public:
+    // Creates the temporary file beside `path` (which may name a link: its target is replaced).
+    // Raises FileIOException.
+    explicit AtomicFileWriter(const QString& path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    // Raise FileIOException; after a failure the writer only cancels.
+    void write(const char* data, qint64 size);
+    void commit();
+    // Removes the temporary file; the target stays as it was.
+    void cancel() noexcept;
+
+private:
+    [[noreturn]] void fail(const char* what, int error);
+
+    QString _path;        // the file that is replaced
+    QByteArray _target;   // its encoded name
+    QByteArray _temporary;
+    int _fd = -1;
+};

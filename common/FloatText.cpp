@@ -145,6 +145,34 @@ std::string positional(const Decimal& d)
     return out;
 }
 
+// Positional text with exactly `digits` decimals (the digits never need more); no "-" on a value
+// that shows as zero.
+std::string fixedText(const Decimal& d, int digits)
+{
+    std::string out;
+    const size_t intDigits = d.exponent < 0 ? 1 : static_cast<size_t>(d.exponent) + 1;
+    std::string all; // the digits from the units' position on
+    if (d.exponent < 0) {
+        all = "0" + std::string(static_cast<size_t>(-d.exponent - 1), '0') + d.digits;
+    } else {
+        all = d.digits;
+        if (all.size() < intDigits)
+            all.append(intDigits - all.size(), '0');
+    }
+    const size_t wanted = intDigits + static_cast<size_t>(digits);
+    if (all.size() < wanted)
+        all.append(wanted - all.size(), '0');
+    all.resize(wanted);
+    if (d.negative && all.find_first_not_of('0') != std::string::npos)
+        out.push_back('-');
+    out.append(all, 0, intDigits);
+    if (digits > 0) {
+        out.push_back('.');
+        out.append(all, intDigits, std::string::npos);
+    }
+    return out;
+}
+
 std::string withThousands(const std::string& fixedText)
 {
     const bool neg = !fixedText.empty() && fixedText[0] == '-';
@@ -187,19 +215,12 @@ QString formatFloat(double value, TFloatFormat format, int precision, int digits
     case TFloatFormat::ffCurrency: {
         if (d.digits != "0" && d.exponent + 1 > precision)
             return QString::fromStdString(scientific(d, 0, false));
-        // The value rounded to `precision` digits, then to `digits` decimals by the nearest binary
-        // value's exact expansion (ties to even). The export writers' fast forms reproduce exactly
-        // this; note that the platform rounds only once, half away from zero (0.125 -> "0.13").
-        const std::string roundedText = std::string(d.negative ? "-" : "") + d.digits.substr(0, 1) + "." +
-                                        (d.digits.size() > 1 ? d.digits.substr(1) : "0") + "e" +
-                                        std::to_string(d.exponent);
-        double rounded = 0;
-        std::from_chars(roundedText.data(), roundedText.data() + roundedText.size(), rounded);
-        char buf[400];
-        const auto res = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, digits);
-        std::string text(buf, res.ptr);
-        if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-')
-            text.erase(0, 1); // no "-0.00"
+        // One rounding, half away from zero on the exact value, at whichever limit is tighter:
+        // `precision` significant digits or `digits` decimals (rounding first to one and then
+        // to the other can be one unit off in the last digit).
+        const Expansion x = expand(value);
+        const int keep = x.zero ? precision : std::min(precision, x.exponent + 1 + digits);
+        std::string text = fixedText(keep == precision ? d : roundTo(x, keep), digits);
         if (format != TFloatFormat::ffFixed)
             text = withThousands(text);
         return QString::fromStdString(text);

@@ -2,13 +2,14 @@
 #include "common/MM_Common.h"
 
 #include "common/AppPaths.h"
+#include "common/AtomicFile.h"
+#include "common/KXException.h"
 #include "common/PathSafety.h"
 #include "common/UserPrompter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <filesystem>
 #include <system_error>
@@ -173,27 +174,26 @@ bool copyOneFile(const QString& from, const QString& to, CopyState& state)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     // Written under a temporary name and renamed at the end: a cancelled or failed copy never
-    // leaves a half-written file, nor touches a file it was about to replace.
-    QSaveFile out(to);
-    if (!out.open(QIODevice::WriteOnly))
+    // leaves a half-written file, nor touches a file it was about to replace; every write and the
+    // final sync are checked, so a full disk fails the copy instead of leaving an empty file.
+    try {
+        AtomicFileWriter out(to);
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+            const qint64 n = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            out.write(buffer.data(), n);
+            state.done += n;
+            if (!report(state))
+                return false;
+        }
+        out.commit();
+    } catch (const FileIOException&) {
         return false;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), static_cast<qint64>(buffer.size()));
-        if (n < 0 || (n > 0 && out.write(buffer.data(), n) != n)) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        state.done += n;
-        if (!report(state)) {
-            out.cancelWriting();
-            return false;
-        }
     }
-    if (!out.commit())
-        return false;
     copyAttributes(from, to);
     return true;
 }

@@ -1,5 +1,8 @@
 #include "core/export/ExportDepthLog.h"
 
+#include "common/FloatText.h"
+#include "common/KXException.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -37,6 +40,7 @@ TDepthLog::Plan TDepthLog::plan(bool pad) const
     // Runs as lists of rows; with padding, a run whose next run lies a whole number of steps
     // further takes the null lines of the gap and the next run.
     std::vector<std::vector<Row>> runs;
+    size_t nullLines = 0;
     for (size_t r = 0; r < _runStarts.size(); ++r) {
         const int first = _runStarts[r];
         const int end = r + 1 < _runStarts.size() ? _runStarts[r + 1] : static_cast<int>(_lines.size());
@@ -46,10 +50,20 @@ TDepthLog::Plan TDepthLog::plan(bool pad) const
             const double gap = previous.back().depth - _lines[static_cast<size_t>(first)];
             const double steps = std::round(gap / spacing);
             if (steps >= 2 && std::fabs(gap - steps * spacing) <= _tolerance) {
+                // One wrong depth (1e7 m) must not fill memory with null lines.
+                if (!(steps - 1 + static_cast<double>(nullLines + _lines.size()) <= MaxDepthLogLines))
+                    throw KXException(
+                        QStringLiteral("The well log would have more than %1 depth lines: the depths reach from %2 to "
+                                       "%3 m in steps of %4 m, deeper than any borehole. Check the stored depths, or "
+                                       "export without padding.")
+                            .arg(MaxDepthLogLines)
+                            .arg(floatToStr(_lines.front()), floatToStr(_lines.back()), floatToStr(spacing)));
+                const auto gapLines = static_cast<size_t>(steps) - 1;
+                nullLines += gapLines;
                 const double runStart = previous.front().depth;
                 const size_t before = previous.size();
-                for (int k = 1; k < static_cast<int>(steps); ++k)
-                    previous.push_back(Row{runStart + static_cast<double>(before - 1 + static_cast<size_t>(k)) * _step, -1});
+                for (size_t k = 1; k <= gapLines; ++k)
+                    previous.push_back(Row{runStart + static_cast<double>(before - 1 + k) * _step, -1});
                 joined = true;
             }
         }

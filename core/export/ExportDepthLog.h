@@ -6,6 +6,9 @@
 // The measured depths of a borehole task arranged on the grid of the step (the negative vertical
 // electrode spacing). Depths are matched by their grid index with a tolerance, never by exact
 // floating-point equality, so 0.1 m steps and depths stored with rounding noise work.
+// Most lines a padded well log may have: 100 km of borehole in 0.1 m steps.
+constexpr int MaxDepthLogLines = 1000000;
+
 class TDepthLog {
 public:
     // One line of the file: the depth written and the measured line it shows (-1: a null line
@@ -37,6 +40,7 @@ public:
     // Without padding (or with a single run) the data section holds the deepest run and the other
     // runs are excluded. With padding, gaps of whole steps between runs are filled with null lines;
     // what still does not fit the step (depths off the grid) is excluded as without padding.
+    // Raises KXException when the padded log would have more than MaxDepthLogLines lines.
     Plan plan(bool pad) const;
 
 private:

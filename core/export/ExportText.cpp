@@ -238,40 +238,35 @@ void appendFixed(std::string& out, double value, int precision, int digits)
         appendScientific(out, d, 0);
         return;
     }
-    const int decimals = std::max(0, d.count - 1 - d.exponent);
-    if (d.isZero() || (decimals <= digits && d.exponent + 1 + digits <= 15)) {
-        // The double nearest to these digits prints as the digits themselves.
+    if (d.isZero()) {
+        appendPositional(out, Decimal{}, digits);
+        return;
+    }
+    // One rounding, half away from zero on the exact value, at whichever limit is tighter:
+    // `precision` significant digits or `digits` decimals. d.exponent is the exact value's or, when
+    // rounding to `precision` carried into a new digit, one more; the carry then happens at the
+    // decimal limit too, so both give the same text.
+    const int keep = d.exponent + 1 + digits;
+    if (keep >= precision) {
         appendPositional(out, d, digits);
         return;
     }
-    // More decimals than shown: the double nearest to the rounded digits, rounded to `digits`
-    // decimals (as printf would). Unless the digits end exactly in a half, that double lies on
-    // the same side of the half as the digits do.
-    const int keep = d.exponent + 1 + digits;
-    if (precision <= 15 && keep >= 1 && keep < d.count) {
-        const int side = tailSide(d, keep);
-        if (side != 0) {
-            Decimal r = d;
-            roundHalfAway(r, keep);
-            appendPositional(out, r, digits);
-            return;
-        }
+    if (keep >= 1) {
+        appendPositional(out, toDecimal(value, keep), digits);
+        return;
     }
-    char buf[400];
-    char* p = buf;
-    if (d.negative)
-        *p++ = '-';
-    std::memcpy(p, d.digits, static_cast<size_t>(d.count));
-    p += d.count;
-    *p++ = 'e';
-    p = std::to_chars(p, buf + sizeof buf, d.exponent - (d.count - 1)).ptr;
-    double rounded = 0;
-    std::from_chars(buf, p, rounded);
-    const auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, digits);
-    const char* begin = buf;
-    if (buf[0] == '-' && std::all_of(buf + 1, r.ptr, [](char c) { return c == '0' || c == '.'; }))
-        ++begin; // no "-0.00"
-    out.append(begin, static_cast<size_t>(r.ptr - begin));
+    // Less than one unit of the last decimal: one unit when the exact value reaches its half.
+    char buf[80];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 40);
+    Decimal exact;
+    readScientific(buf, r.ptr, exact);
+    Decimal unit;
+    if (exact.exponent + 1 + digits == 0 && exact.digits[0] >= '5') {
+        unit.digits[0] = '1';
+        unit.exponent = -digits;
+        unit.negative = value < 0;
+    }
+    appendPositional(out, unit, digits);
 }
 
 void appendPattern(std::string& out, double value, int decimals)

@@ -120,11 +120,9 @@ void KXBin::readFile(const QString& fileName, bool append)
     if (append && heldTX != TableColumns)
         throw KXException(txColumnsText(heldTX, TableColumns));
 
-    // Rows are usually as long as the first one, so this is the final size in one allocation.
-    if (wordsInFirstRow > 0) {
-        const size_t fileWords = static_cast<size_t>(file.size() / 4);
-        _rows.reserve(_rows.size() + fileWords / static_cast<size_t>(wordsInFirstRow) + 1);
-    }
+    // The table grows with the rows actually decoded: the file's size says nothing about how many
+    // marks it holds (a sparse or damaged file of gigabytes may close only a few rows).
+    (void)wordsInFirstRow;
     while (got > 0) {
         decode(buffer.data(), static_cast<size_t>(got / 4));
         if (got < ChunkBytes)

@@ -32,6 +32,8 @@ public:
     void setAddData(bool add) { _addToData = add; }
 
     int nbrValues() const { return static_cast<int>(_rows.size()); }
+    // Rows the table holds memory for (at least nbrValues()).
+    size_t rowCapacity() const { return _rows.capacity(); }
     int nbrRXChannels() const { return _nRXCols; }
     int nbrTXChannels() const { return _nTXCols; }
     // Words read since the last read that was not an append.

@@ -7,10 +7,12 @@
 #include "core/model/GlobalVariables.h"
 #include "core/model/InternalProjectGroup.h"
 #include "tests/fixtures/SurveyFixture.h"
+#include "tests/support/WithoutFileAccessOverride.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -74,7 +76,7 @@ TEST_F(ProjectLists, ListWrittenAtClosingIsShownAtTheNextStart)
         ASSERT_EQ(window.getProjectHandler()->ProjectGroups().size(), 1u);
         ASSERT_TRUE(window.getProjectHandler()->linkDatabaseToProjectGroup(
             survey.databasePath, window.getProjectHandler()->ProjectGroups().front()));
-        EXPECT_EQ(groupsShown(window), (QStringList{"new project group [A) Quarry line 7]"}));
+        ASSERT_EQ(groupsShown(window), (QStringList{"new project group [A) Quarry line 7]"}));
         // The task nodes of the project are there too.
         EXPECT_GT(window.getProjectGroupsNode()->child(0)->child(0)->childCount(), 0);
         window.close();
@@ -114,6 +116,28 @@ TEST_F(ProjectLists, CorruptListIsReportedAndNeverOverwritten)
     EXPECT_EQ(readFileBytes(list), garbage);
 }
 
+TEST_F(ProjectLists, ListThatExistsButCannotBeOpenedIsNeverSavedOver)
+{
+    const QByteArray list = "<?xml version=\"1.0\"?>\r\n<Projectgroups>\r\n  <Projectgroup groupname=\"kept\" "
+                            "path=\"somewhere\"/>\r\n</Projectgroups>\r\n";
+    const QString path = home.folder().write(QStringLiteral("Documents/BrontavaneKX/KXprojects/projects.qevaproj"), list);
+    ASSERT_TRUE(QFile::setPermissions(path, {}));
+    {
+        const WithoutFileAccessOverride asAnOrdinaryUser;
+        QFile probe(path);
+        ASSERT_FALSE(probe.open(QIODevice::ReadOnly)) << "the list must be unreadable for this test";
+        TfBrontavaneUtilitySoftwareMain window;
+        EXPECT_FALSE(fake.messages.isEmpty());
+        EXPECT_EQ(window.getProjectGroupsNode()->childCount(), 0);
+        // A change that would be saved at closing: the list that could not be opened stays as it is.
+        window.miNewProjectClick();
+        EXPECT_EQ(window.getProjectGroupsNode()->childCount(), 1);
+        window.close();
+    }
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(readFileBytes(path), list);
+}
+
 TEST_F(ProjectLists, DropOnAGroupAddsTheDatabaseAndADropBesideTheExplorerAddsNothing)
 {
     const kxfix::ProjectFolder survey = kxfix::makeProjectFolder(home.path() + QStringLiteral("/in"), QStringLiteral("North"),
@@ -131,6 +155,7 @@ TEST_F(ProjectLists, DropOnAGroupAddsTheDatabaseAndADropBesideTheExplorerAddsNot
 
     // On the group node: the raw-data question is asked (answered No) and the project is added.
     dropOn(window, {survey.databasePath}, centreOf(window, groupNode));
+    ASSERT_EQ(window.getProjectGroupsNode()->childCount(), 1);
     groupNode = window.getProjectGroupsNode()->child(0);
     ASSERT_EQ(groupNode->childCount(), 1) << fake.log.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(groupNode->child(0)->text(0), QStringLiteral("A) North field"));

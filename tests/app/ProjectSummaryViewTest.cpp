@@ -204,6 +204,7 @@ TEST(ProjectSummary, AFailedSummaryReadReachesTheCommandEachTime)
     EXPECT_EQ(progress.calls.count("init 100 Reading project information from database ..."), 2);
     EXPECT_FALSE(progress.calls.contains("percent 50 Populate grid ..."));
     // Each failed read ends its report: the status bar does not go on saying it reads.
+    ASSERT_FALSE(progress.calls.isEmpty());
     EXPECT_EQ(progress.calls.last(), "text ");
     EXPECT_EQ(progress.calls.count("text "), 2);
 

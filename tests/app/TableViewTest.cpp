@@ -424,6 +424,16 @@ TEST_F(TableViewCulling, SortingByAHeaderKeepsCullingOnTheRightPoints)
         const bool culled = p == view.model()->datasetRow(0) || p == view.model()->datasetRow(n - 1);
         EXPECT_EQ(d.filter.getPointIsActive(p), !culled) << p;
     }
+    // The grey rows are the culled points: the first and last rows of the sorted grid, nothing else.
+    for (int r = 0; r < n; ++r)
+        EXPECT_EQ(textColour(view, r, rColumn), r == 0 || r == n - 1 ? Silver : QColor(Qt::black)) << r;
+    // Sorting back ascending moves the grey with the culled points.
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(rColumn) + 5, header->height() / 2));
+    for (int r = 0; r < n; ++r) {
+        const bool culled = !d.filter.getPointIsActive(view.model()->datasetRow(r));
+        EXPECT_EQ(textColour(view, r, rColumn), culled ? Silver : QColor(Qt::black)) << r;
+    }
     // The filter's own row order is not the grid's sort.
     EXPECT_EQ(view.dataset()->filter.getSorterArray(n)[0], 0);
 }

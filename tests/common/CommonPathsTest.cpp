@@ -2,10 +2,13 @@
 #include "common/AppPaths.h"
 #include "common/AtomicFile.h"
 #include "common/KXException.h"
+#include "common/MM_Common.h"
 #include "common/PathSafety.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -46,6 +49,38 @@ TEST(CommonAtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_THROW(writeFileAtomically(temp.file(QStringLiteral("adir")), "x"), FileIOException);
     EXPECT_THROW(writeFileAtomically(temp.file(QStringLiteral("projects.qevaproj/x")), "x"), FileIOException);
     EXPECT_EQ(readFileBytes(path), QByteArray("old list"));
+}
+
+// A full disk must fail the write, small payloads too (a buffered writer "commits" those as an
+// empty file), and leave the old file and no temporary file behind.
+TEST(CommonAtomicFile, AFullDiskFailsTheWriteAndKeepsTheOldFile)
+{
+    for (const qsizetype size : {qsizetype(20), qsizetype(3000), qsizetype(200000)}) {
+        SmallDisk disk;
+        ASSERT_TRUE(disk.mounted()) << disk.reason().toStdString();
+        ASSERT_TRUE(disk.write(QStringLiteral("appsettings.ini"), "old settings"));
+        disk.fill();
+        try {
+            writeFileAtomically(disk.file(QStringLiteral("appsettings.ini")), QByteArray(size, 'x'));
+            ADD_FAILURE() << size << " bytes written to a full disk";
+        } catch (const FileIOException& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("No space left on device"))) << e.message().toStdString();
+        }
+        EXPECT_EQ(readFileBytes(disk.file(QStringLiteral("appsettings.ini"))), QByteArray("old settings")) << size;
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList({".filler", "appsettings.ini"}));
+    }
+}
+
+TEST(CommonAtomicFile, ACopyOntoAFullDiskFailsAndLeavesNoEmptyFile)
+{
+    TempFolder temp;
+    const QString source = temp.write(QStringLiteral("Rawdata/1.bin"), QByteArray(100, 'r'));
+    SmallDisk disk;
+    ASSERT_TRUE(disk.mounted()) << disk.reason().toStdString();
+    disk.fill();
+    EXPECT_FALSE(CopyFileOrFolder(source, disk.file(QStringLiteral("1.bin")), [](qint64, qint64) { return true; }));
+    EXPECT_FALSE(QFileInfo::exists(disk.file(QStringLiteral("1.bin"))));
 }
 
 struct ComponentCase {

@@ -360,6 +360,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TaskTimeCase{" 2026-05-04 ", "2026-05-04 00:00:00.000"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// A stored time that is not a time of day is an error, never read as midnight of its date; a date
+// that does not exist likewise.
+class DatabaseHandlerBadTaskTimeTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DatabaseHandlerBadTaskTimeTest, IsRefusedNotReadAsMidnight)
+{
+    FakePrompter fake;
+    TempFolder tmp;
+    const QString path = tmp.file(QStringLiteral("project.db"));
+    makeEmptyDatabase(path);
+    execSql(path, QStringLiteral("INSERT INTO Tasks (ID, Name, Time, ArrayCode) VALUES (1, 't', '%1', 3)")
+                      .arg(QString::fromLatin1(GetParam())));
+    TDatabaseHandler reader(path);
+    EXPECT_THROW(reader.getTaskTime(1), ConvertException);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DatabaseHandlerBadTaskTimeTest,
+                         ::testing::Values("2026-03-04 25:61", "2026-03-04 24:00:00", "2026-03-04 10:60",
+                                           "2026-03-04 10:30:61", "2026-02-30 10:00:00", "2026-13-01"),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
 TEST(DatabaseHandlerFileNameTest, AFileNameThatLooksLikeAnAddressIsStillAFile)
 {
     // The engine reads "file:" names as addresses with options ("file:x.db?mode=memory"); a file the

@@ -106,7 +106,7 @@ TEST_F(ExportTest, TextTableWithoutSettingsHoldsHeaderAndDataOnly)
     EXPECT_TRUE(exportcheck::checkTxt(bytes(), false, &dataLines, &columns).empty());
     EXPECT_EQ(dataLines, 4);
     EXPECT_EQ(columns, 36 - 2); // types 0..35; 28 and 29 have no windows (27 stays, empty)
-    EXPECT_EQ(lines()[0].rfind("Time\tMeasID", 0), 0u);
+    EXPECT_EQ(lines().at(0).rfind("Time\tMeasID", 0), 0u);
     EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
@@ -133,7 +133,7 @@ TEST_F(ExportTest, TextTableCellsAreTheDatasetsTexts)
             else
                 expected << ds.getDataValueAsString(t, i, 0).replace('\t', ' ');
         }
-        EXPECT_EQ(l[static_cast<size_t>(row)], (expected.join('\t') + '\t').toStdString()) << "row " << i;
+        EXPECT_EQ(l.at(static_cast<size_t>(row)), (expected.join('\t') + '\t').toStdString()) << "row " << i;
     }
 }
 
@@ -257,8 +257,8 @@ TEST_F(ExportTest, Res2dinvPolePoleLinesCarryAAndM)
     TExportTask task = lineTask(4, 2, 2);
     ASSERT_TRUE(exporter.ExportToDatFileRes2dinv(path, task));
     const std::vector<std::string> l = lines();
-    EXPECT_EQ(l[8], "0"); // an IP task whose lines carry no IP values announces none
-    EXPECT_EQ(l[9], "2\t0\t-0.5\t4\t0\t10");
+    EXPECT_EQ(l.at(8), "0"); // an IP task whose lines carry no IP values announces none
+    EXPECT_EQ(l.at(9), "2\t0\t-0.5\t4\t0\t10");
     EXPECT_TRUE(checkRes2dinv(bytes()).empty()) << join(checkRes2dinv(bytes()));
 }
 
@@ -267,16 +267,17 @@ TEST_F(ExportTest, Res2dinvIPBlockFollowsWhatTheLinesCarry)
     TExportTask task = lineTask(4, 3);
     ASSERT_TRUE(exporter.ExportToDatFileRes2dinv(path, task));
     std::vector<std::string> l = lines();
+    ASSERT_GE(l.size(), 13u);
     EXPECT_EQ(std::vector<std::string>(l.begin() + 8, l.begin() + 12),
               (std::vector<std::string>{"11", "Chargeability", "mV/V", "3 0.01 0.02 0.04 0.08 2.5 2"}));
-    EXPECT_EQ(l[12], "4\t0\t-0.5\t2\t0\t4\t0\t6\t0\t10\t5.1\t5.2\t5.3");
+    EXPECT_EQ(l.at(12), "4\t0\t-0.5\t2\t0\t4\t0\t6\t0\t10\t5.1\t5.2\t5.3");
     EXPECT_EQ(exporter.IPtimeList, "3 0.01 0.02 0.04 0.08 2.5 2");
 
     task.dataset->filter.setDoIncludeIPData(false); // IP excluded: no block, no values
     ASSERT_TRUE(exporter.ExportToDatFileRes2dinv(path, task));
     l = lines();
-    EXPECT_EQ(l[8], "0");
-    EXPECT_EQ(l[9], "4\t0\t-0.5\t2\t0\t4\t0\t6\t0\t10");
+    EXPECT_EQ(l.at(8), "0");
+    EXPECT_EQ(l.at(9), "4\t0\t-0.5\t2\t0\t4\t0\t6\t0\t10");
 }
 
 TEST_F(ExportTest, Res2dinvSummedWindowStatesItsOwnDelay)
@@ -288,9 +289,9 @@ TEST_F(ExportTest, Res2dinvSummedWindowStatesItsOwnDelay)
     f.setEndIPSumWindow(3);
     ASSERT_TRUE(exporter.ExportToDatFileRes2dinv(path, task));
     const std::vector<std::string> l = lines();
-    EXPECT_EQ(l[8], "1");
-    EXPECT_EQ(l[11], "0.07 0.08"); // window 3 starts after the delay and windows 1 and 2
-    EXPECT_EQ(l[12], "4\t0\t-0.5\t2\t0\t4\t0\t6\t0\t10\t5.3");
+    EXPECT_EQ(l.at(8), "1");
+    EXPECT_EQ(l.at(11), "0.07 0.08"); // window 3 starts after the delay and windows 1 and 2
+    EXPECT_EQ(l.at(12), "4\t0\t-0.5\t2\t0\t4\t0\t6\t0\t10\t5.3");
 }
 
 TEST_F(ExportTest, Res2dinvUnreadableSettingsShowTheirMessageAndStillWrite)
@@ -299,7 +300,7 @@ TEST_F(ExportTest, Res2dinvUnreadableSettingsShowTheirMessageAndStillWrite)
     task.acqSettings.AcqSetup[1].Value = "two";
     ASSERT_TRUE(exporter.ExportToDatFileRes2dinv(path, task));
     EXPECT_TRUE(prompter.messages.contains("Error reading Acq_TimeSec"));
-    EXPECT_EQ(lines()[11], "2 0.01 0.02 0.04 0.5 2");
+    EXPECT_EQ(lines().at(11), "2 0.01 0.02 0.04 0.5 2");
 }
 
 TEST_F(ExportTest, Res2dinvWindowListShorterOrLongerThanTheData)
@@ -307,10 +308,28 @@ TEST_F(ExportTest, Res2dinvWindowListShorterOrLongerThanTheData)
     TExportTask task = lineTask(2, 3);
     task.acqSettings.AcqSetup[0].Value = "0.01 0.02 0.04 0.08 0.16 0.32"; // five windows listed, three measured
     ASSERT_TRUE(exporter.ExportToDatFileRes2dinv(path, task));
-    EXPECT_EQ(lines()[11], "3 0.01 0.02 0.04 0.08 2.5 2");
+    EXPECT_EQ(lines().at(11), "3 0.01 0.02 0.04 0.08 2.5 2");
     EXPECT_TRUE(checkRes2dinv(bytes()).empty()) << join(checkRes2dinv(bytes()));
     task.acqSettings.AcqSetup[0].Value = "0.01 0.02"; // one window listed, three measured
     QFile::remove(path);
+    EXPECT_THROW(exporter.ExportToDatFileRes2dinv(path, task), KXException);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(ExportTest, Res2dinvSumNeedsEveryWindowOfItsRangeInTheList)
+{
+    // The list is the delay followed by one length per window: summing windows 1 to 3 needs four
+    // numbers. One short must be reported, not written with the last window silently left out.
+    TExportTask task = lineTask(2, 3);
+    TDatasetFilter& f = task.dataset->filter;
+    f.setDoSumIpData(true);
+    f.setStartIPSumWindow(1);
+    f.setEndIPSumWindow(3);
+    task.acqSettings.AcqSetup[0].Value = "0.01 0.02 0.04 0.08";
+    ASSERT_TRUE(exporter.ExportToDatFileRes2dinv(path, task));
+    EXPECT_EQ(lines().at(11), "0.01 0.14");
+    QFile::remove(path);
+    task.acqSettings.AcqSetup[0].Value = "0.01 0.02 0.04";
     EXPECT_THROW(exporter.ExportToDatFileRes2dinv(path, task), KXException);
     EXPECT_FALSE(QFile::exists(path));
 }
@@ -330,14 +349,14 @@ TEST_F(ExportTest, Res3dinvGridHeaderOfTheGridExample)
     TExportTask task = gridTask(0);
     ASSERT_TRUE(exporter.ExportToDatFileRes3dinv(path, task));
     const std::vector<std::string> l = lines();
-    EXPECT_EQ(l[1], "21");
-    EXPECT_EQ(l[2], "11");
-    EXPECT_EQ(l[5], "0.000\t1.000\t2.000\t3.000\t4.000\t5.000\t6.000\t7.000\t8.000\t9.000");
-    EXPECT_EQ(l[7], "20.000");
-    EXPECT_EQ(l[8], "Y-location of grid lines");
-    EXPECT_EQ(l[10], "10.000");
-    EXPECT_EQ(l[15], "24");
-    EXPECT_EQ(l[16], "4\t0\t0\t2\t0\t4\t0\t6\t0\t10"); // a resistivity task: the data follow the count
+    EXPECT_EQ(l.at(1), "21");
+    EXPECT_EQ(l.at(2), "11");
+    EXPECT_EQ(l.at(5), "0.000\t1.000\t2.000\t3.000\t4.000\t5.000\t6.000\t7.000\t8.000\t9.000");
+    EXPECT_EQ(l.at(7), "20.000");
+    EXPECT_EQ(l.at(8), "Y-location of grid lines");
+    EXPECT_EQ(l.at(10), "10.000");
+    EXPECT_EQ(l.at(15), "24");
+    EXPECT_EQ(l.at(16), "4\t0\t0\t2\t0\t4\t0\t6\t0\t10"); // a resistivity task: the data follow the count
     EXPECT_TRUE(exportcheck::checkRes3dinv(bytes()).empty());
 }
 
@@ -372,7 +391,7 @@ TEST_F(ExportTest, Res3dinvGridSpansTheElectrodesTheLinesCarry)
     for (TPosition& b : task.dataset->ElectrodeArrayB)
         b.X = 10000;
     ASSERT_TRUE(exporter.ExportToDatFileRes3dinv(path, task));
-    EXPECT_EQ(lines()[1], "9"); // A, M and N lie from 0 to 8 m: grid lines in steps of 1 m
+    EXPECT_EQ(lines().at(1), "9"); // A, M and N lie from 0 to 8 m: grid lines in steps of 1 m
     EXPECT_TRUE(exportcheck::checkRes3dinv(bytes()).empty()) << join(exportcheck::checkRes3dinv(bytes()));
 
     // The same far electrode on the lines of a general array: refused, not a million grid lines.
@@ -393,6 +412,24 @@ TEST_F(ExportTest, SoundingRowsMatchTheColumnLineWhenAPointHasNoIPValues)
     const std::string b = bytes();
     EXPECT_TRUE(exportcheck::checkUsf(b).empty()) << join(exportcheck::checkUsf(b));
     EXPECT_NE(b.find(",\t0.0000\r\n"), std::string::npos);
+}
+
+TEST_F(ExportTest, SoundingWithElectrodesStoredInReverseOrderWritesTheSameRows)
+{
+    // The instrument may store B before A or N before M; spacing, MN and apparent resistivity are
+    // distances and a positive factor, so the rows must not change sign.
+    ASSERT_TRUE(exporter.ExportToUSF(path, soundingTask(4, 0), {"P", "KX-1", "2.0"}));
+    const std::string normal = bytes();
+    TExportTask swapped = soundingTask(4, 0);
+    TTaskDataset& ds = *swapped.dataset;
+    std::swap(ds.ElectrodeArrayA[0], ds.ElectrodeArrayB[0]); // B before A
+    std::swap(ds.ElectrodeArrayM[1], ds.ElectrodeArrayN[1]); // N before M
+    std::swap(ds.ElectrodeArrayA[2], ds.ElectrodeArrayB[2]); // both
+    std::swap(ds.ElectrodeArrayM[2], ds.ElectrodeArrayN[2]);
+    ASSERT_TRUE(exporter.ExportToUSF(path, swapped, {"P", "KX-1", "2.0"}));
+    const std::string reversed = bytes();
+    EXPECT_EQ(reversed, normal);
+    EXPECT_EQ(reversed.find(",\t-"), std::string::npos) << reversed;
 }
 
 // ---- VLTLOG ----

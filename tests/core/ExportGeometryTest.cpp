@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +53,12 @@ TEST(Res3dinvGridRefusals, ZeroSpacingWithExtentAndRunawayCountsRaiseAClearError
     EXPECT_THROW(res3dinvGridAxis(0, 10, std::nan(""), "X"), KXException);
     EXPECT_THROW(res3dinvGridAxis(0, 1e21, 1, "X"), KXException); // a far (remote) electrode
     EXPECT_THROW(res3dinvGridAxis(1e38, -1e38, 1, "X"), KXException); // no electrodes at all
+    // A subnormal spacing passes "spacing > 0" but its half step is 0: no grid along an extent,
+    // one line without one, and never a count that is not a number.
+    for (const double tiny : {4.9e-324, 1e-323}) {
+        EXPECT_THROW(res3dinvGridAxis(0, 10, tiny, "X"), KXException) << tiny;
+        EXPECT_EQ(res3dinvGridAxis(3, 3, tiny, "X").count, 1) << tiny;
+    }
 }
 
 std::vector<double> range(double from, double to, double step)
@@ -119,6 +126,25 @@ INSTANTIATE_TEST_SUITE_P(
         DepthCase{"positive_spacing_sign_ignored", range(-1, -3, -1), 1, false, range(-1, -3, -1), {}, {}, -1, -3},
         DepthCase{"single_depth", {-4}, -1, true, {-4}, {}, {}, -4, -4}),
     [](const ::testing::TestParamInfo<DepthCase>& info) { return std::string(info.param.name); });
+
+TEST(WellLogDepthLines, PaddingOneWrongDepthIsRefusedInsteadOfFillingMemory)
+{
+    // One stored depth of 1e7 m in 0.1 m steps, and one beyond the range of an int.
+    for (const auto& [depths, step] : {std::pair{std::vector<double>{-1, -2, -1e7}, -0.1},
+                                       std::pair{std::vector<double>{-1, -2, -1e12}, -1.0}}) {
+        const TDepthLog log(depths, step);
+        try {
+            log.plan(true);
+            ADD_FAILURE() << "padded to " << depths.back();
+        } catch (const KXException& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("more than 1000000 depth lines"))) << e.message().toStdString();
+        }
+        // Without padding the wrong depth is simply a line of its own.
+        EXPECT_EQ(log.plan(false).data.size(), 1u);
+    }
+    // A real borehole with a gap is still padded.
+    EXPECT_EQ(TDepthLog({-1, -2, -3000}, -0.1).plan(true).data.size(), 29991u);
+}
 
 TEST(WellLogDepthLines, MatchByGridIndexWithTolerance)
 {

@@ -76,6 +76,78 @@ INSTANTIATE_TEST_SUITE_P(Forms, ExportNumberText,
                                            FormCase{TFloatFormat::ffFixed, 9, 5},  // LAS curve
                                            FormCase{TFloatFormat::ffFixed, 15, 4}));
 
+// The fixed form by its definition, from the value's exact decimal expansion (a double has at most
+// 767 significant digits): one rounding, halves away from zero, at `precision` significant digits
+// or `digits` decimals, whichever keeps fewer. Empty for values the fixed form writes with an exponent.
+std::string fixedReference(double value, int precision, int digits)
+{
+    if (value == 0.0)
+        return "0" + (digits > 0 ? "." + std::string(static_cast<size_t>(digits), '0') : std::string());
+    char buf[1000];
+    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 800);
+    std::string all;
+    const char* p = buf;
+    for (; p != r.ptr && *p != 'e'; ++p)
+        if (*p != '.')
+            all.push_back(*p);
+    int exponent = 0;
+    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
+    // Rounded to `precision` digits, an integer part longer than that takes the exponent form.
+    const bool carries = all.find_first_not_of('9') >= static_cast<size_t>(precision) && all[static_cast<size_t>(precision)] >= '5';
+    if (exponent + (carries ? 1 : 0) + 1 > precision)
+        return {};
+    // m: |value| in units of the last decimal, rounded once at the tighter limit; m[0] takes a carry.
+    const int keep = std::min(precision, exponent + 1 + digits);
+    std::string m = "0";
+    if (keep >= 0) {
+        m += all.substr(0, static_cast<size_t>(keep));
+        if (all[static_cast<size_t>(keep)] >= '5') {
+            size_t i = m.size() - 1;
+            while (m[i] == '9')
+                m[i--] = '0';
+            ++m[i];
+        }
+        m.append(static_cast<size_t>(exponent + 1 + digits - keep), '0');
+    }
+    const size_t nz = m.find_first_not_of('0');
+    m = nz == std::string::npos ? "0" : m.substr(nz);
+    if (m.size() < static_cast<size_t>(digits) + 1)
+        m.insert(0, static_cast<size_t>(digits) + 1 - m.size(), '0');
+    std::string out = value < 0 && nz != std::string::npos ? "-" : "";
+    out += m.substr(0, m.size() - static_cast<size_t>(digits));
+    if (digits > 0)
+        out += "." + m.substr(m.size() - static_cast<size_t>(digits));
+    return out;
+}
+
+TEST(ExportFixedTextEveryValue, RoundsOnceLikeTheExactDefinition)
+{
+    // Not a tie: 9 significant digits give 134.460165, then 5 decimals would give 134.46016.
+    EXPECT_EQ(ExportText::fixed(134.46016542, 9, 5), "134.46017");
+    EXPECT_EQ(formatFloat(134.46016542, TFloatFormat::ffFixed, 9, 5).toStdString(), "134.46017");
+    EXPECT_EQ(ExportText::fixed(0.125, 15, 2), "0.13"); // an exact half goes away from zero
+    EXPECT_EQ(ExportText::fixed(-0.004, 9, 2), "0.00");
+    EXPECT_EQ(ExportText::fixed(0.005, 9, 2), "0.01");
+    EXPECT_EQ(ExportText::fixed(99.996, 5, 2), "100.00");
+    int mismatches = 0, compared = 0;
+    for (const FormCase c : {FormCase{TFloatFormat::ffFixed, 5, 2}, FormCase{TFloatFormat::ffFixed, 9, 5},
+                             FormCase{TFloatFormat::ffFixed, 15, 4}, FormCase{TFloatFormat::ffFixed, 4, 6}})
+        for (const double x : stressValues()) {
+            const std::string reference = fixedReference(x, c.precision, c.digits);
+            if (reference.empty())
+                continue;
+            ++compared;
+            const std::string fast = ExportText::fixed(x, c.precision, c.digits);
+            const std::string slow = formatFloat(x, c.format, c.precision, c.digits).toStdString();
+            if ((fast != reference || slow != reference) && ++mismatches <= 10)
+                ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << x << ") with " << c.precision
+                              << "/" << c.digits << ": fast " << fast << " formatFloat " << slow << " reference "
+                              << reference;
+        }
+    EXPECT_GT(compared, 100000);
+    EXPECT_EQ(mismatches, 0);
+}
+
 struct PatternCase {
     double value;
     int decimals;
@@ -109,13 +181,15 @@ std::string patternReference(double value, int decimals)
         value = 0.0;
     char buf[80];
     const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 17);
+    // to_chars does not terminate its text: everything is read up to r.ptr only.
     std::string digits;
     const char* p = buf;
-    for (; *p != 'e'; ++p)
+    for (; p != r.ptr && *p != 'e'; ++p)
         if (*p != '.')
             digits.push_back(*p);
-    int exponent = std::atoi(p + 1);
-    (void)r;
+    int exponent = 0;
+    if (p != r.ptr)
+        std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, exponent);
     if (value == 0.0)
         digits = "0", exponent = 0;
     // digits x 10^(exponent - 17) scaled by 10^decimals, as a decimal integer string

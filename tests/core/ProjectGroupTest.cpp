@@ -48,7 +48,7 @@ TEST(ProjectGroup, FindsAndRemovesProjectsByExactName)
     EXPECT_EQ(s.group->findProject("P1"), s.stored);
     EXPECT_EQ(s.group->findProject("nope"), nullptr);
     EXPECT_FALSE(s.group->removeProject(QStringLiteral("nope")));
-    EXPECT_EQ(s.group->ProjectsList().size(), 2u);
+    ASSERT_EQ(s.group->ProjectsList().size(), 2u);
     EXPECT_TRUE(s.group->removeProject(QStringLiteral("P1")));
     ASSERT_EQ(s.group->ProjectsList().size(), 1u);
     EXPECT_EQ(s.group->ProjectsList()[0], s.linked);

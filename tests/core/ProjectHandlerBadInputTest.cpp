@@ -36,7 +36,7 @@ TEST_P(BrokenListTest, IsReportedAndNeverOverwritten)
     // Work goes on; the unreadable list is kept as it is by save and by a reset.
     w.handler->createNewProjectGroup();
     EXPECT_FALSE(w.handler->save());
-    EXPECT_EQ(w.messages().size(), 2);
+    ASSERT_EQ(w.messages().size(), 2);
     EXPECT_TRUE(w.messages()[1].contains("could not be read")) << w.messages()[1].toStdString();
     EXPECT_EQ(readFileBytes(w.listFile()), before);
     AppSettings = std::make_unique<TApplicationSettins>();

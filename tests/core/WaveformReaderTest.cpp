@@ -3,6 +3,7 @@
 #include "tests/fixtures/RawWaveformWriter.h"
 #include "tests/support/TempFolder.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -276,6 +277,23 @@ TEST(WaveformReader, DecodesLargeFilesAcrossReadPieces)
         ASSERT_EQ(bin.getmarkID(r), syntheticMark(r));
     }
     EXPECT_EQ(bin.getmarkID(rows - 1), syntheticMark(rows - 1));
+}
+
+TEST(WaveformReader, ASparseFileOfFewRowsTakesMemoryForThoseRows)
+{
+    // Two rows of two words each, then 32 MB of holes (zero words close no row): the table must
+    // not be sized from the file's length (that would be 4 million rows here).
+    TempFolder dir;
+    const QString path = dir.write("sparse.raw", RawWaveformWriter().data(3, 7).mark(1).data(3, 8).mark(2).toBytes());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.resize(32 << 20));
+    }
+    KXBin bin;
+    bin.setFileName(path);
+    ASSERT_EQ(bin.nbrValues(), 2);
+    EXPECT_EQ(bin.getRXData(1, 3), 8);
+    EXPECT_LT(bin.rowCapacity(), 1000u);
 }
 
 TEST(WaveformReader, ShorterRowsLaterThanTheFirstStillFit)

@@ -133,6 +133,36 @@ TEST(Delaunay, SquareGivesTwoTriangles)
     EXPECT_EQ(m.vertices[1].x, 0);
 }
 
+TEST(Delaunay, TiesOnACircleSplitAStaggeredLayoutAcross)
+{
+    // Three levels of a staggered pseudosection (0.5 m steps): each diamond of four points lies on
+    // one circle. A point on a circle counts as inside it, and a triangle is complete only when its
+    // circle lies strictly left of the next point; together they split every diamond along its
+    // horizontal diagonal. Either rule the other way round splits them vertically, and the bands
+    // drawn over them change shape.
+    std::vector<Pt> pts;
+    for (int level = 1; level <= 3; ++level)
+        for (int i = 0; i < 5 - level; ++i)
+            pts.push_back({i + level * 0.5, -level * 0.5, 0});
+    const Mesh m = triangulate(pts);
+    using Corner = std::pair<double, double>;
+    std::set<std::set<Corner>> got;
+    for (const auto& t : m.triangles) {
+        std::set<Corner> corners;
+        for (int k : t)
+            corners.insert({m.vertices[size_t(k)].x, m.vertices[size_t(k)].y});
+        got.insert(corners);
+    }
+    const std::set<std::set<Corner>> expected = {
+        {{3, -1}, {2.5, -0.5}, {3.5, -0.5}},   {{2, -1}, {2.5, -0.5}, {3, -1}},
+        {{1, -1}, {0.5, -0.5}, {1.5, -0.5}},   {{2.5, -1.5}, {2, -1}, {3, -1}},
+        {{1.5, -1.5}, {2, -1}, {2.5, -1.5}},   {{2, -1}, {1.5, -0.5}, {2.5, -0.5}},
+        {{1.5, -1.5}, {1, -1}, {2, -1}},       {{1, -1}, {1.5, -0.5}, {2, -1}},
+    };
+    EXPECT_EQ(m.triangles.size(), expected.size());
+    EXPECT_EQ(got, expected);
+}
+
 TEST(Delaunay, CollinearPointsGiveNoTriangle)
 {
     const std::vector<std::vector<Pt>> cases = {

@@ -1,0 +1,23 @@
+// The instrument's logins and the program's own file of trusted instrument host keys.
+#pragma once
+
+#include <QString>
+
+namespace InstrumentLinkSettings {
+
+// The instrument's root password for file transfers and listings. Default "vesk"; usersettings.ini
+// [Instrument link] "Root password" replaces it. Never logged or shown.
+QString rootPassword();
+// The root password the software update uses. Default "QuillmarshDXpineGrove"; usersettings.ini
+// [Instrument link] "Update password" replaces it.
+QString updatePassword();
+// Overrides for this process (tests, a settings dialog); an empty text goes back to the file/default.
+void setRootPassword(const QString& password);
+void setUpdatePassword(const QString& password);
+
+// "instruments.known_hosts" beside the instrument list (the storage folder), or in the config
+// folder while no storage folder is known; setKnownHostsFile replaces it (empty: back to that).
+QString knownHostsFile();
+void setKnownHostsFile(const QString& path);
+
+} // namespace InstrumentLinkSettings

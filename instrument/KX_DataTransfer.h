@@ -1,0 +1,202 @@
+// The client of one instrument: SFTP session, folder and project listings, transfers, XML summaries.
+//
+// Every call runs on the calling (GUI) thread; the components' OnAbortCheck keeps the window
+// painted meanwhile. Failures go through reportError, whose three switches the creator sets:
+// report (a message box through the prompter: the text when verbose, else "Error") and raise
+// (a KXException carrying the text). Component failures go through checkResult with the
+// component's own LastErrorText.
+#pragma once
+
+#include "instrument/KXXML.h"
+#include "instrument/SshComponents.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class KXClass;
+
+using TOnXMLUpdate = std::function<void(KXClass* Sender, const QString& FileName, int Percentage)>;
+using TOnProjectListUpdate = std::function<void(KXClass* Sender, const QString& FileName, int Percentage)>;
+using TOnDataFileUpdate = std::function<void(KXClass* Sender, const QString& FileName, int Percentage)>;
+using TOnRawDataFileUpdateEvent = std::function<void(KXClass* Sender, const QString& text, int Percentage)>;
+
+// One entry of a folder listing.
+struct TKXFileData {
+    QString pathInKX;       // a folder: its path with a trailing "/"; a file: the listed folder
+    QString ProjectName;    // never set
+    QString DatatypeString; // the entry's type text ("directory" for a folder)
+    bool isDirectory = false; // never set
+    bool isPlainFile = false;
+    qint64 Size = 0;
+    QString filenameInKX;   // a file's whole name; empty for a folder
+};
+
+// One project on the instrument.
+struct TKXProjdirData {
+    QString pathInKX;       // the project folder with a trailing "/"
+    QString ProjectName;    // the whole text of project_name.txt
+    QString dbFile;         // remote path of project.db
+    qint64 sizeOfDB = 0;
+    qint64 totalSizeOfDataFiles = 0; // every raw-data file below RawData/, counted once
+    int NDataFiles = 0;
+    QStringList files;      // their names
+    std::vector<qint64> filesizes;
+};
+
+// One folder of raw-data files: its own files (not those of its subfolders).
+struct TKXDataSubDirData {
+    QString DirectoryName; // remote folder path
+    int NumberOfFilesTotal = 0;
+    int NumberOfFilesTxt = 0;
+    QStringList TxtFileList;
+    QStringList AllFileList;
+};
+
+// The raw-data folders of one project: RawData/ itself when it holds files, then every folder
+// below it (at any depth). NumberOfSubdirs is their number, -1 when RawData/ could not be read.
+struct TKXDatadirData {
+    int NumberOfSubdirs = 0;
+    std::vector<TKXDataSubDirData> SubdirList;
+};
+
+class KXClass {
+public:
+    // The components are not owned; without an SFTP component the client makes its own on the
+    // first KXComm_initComm.
+    KXClass(SftpComponent* Insftp, SshComponent* Inssh);
+    ~KXClass();
+    KXClass(const KXClass&) = delete;
+    KXClass& operator=(const KXClass&) = delete;
+
+    // The instrument's fixed folders.
+    static const QString ProjectsFolder;  // "/media/hda1/projects/"
+    static const QString ProtocolsFolder; // "/home/root/protocols/"
+    static const QString UpdatesFolder;   // "/updates/"
+    static const QString HostnameFile;    // "/etc/hostname"
+
+    // Properties.
+    QString KXC_Version() const { return prVersion; }
+    bool KXError_reportError() const { return prReportError; }
+    void setKXError_reportError(bool on) { prReportError = on; }
+    bool KXError_verboseError() const { return prVerboseError; }
+    void setKXError_verboseError(bool on) { prVerboseError = on; }
+    bool KXError_raiseExceptionOnError() const { return prRaiseExceptionOnError; }
+    void setKXError_raiseExceptionOnError(bool on) { prRaiseExceptionOnError = on; }
+    bool KXProtocol_analyzeProtocols() const { return prAnalyzeProto; }
+    void setKXProtocol_analyzeProtocols(bool on) { prAnalyzeProto = on; }
+    bool KXSpread_analyzeSpreads() const { return prAnalyzeSpread; }
+    void setKXSpread_analyzeSpreads(bool on) { prAnalyzeSpread = on; }
+    bool KXComm_isInitialized() const { return prInitialized; }
+    int ConnectTimeoutValue() const { return prConnectTimeout; }
+    int IdleTimeoutValue() const { return prIdleTimeout; }
+    void setHostname(const QString& host) { C_HOSTNAME = host; }
+    int KXGeneric_NumberOfCurrentDirEntries() const { return prNumberOfDirEntries; }
+    QString KXGeneric_pwd() const { return prCurrentDir; }
+    int KXProtocol_NProtocolFiles() const { return prNprotocolFiles; }
+    int KXSpread_NSpreadFiles() const { return prNSpreadFiles; }
+    int KXProject_Nprojects() const { return prNProjects; }
+    int KXXML_NXMLFiles() const { return prNXMLFiles; }
+    bool KXRawData_PreserveSubDirectories() const { return prPreserveRawDirSubdirectories; }
+    void setKXRawData_PreserveSubDirectories(bool on) { prPreserveRawDirSubdirectories = on; }
+
+    TOnXMLUpdate XMLIsupdated;
+    TOnProjectListUpdate ProjectListIsupdated;
+    TOnDataFileUpdate DataFileIsupdated; // fired by no operation
+    TOnRawDataFileUpdateEvent RawDataFileIsupdated;
+
+    // Session and listings.
+    int KXComm_initComm();
+    void setConnectTimeout(int Timeout_ms);
+    void setIdleTimeout(int Timeout_ms);
+    int KXProject_updateProjectList(bool IncludeRawFiles);
+    int KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFiles);
+    // A copy of entry index (0 to count - 1); an empty record outside that range.
+    TKXProjdirData KXProject_getProjectListRecord(int index) const;
+    bool downloadBrontavaneSerialNumberFile(const QString& targetDir);
+
+    // Transfers.
+    bool KXDATA_downloadFileFromProject(const QString& targetDir, const QString& projectName, const QString& filename);
+    // Downloads the raw-data files of the project that are not named in excludedRawFiles (names
+    // found there are taken out of it) flat into targetDir.
+    bool KXDATA_downloadNewRawDataFromProject(const QString& targetDir, const QString& projectName,
+                                              QStringList& excludedRawFiles);
+    int KXXML_updateXMLList();
+    int KXSpread_updateSpreadList();
+    TKXData KXSpread_getSpreadListRecord(int index);
+    bool KXSpread_deleteSpreadFileByName(const QString& Filename);
+    int KXProtocol_updateProtocolList();
+    TKXData KXProtocol_getProtocolListRecord(int index);
+    bool KXProtocol_getProtocolFileByName(const QString& Filename, const QString& Target);
+    bool KXProtocol_putProtocolFileByName(const QString& localpath, bool allowOverwrite);
+    bool KXProtocol_deleteProtocolFileByName(const QString& Filename);
+    TKXData KXXML_updateXMLForFile(const QString& f);
+    bool KXUpgrade_uploadUpgradeArchive(const QString& localArchivePath, bool AllowOverwrite);
+
+    // The steps the operations above are built of; public for their tests.
+    void reportError(const QString& text);
+    bool checkResult(int status);
+    bool listRemoteDir(const QString& folder);
+    QString fileListName(int index) const;
+    QString fileListPath(int index) const;
+    QString fileListType(int index) const;
+    const std::vector<TKXFileData>& fileList() const { return prFileList; }
+    void makeRawDirList(const QString& projectName);
+    const TKXDatadirData& dataDirectories() const { return prDataDirectories; }
+    const std::vector<TKXData>& metadataList() const { return prMetadataList; }
+    static bool hasExtension(const QString& name, const QString& ext);
+    // splitAtSeparator of the Parts: the parts of text + separator split at separator.
+    static int splitAtSeparator(QStringList& list, const QString& separator, const QString& text);
+
+    // Bounds no instrument reaches: raw-data folders below RawData/ and files below it.
+    static constexpr int MaxRawDepth = 32;
+    static constexpr int MaxRawFiles = 1000000;
+
+private:
+    struct RawFolder {
+        QString path; // remote folder, no trailing "/" (RawData/ itself keeps its "/")
+        std::vector<SftpDirEntry> files;
+    };
+    bool readRemoteDir();
+    void ensureInitialized();
+    void fireProjectListUpdated(const QString& name, int percent);
+    void fireXMLUpdated(const QString& name, int percent);
+    void fireRawDataFileUpdated(const QString& text, int percent);
+    bool downloadNewRawFiles(const QString& targetDir, QStringList& excludedRawFiles);
+    // Every folder below (and with) RawData/ in depth-first order with its regular files; false
+    // when RawData/ itself cannot be read (reported) or the tree passes the bounds.
+    bool walkRawData(const QString& rawFolder, std::vector<RawFolder>& folders);
+    bool uploadFile(const QString& localPath, const QString& remoteFolder, const QString& name, bool allowOverwrite,
+                    const QString& openError);
+    int updateKindList(bool spreads);
+    TKXData kindListRecord(bool spreads, int index);
+
+    bool prInitialized = false;
+    SftpComponent* sftp;
+    SshComponent* sshinstance;
+    std::unique_ptr<SftpComponent> ownSftp;
+    int prConnectTimeout = 5000;
+    int prIdleTimeout = 0;
+    QString prVersion = QStringLiteral("0.10BETA");
+    bool prVerboseError = false;
+    bool prReportError = true;
+    bool prRaiseExceptionOnError = true;
+    int prNumberOfDirEntries = 0;
+    std::vector<TKXFileData> prFileList;
+    QString prCurrentDir;
+    int prNprotocolFiles = 0;
+    int prNSpreadFiles = 0;
+    int prNXMLFiles = 0;
+    bool prAnalyzeProto = false;
+    bool prAnalyzeSpread = false;
+    std::vector<TKXData> prMetadataList;
+    std::vector<TKXData> prProtocolList;
+    std::vector<TKXData> prSpreadList;
+    TKXDatadirData prDataDirectories;
+    bool prPreserveRawDirSubdirectories = false;
+    int prNProjects = 0;
+    std::vector<TKXProjdirData> prProjectList;
+    QString C_HOSTNAME;
+};

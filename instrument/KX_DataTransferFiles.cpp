@@ -1,0 +1,304 @@
+// The file transfers of KXClass: project files, raw data, spread and protocol files, update packages.
+#include "instrument/KX_DataTransfer.h"
+
+#include "instrument/KXFuts.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+int roundEven(double value) { return int(std::nearbyint(value)); }
+
+bool isRemoteComponent(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// The file-name part of a PC-style or instrument path (after the last "/", "\" or ":").
+QString namePart(const QString& path) { return RemoteExtractFileName(path).section(QLatin1Char(':'), -1); }
+
+} // namespace
+
+bool KXClass::KXDATA_downloadFileFromProject(const QString& targetDir, const QString& projectName,
+                                             const QString& filename)
+{
+    const QString remote = MakeRemoteFilePath(ProjectsFolder + projectName, filename);
+    const QString local = LocalPaths::filePath(targetDir, namePart(filename));
+    bool result = false;
+    if (!isRemoteComponent(projectName) || sftp == nullptr) {
+        reportError(QStringLiteral("Could not download ") + filename + QStringLiteral(" from ") + remote
+                    + QStringLiteral(" to ") + local + QLatin1Char('.'));
+        return false;
+    }
+    result = checkResult(sftp->DownloadFileByName(remote, local));
+    if (!result)
+        reportError(QStringLiteral("Could not download ") + filename + QStringLiteral(" from ") + remote
+                    + QStringLiteral(" to ") + local + QLatin1Char('.'));
+    return result;
+}
+
+bool KXClass::KXDATA_downloadNewRawDataFromProject(const QString& targetDir, const QString& projectName,
+                                                   QStringList& excludedRawFiles)
+{
+    fireRawDataFileUpdated(QStringLiteral("Preparing to transfer rawdata"), 0);
+    makeRawDirList(projectName);
+    const bool result = downloadNewRawFiles(targetDir, excludedRawFiles);
+    if (!result)
+        reportError(QStringLiteral("Could not download rawdata."));
+    return result;
+}
+
+bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& excludedRawFiles)
+{
+    ensureInitialized();
+    if (!prInitialized) {
+        reportError(QStringLiteral("Could not initialize connection when trying to download rawdata"));
+        return false;
+    }
+    qint64 total = 0;
+    for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList)
+        total += sub.NumberOfFilesTotal;
+    if (total == 0) {
+        fireRawDataFileUpdated(QStringLiteral("DONE: No rawdata to transfer"), 100);
+        return false;
+    }
+    qint64 count = 0;
+    bool anyFolder = false;
+    bool allTransferred = true;
+    for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList) {
+        if (!QDir().mkpath(targetDir)) {
+            reportError(QStringLiteral("Could not create directory: ") + targetDir);
+            allTransferred = false;
+            continue;
+        }
+        QString remoteFolder = sub.DirectoryName;
+        if (!remoteFolder.endsWith(QLatin1Char('/')))
+            remoteFolder += QLatin1Char('/');
+        for (const QString& name : sub.AllFileList) {
+            // The name the file gets on the PC: one safe path component inside targetDir.
+            const QString local = LocalPaths::filePath(targetDir, name);
+            const QString localName = LocalPaths::fileName(local);
+            qsizetype excluded = -1;
+            for (qsizetype k = 0; k < excludedRawFiles.size(); ++k) {
+                if (excludedRawFiles[k].compare(localName, Qt::CaseInsensitive) == 0) {
+                    excluded = k;
+                    break;
+                }
+            }
+            if (excluded >= 0)
+                excludedRawFiles.removeAt(excluded);
+            else if (!checkResult(sftp->DownloadFileByName(remoteFolder + name, local)))
+                allTransferred = false;
+            ++count;
+            fireRawDataFileUpdated(QStringLiteral("Transfering rawdata: "), roundEven(double(count) * 100.0 / double(total)));
+        }
+        anyFolder = true;
+    }
+    fireRawDataFileUpdated(QStringLiteral("DONE: Finished transfering rawdata"), 100);
+    // A file that did not arrive makes the whole download a failure, never a success.
+    return anyFolder && allTransferred;
+}
+
+int KXClass::KXXML_updateXMLList()
+{
+    ensureInitialized();
+    if (!listRemoteDir(ProtocolsFolder)) {
+        reportError(QStringLiteral("Could not open XML Directory"));
+        fireXMLUpdated(QStringLiteral("Done"), 0);
+        return 0;
+    }
+    prNXMLFiles = 0;
+    prMetadataList.clear();
+    std::unique_ptr<KXXMLClass> reader;
+    const std::vector<TKXFileData> entries = prFileList;
+    const int m = int(entries.size());
+    for (int i = 0; i < m; ++i) {
+        const QString name = entries[size_t(i)].filenameInKX;
+        fireXMLUpdated(name, roundEven(i * 100.0 / m));
+        if (!hasExtension(name, QStringLiteral(".xml")))
+            continue;
+        ++prNXMLFiles;
+        prMetadataList.emplace_back();
+        const QString handle = sftp->OpenFile(ProtocolsFolder + name, QStringLiteral("readOnly"), QStringLiteral("openExisting"));
+        if (handle.isEmpty())
+            continue;
+        const QString text = sftp->ReadFileText(handle, 2147483647, QStringLiteral("ansi"));
+        const QString readError = sftp->LastErrorText();
+        const bool readFailed = text.isEmpty() && !readError.isEmpty();
+        sftp->CloseHandle(handle);
+        if (readFailed) {
+            // A file that could not be read keeps its empty record; its reason is reported.
+            reportError(readError);
+            continue;
+        }
+        if (!reader)
+            reader = std::make_unique<KXXMLClass>();
+        reader->setFullProtocol(prAnalyzeProto);
+        reader->setFullSpread(prAnalyzeSpread);
+        reader->setXmlString(text);
+        if (reader->parse()) {
+            TKXData record = reader->parsed();
+            record.Filename = name;
+            prMetadataList.back() = record;
+        }
+    }
+    fireXMLUpdated(QStringLiteral("Done"), 0);
+    return prNXMLFiles;
+}
+
+int KXClass::updateKindList(bool spreads)
+{
+    ensureInitialized();
+    if (!listRemoteDir(ProtocolsFolder)) {
+        reportError(QStringLiteral("Could not open XML Directory"));
+        return 0;
+    }
+    int& count = spreads ? prNSpreadFiles : prNprotocolFiles;
+    std::vector<TKXData>& list = spreads ? prSpreadList : prProtocolList;
+    count = 0;
+    list.clear();
+    KXXML_updateXMLList();
+    for (const TKXData& record : prMetadataList) {
+        if (spreads ? record.isSpread : record.isProtocol)
+            list.push_back(record);
+    }
+    count = int(list.size());
+    return count;
+}
+
+int KXClass::KXSpread_updateSpreadList() { return updateKindList(true); }
+int KXClass::KXProtocol_updateProtocolList() { return updateKindList(false); }
+
+TKXData KXClass::kindListRecord(bool spreads, int index)
+{
+    const std::vector<TKXData>& list = spreads ? prSpreadList : prProtocolList;
+    if (list.empty()) {
+        reportError(spreads ? QStringLiteral("Empty spread list") : QStringLiteral("Empty protocol list"));
+        return KXXMLClass::Emptyrecord();
+    }
+    if (index < 0 || index >= int(list.size()))
+        return KXXMLClass::Emptyrecord();
+    return list[size_t(index)];
+}
+
+TKXData KXClass::KXSpread_getSpreadListRecord(int index) { return kindListRecord(true, index); }
+TKXData KXClass::KXProtocol_getProtocolListRecord(int index) { return kindListRecord(false, index); }
+
+TKXData KXClass::KXXML_updateXMLForFile(const QString& f)
+{
+    TKXData result = KXXMLClass::Emptyrecord();
+    ensureInitialized();
+    if (!listRemoteDir(ProtocolsFolder)) {
+        reportError(QStringLiteral("Could not open directory on KX"));
+        return result;
+    }
+    if (!hasExtension(f, QStringLiteral(".xml")) || !isRemoteComponent(f)) {
+        reportError(QStringLiteral("Could not open file for analysis"));
+        return result;
+    }
+    prMetadataList.assign(1, KXXMLClass::Emptyrecord());
+    prNXMLFiles = 1;
+    const QString handle = sftp->OpenFile(ProtocolsFolder + f, QStringLiteral("readOnly"), QStringLiteral("openExisting"));
+    if (handle.isEmpty())
+        return result;
+    const QString text = sftp->ReadFileText(handle, 2147483647, QStringLiteral("ansi"));
+    const QString readError = sftp->LastErrorText();
+    sftp->CloseHandle(handle);
+    if (text.isEmpty() && !readError.isEmpty()) {
+        reportError(readError);
+        return result;
+    }
+    KXXMLClass reader;
+    reader.setFullProtocol(true);
+    reader.setFullSpread(true);
+    reader.setXmlString(text);
+    if (reader.parse()) {
+        prMetadataList[0] = reader.parsed();
+        prMetadataList[0].Filename = f;
+        result = prMetadataList[0];
+    }
+    return result;
+}
+
+bool KXClass::KXProtocol_getProtocolFileByName(const QString& Filename, const QString& Target)
+{
+    ensureInitialized();
+    // Only the file-name part counts, on the instrument and on the PC alike.
+    const QString name = namePart(Filename);
+    if (Filename.isEmpty() || name.isEmpty())
+        return false;
+    return checkResult(sftp->DownloadFileByName(ProtocolsFolder + name, LocalPaths::filePath(Target, name)));
+}
+
+bool KXClass::uploadFile(const QString& localPath, const QString& remoteFolder, const QString& name,
+                         bool allowOverwrite, const QString& openError)
+{
+    const QString remote = remoteFolder + name;
+    const QString handle = sftp->OpenFile(remote, QStringLiteral("writeOnly"),
+                                          allowOverwrite ? QStringLiteral("createTruncate") : QStringLiteral("createNew"));
+    if (handle.isEmpty())
+        reportError(openError);
+    const int uploadStatus = sftp->UploadFile(handle, localPath);
+    const QString uploadError = sftp->LastErrorText();
+    const int closeStatus = sftp->CloseHandle(handle);
+    const QString closeError = sftp->LastErrorText();
+    // A file that did not arrive whole is not left there looking complete (removed before any
+    // report, which may raise).
+    if (!handle.isEmpty() && (uploadStatus != 1 || closeStatus != 1))
+        sftp->RemoveFile(remote);
+    if (uploadStatus != 1)
+        reportError(uploadError);
+    if (closeStatus != 1)
+        reportError(closeError);
+    return uploadStatus == 1 && closeStatus == 1;
+}
+
+bool KXClass::KXProtocol_putProtocolFileByName(const QString& localpath, bool allowOverwrite)
+{
+    ensureInitialized();
+    const QString name = LocalPaths::fileNameWithExt(localpath, QStringLiteral(".xml"));
+    if (name.isEmpty()) {
+        reportError(QStringLiteral("Source File error: ") + localpath);
+        return false;
+    }
+    const bool result = uploadFile(localpath, ProtocolsFolder, name, allowOverwrite,
+                                   QStringLiteral("File exists or could not open file "));
+    if (!listRemoteDir(ProtocolsFolder))
+        reportError(QStringLiteral("Could not update file list"));
+    return result;
+}
+
+bool KXClass::KXProtocol_deleteProtocolFileByName(const QString& Filename)
+{
+    // Only the file-name part counts: a name can never reach outside the protocols folder.
+    const QString path = MakeRemoteFilePath(ProtocolsFolder, RemoteFileNameWithExt(Filename, QStringLiteral(".xml")));
+    if (Filename.isEmpty()) {
+        reportError(QStringLiteral("Could not remove: ") + path);
+        return false;
+    }
+    ensureInitialized();
+    listRemoteDir(ProtocolsFolder);
+    return checkResult(sftp->RemoveFile(path));
+}
+
+bool KXClass::KXSpread_deleteSpreadFileByName(const QString& Filename)
+{
+    return KXProtocol_deleteProtocolFileByName(Filename);
+}
+
+bool KXClass::KXUpgrade_uploadUpgradeArchive(const QString& localArchivePath, bool AllowOverwrite)
+{
+    ensureInitialized();
+    static const QRegularExpression packageName(QStringLiteral("^[A-Za-z0-9._+-]+\\.tar$"));
+    const QString name = LocalPaths::fileNameWithExt(localArchivePath, QStringLiteral(".tar"));
+    // The package name goes into the instrument's shell commands later: only plain names pass.
+    if (name.isEmpty() || !packageName.match(name).hasMatch()) {
+        reportError(QStringLiteral("Archive name error: ") + localArchivePath);
+        return false;
+    }
+    return uploadFile(localArchivePath, UpdatesFolder, name, AllowOverwrite,
+                      QStringLiteral("File exists or could not open archive "));
+}

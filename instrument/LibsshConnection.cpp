@@ -1,0 +1,184 @@
+#include "instrument/LibsshConnection.h"
+
+#include "common/Cp1252.h"
+#include "common/UserPrompter.h"
+#include "instrument/InstrumentLinkSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace {
+
+QString fingerprintOf(ssh_session session, QString& error)
+{
+    ssh_key key = nullptr;
+    if (ssh_get_server_publickey(session, &key) != SSH_OK) {
+        error = QStringLiteral("Could not read the host key of the instrument: %1")
+                    .arg(QString::fromUtf8(ssh_get_error(session)));
+        return {};
+    }
+    unsigned char* hash = nullptr;
+    size_t length = 0;
+    const int rc = ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &length);
+    ssh_key_free(key);
+    if (rc != 0) {
+        error = QStringLiteral("Could not compute the host key fingerprint of the instrument");
+        return {};
+    }
+    char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, length);
+    ssh_clean_pubkey_hash(&hash);
+    if (text == nullptr) {
+        error = QStringLiteral("Could not compute the host key fingerprint of the instrument");
+        return {};
+    }
+    const QString fingerprint = QString::fromUtf8(text);
+    ssh_string_free_char(text);
+    return fingerprint;
+}
+
+// Before any password goes out: the peer must hold the key this program trusts for the address.
+bool verifyHostKey(ssh_session session, const QString& host, QString& error)
+{
+    const QString fingerprint = fingerprintOf(session, error);
+    if (fingerprint.isEmpty())
+        return false;
+    switch (ssh_session_is_known_server(session)) {
+    case SSH_KNOWN_HOSTS_OK:
+        return true;
+    case SSH_KNOWN_HOSTS_CHANGED:
+    case SSH_KNOWN_HOSTS_OTHER: {
+        error = QStringLiteral("The host key of the instrument at %1 has changed (now %2). The connection was "
+                               "refused and no password was sent. If the instrument was really replaced, remove "
+                               "its line from %3.")
+                    .arg(host, fingerprint, InstrumentLinkSettings::knownHostsFile());
+        prompter().showMessage(error, MessageKind::Error);
+        return false;
+    }
+    case SSH_KNOWN_HOSTS_UNKNOWN:
+    case SSH_KNOWN_HOSTS_NOT_FOUND: {
+        const QString question =
+            QStringLiteral("The instrument at %1 is not known yet.\nIts host key fingerprint is\n%2\n\n"
+                           "Trust this instrument and remember its key?")
+                .arg(host, fingerprint);
+        if (prompter().askYesNo(question, QStringLiteral("Unknown instrument")) != PromptAnswer::Yes) {
+            error = QStringLiteral("The host key of the instrument at %1 was not trusted; no password was sent.")
+                        .arg(host);
+            return false;
+        }
+        QDir().mkpath(QFileInfo(InstrumentLinkSettings::knownHostsFile()).absolutePath());
+        if (ssh_session_update_known_hosts(session) != SSH_OK) {
+            error = QStringLiteral("Could not store the host key of the instrument in %1: %2")
+                        .arg(InstrumentLinkSettings::knownHostsFile(), QString::fromUtf8(ssh_get_error(session)));
+            return false;
+        }
+        return true;
+    }
+    case SSH_KNOWN_HOSTS_ERROR:
+    default:
+        error = QStringLiteral("Could not check the host key of the instrument: %1")
+                    .arg(QString::fromUtf8(ssh_get_error(session)));
+        return false;
+    }
+}
+
+} // namespace
+
+LibsshConnection::~LibsshConnection() { close(); }
+
+void LibsshConnection::close()
+{
+    if (_session != nullptr) {
+        if (_connected)
+            ssh_disconnect(_session);
+        ssh_free(_session);
+    }
+    _session = nullptr;
+    _connected = false;
+    _authenticated = false;
+}
+
+void LibsshConnection::setTimeout(int milliseconds)
+{
+    if (_session == nullptr)
+        return;
+    long seconds = milliseconds > 0 ? milliseconds / 1000 : 0;
+    long usec = milliseconds > 0 ? (milliseconds % 1000) * 1000L : 0;
+    ssh_options_set(_session, SSH_OPTIONS_TIMEOUT, &seconds);
+    ssh_options_set(_session, SSH_OPTIONS_TIMEOUT_USEC, &usec);
+}
+
+bool LibsshConnection::connect(const QString& host, int port, int timeoutMs, QString& error)
+{
+    close();
+    const QString address = host.trimmed();
+    if (address.isEmpty()) {
+        error = QStringLiteral("No host name given");
+        return false;
+    }
+    _session = ssh_new();
+    if (_session == nullptr) {
+        error = QStringLiteral("Could not create an SSH session");
+        return false;
+    }
+    // Only what the program says counts: no ssh_config (ProxyCommand, HostName, User) is read,
+    // and only the program's own known-hosts file is trusted.
+    int no = 0;
+    ssh_options_set(_session, SSH_OPTIONS_PROCESS_CONFIG, &no);
+    const QByteArray hostBytes = address.toUtf8();
+    ssh_options_set(_session, SSH_OPTIONS_HOST, hostBytes.constData());
+    unsigned int portValue = unsigned(port);
+    ssh_options_set(_session, SSH_OPTIONS_PORT, &portValue);
+    ssh_options_set(_session, SSH_OPTIONS_USER, "root");
+    const QByteArray knownHosts = QFile::encodeName(InstrumentLinkSettings::knownHostsFile());
+    ssh_options_set(_session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
+    ssh_options_set(_session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+    setTimeout(timeoutMs);
+    if (ssh_connect(_session) != SSH_OK) {
+        error = QStringLiteral("Could not connect to %1: %2").arg(address, QString::fromUtf8(ssh_get_error(_session)));
+        close();
+        return false;
+    }
+    _connected = true;
+    if (!verifyHostKey(_session, address, error)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool LibsshConnection::authenticate(const QString& login, const QString& password, QString& error)
+{
+    if (!isConnected()) {
+        error = QStringLiteral("Not connected");
+        return false;
+    }
+    const QByteArray user = login.toUtf8();
+    ssh_options_set(_session, SSH_OPTIONS_USER, user.constData());
+    QByteArray secret = password.toUtf8();
+    const int rc = ssh_userauth_password(_session, nullptr, secret.constData());
+    secret.fill('\0');
+    if (rc != SSH_AUTH_SUCCESS) {
+        // The library's text never holds the password; neither does ours.
+        error = rc == SSH_AUTH_DENIED ? QStringLiteral("Authentication failed: the login or password was refused")
+                                      : QStringLiteral("Authentication failed: %1")
+                                            .arg(QString::fromUtf8(ssh_get_error(_session)));
+        return false;
+    }
+    _authenticated = true;
+    return true;
+}
+
+QString LibsshConnection::sessionError() const
+{
+    return _session != nullptr ? QString::fromUtf8(ssh_get_error(_session)) : QString();
+}
+
+QString decodeAnsiText(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return Cp1252::decode(bytes);
+}

@@ -1,0 +1,35 @@
+// One libssh connection: connect with the host-key check, password login, orderly close.
+#pragma once
+
+#include <QString>
+#include <libssh/libssh.h>
+
+class LibsshConnection {
+public:
+    LibsshConnection() = default;
+    ~LibsshConnection();
+    LibsshConnection(const LibsshConnection&) = delete;
+    LibsshConnection& operator=(const LibsshConnection&) = delete;
+
+    // Closes an earlier connection, then connects and checks the peer's host key against the
+    // program's own known-hosts file (an unknown key is shown and trusted only when the user
+    // says so; a changed key is refused). False with `error` set on any failure.
+    bool connect(const QString& host, int port, int timeoutMs, QString& error);
+    bool authenticate(const QString& login, const QString& password, QString& error);
+    // The time-out of the library's own blocking waits (0: the library's default).
+    void setTimeout(int milliseconds);
+    void close();
+
+    ssh_session session() const { return _session; }
+    bool isConnected() const { return _session != nullptr && _connected; }
+    bool isAuthenticated() const { return _authenticated; }
+    QString sessionError() const;
+
+private:
+    ssh_session _session = nullptr;
+    bool _connected = false;
+    bool _authenticated = false;
+};
+
+// The text of raw bytes for "ansi": UTF-8 when valid, else Windows-1252.
+QString decodeAnsiText(const QByteArray& bytes);

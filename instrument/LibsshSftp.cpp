@@ -1,0 +1,489 @@
+#include "instrument/LibsshSftp.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t ReadChunk = 64 * 1024;   // bytes per pipelined read request
+constexpr int ReadsInFlight = 32;           // requests kept outstanding
+constexpr qint64 WriteChunk = 64 * 1024;
+
+QString sftpStatusText(int code)
+{
+    switch (code) {
+    case SSH_FX_OK: return QStringLiteral("no error");
+    case SSH_FX_EOF: return QStringLiteral("end of file");
+    case SSH_FX_NO_SUCH_FILE: return QStringLiteral("no such file");
+    case SSH_FX_PERMISSION_DENIED: return QStringLiteral("permission denied");
+    case SSH_FX_FAILURE: return QStringLiteral("failure");
+    case SSH_FX_BAD_MESSAGE: return QStringLiteral("bad message");
+    case SSH_FX_NO_CONNECTION: return QStringLiteral("no connection");
+    case SSH_FX_CONNECTION_LOST: return QStringLiteral("connection lost");
+    case SSH_FX_OP_UNSUPPORTED: return QStringLiteral("operation not supported");
+    case SSH_FX_INVALID_HANDLE: return QStringLiteral("invalid handle");
+    case SSH_FX_NO_SUCH_PATH: return QStringLiteral("no such path");
+    case SSH_FX_FILE_ALREADY_EXISTS: return QStringLiteral("file already exists");
+    case SSH_FX_WRITE_PROTECT: return QStringLiteral("write protected");
+    case SSH_FX_NO_MEDIA: return QStringLiteral("no media");
+    default: return QStringLiteral("status %1").arg(code);
+    }
+}
+
+QString typeText(uint8_t type)
+{
+    switch (type) {
+    case SSH_FILEXFER_TYPE_DIRECTORY: return QStringLiteral("directory");
+    case SSH_FILEXFER_TYPE_REGULAR: return QStringLiteral("file");
+    case SSH_FILEXFER_TYPE_SYMLINK: return QStringLiteral("symlink");
+    case SSH_FILEXFER_TYPE_SPECIAL: return QStringLiteral("special");
+    default: return QStringLiteral("unknown");
+    }
+}
+
+bool writeAll(int fd, const char* data, size_t length, off_t offset)
+{
+    while (length > 0) {
+        const ssize_t n = ::pwrite(fd, data, length, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        length -= size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+} // namespace
+
+LibsshSftp::LibsshSftp()
+{
+    _sinceHeartbeat.start();
+}
+
+LibsshSftp::~LibsshSftp() { Disconnect(); }
+
+void LibsshSftp::closeAll()
+{
+    for (auto& [handle, file] : _files)
+        sftp_close(file);
+    _files.clear();
+    for (auto& [handle, dir] : _dirs)
+        sftp_closedir(dir);
+    _dirs.clear();
+}
+
+void LibsshSftp::Disconnect()
+{
+    closeAll();
+    if (_sftp != nullptr)
+        sftp_free(_sftp);
+    _sftp = nullptr;
+    _connection.close();
+}
+
+int LibsshSftp::fail(const QString& text)
+{
+    _lastError = text;
+    return 0;
+}
+
+QString LibsshSftp::sftpErrorText(const QString& what) const
+{
+    QString text = what;
+    if (_sftp != nullptr)
+        text += QStringLiteral(": %1").arg(sftpStatusText(sftp_get_error(_sftp)));
+    const QString session = _connection.sessionError();
+    if (!session.isEmpty())
+        text += QStringLiteral(" (%1)").arg(session);
+    return text;
+}
+
+bool LibsshSftp::ready()
+{
+    if (_sftp != nullptr)
+        return true;
+    _lastError = QStringLiteral("The SFTP connection is not open");
+    return false;
+}
+
+bool LibsshSftp::heartbeat()
+{
+    if (!OnAbortCheck || _sinceHeartbeat.elapsed() < qMax(HeartbeatMs, 50))
+        return false;
+    _sinceHeartbeat.restart();
+    bool abort = false;
+    OnAbortCheck(abort);
+    return abort;
+}
+
+void LibsshSftp::percent(qint64 done, qint64 total, int& last)
+{
+    const int value = total > 0 ? int(done * 100 / total) : 100;
+    if (value != last && OnPercentDone) {
+        last = value;
+        OnPercentDone(value);
+    }
+}
+
+int LibsshSftp::Connect(const QString& host, int port)
+{
+    Disconnect();
+    QString error;
+    if (!_connection.connect(host, port, ConnectTimeoutMs, error))
+        return fail(error);
+    return 1;
+}
+
+int LibsshSftp::AuthenticatePw(const QString& login, const QString& password)
+{
+    QString error;
+    if (!_connection.authenticate(login, password, error))
+        return fail(error);
+    return 1;
+}
+
+int LibsshSftp::InitializeSftp()
+{
+    if (!_connection.isAuthenticated())
+        return fail(QStringLiteral("Cannot start SFTP: the connection is not open and authenticated"));
+    closeAll();
+    if (_sftp != nullptr)
+        sftp_free(_sftp);
+    _sftp = sftp_new(_connection.session());
+    if (_sftp == nullptr)
+        return fail(QStringLiteral("Could not start SFTP: %1").arg(_connection.sessionError()));
+    if (sftp_init(_sftp) != SSH_OK) {
+        const QString text = sftpErrorText(QStringLiteral("Could not start SFTP"));
+        sftp_free(_sftp);
+        _sftp = nullptr;
+        return fail(text);
+    }
+    // Later waits of the library are bounded by the idle time-out when one is set.
+    if (IdleTimeoutMs > 0)
+        _connection.setTimeout(IdleTimeoutMs);
+    return 1;
+}
+
+QString LibsshSftp::OpenFile(const QString& path, const QString& access, const QString& disposition)
+{
+    if (!ready())
+        return {};
+    int flags = 0;
+    if (access.compare(QLatin1String("readOnly"), Qt::CaseInsensitive) == 0)
+        flags = O_RDONLY;
+    else if (access.compare(QLatin1String("writeOnly"), Qt::CaseInsensitive) == 0)
+        flags = O_WRONLY;
+    else {
+        fail(QStringLiteral("Unknown access \"%1\"").arg(access));
+        return {};
+    }
+    if (disposition.compare(QLatin1String("createTruncate"), Qt::CaseInsensitive) == 0)
+        flags |= O_CREAT | O_TRUNC;
+    else if (disposition.compare(QLatin1String("createNew"), Qt::CaseInsensitive) == 0)
+        flags |= O_CREAT | O_EXCL;
+    else if (disposition.compare(QLatin1String("openExisting"), Qt::CaseInsensitive) != 0) {
+        fail(QStringLiteral("Unknown disposition \"%1\"").arg(disposition));
+        return {};
+    }
+    const QByteArray name = path.toUtf8();
+    sftp_file file = sftp_open(_sftp, name.constData(), flags, 0644);
+    if (file == nullptr) {
+        fail(sftpErrorText(QStringLiteral("Could not open %1").arg(path)));
+        return {};
+    }
+    const QString handle = QStringLiteral("h%1").arg(_nextHandle++);
+    _files[handle] = file;
+    return handle;
+}
+
+QString LibsshSftp::ReadFileText(const QString& handle, qint64 count, const QString& charset)
+{
+    Q_UNUSED(charset);
+    auto it = _files.find(handle);
+    if (it == _files.end()) {
+        fail(QStringLiteral("Invalid handle"));
+        return {};
+    }
+    QByteArray bytes;
+    std::vector<char> buffer(ReadChunk);
+    while (bytes.size() < count) {
+        const qint64 want = qMin<qint64>(qint64(buffer.size()), count - bytes.size());
+        const ssize_t n = sftp_read(it->second, buffer.data(), size_t(want));
+        if (n < 0) {
+            fail(sftpErrorText(QStringLiteral("Could not read the file")));
+            return {};
+        }
+        if (n == 0)
+            break;
+        if (bytes.size() + n > MaxTextBytes) {
+            fail(QStringLiteral("The file is larger than %1 bytes and is not read as text").arg(MaxTextBytes));
+            return {};
+        }
+        bytes.append(buffer.data(), n);
+        if (heartbeat()) {
+            fail(QStringLiteral("Aborted"));
+            return {};
+        }
+    }
+    return decodeAnsiText(bytes);
+}
+
+int LibsshSftp::UploadFile(const QString& handle, const QString& localPath)
+{
+    auto it = _files.find(handle);
+    if (it == _files.end())
+        return fail(QStringLiteral("Invalid handle"));
+    QFile local(localPath);
+    if (!local.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Could not open %1: %2").arg(localPath, local.errorString()));
+    const qint64 total = local.size();
+    qint64 done = 0;
+    int last = -1;
+    std::vector<char> buffer(WriteChunk);
+    for (;;) {
+        const qint64 n = local.read(buffer.data(), qint64(buffer.size()));
+        if (n < 0)
+            return fail(QStringLiteral("Could not read %1: %2").arg(localPath, local.errorString()));
+        if (n == 0)
+            break;
+        qint64 written = 0;
+        while (written < n) {
+            const ssize_t w = sftp_write(it->second, buffer.data() + written, size_t(n - written));
+            if (w <= 0)
+                return fail(sftpErrorText(QStringLiteral("Could not write the remote file")));
+            written += w;
+        }
+        done += n;
+        percent(done, total, last);
+        if (heartbeat())
+            return fail(QStringLiteral("Aborted"));
+    }
+    percent(total, total, last);
+    return 1;
+}
+
+bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& remotePath)
+{
+    struct Request {
+        int id;
+        qint64 offset;
+        uint32_t length;
+    };
+    std::deque<Request> inFlight;
+    std::vector<char> buffer(ReadChunk);
+    qint64 nextOffset = 0;
+    qint64 received = 0;
+    bool eof = false;
+    int last = -1;
+    percent(0, size, last);
+
+    auto issue = [&](qint64 offset, uint32_t length) {
+        sftp_seek64(file, uint64_t(offset));
+        const int id = sftp_async_read_begin(file, length);
+        if (id < 0)
+            return false;
+        inFlight.push_back({id, offset, length});
+        return true;
+    };
+
+    while (true) {
+        while (!eof && int(inFlight.size()) < ReadsInFlight) {
+            if (!issue(nextOffset, ReadChunk)) {
+                _lastError = sftpErrorText(QStringLiteral("Could not read %1").arg(remotePath));
+                return false;
+            }
+            nextOffset += ReadChunk;
+        }
+        if (inFlight.empty())
+            break;
+        const Request request = inFlight.front();
+        inFlight.pop_front();
+        const int n = sftp_async_read(file, buffer.data(), request.length, uint32_t(request.id));
+        if (n < 0) {
+            _lastError = sftpErrorText(QStringLiteral("Could not read %1").arg(remotePath));
+            // The answers of the requests still out are taken and dropped.
+            for (const Request& rest : inFlight)
+                sftp_async_read(file, buffer.data(), rest.length, uint32_t(rest.id));
+            return false;
+        }
+        if (n == 0) {
+            eof = true;
+            continue;
+        }
+        if (!writeAll(fd, buffer.data(), size_t(n), off_t(request.offset))) {
+            _lastError = QStringLiteral("Could not write the local file: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+            for (const Request& rest : inFlight)
+                sftp_async_read(file, buffer.data(), rest.length, uint32_t(rest.id));
+            return false;
+        }
+        received += n;
+        if (uint32_t(n) < request.length && !eof) {
+            // A short answer before the end: the rest of that piece is asked for again.
+            if (!issue(request.offset + n, request.length - uint32_t(n))) {
+                _lastError = sftpErrorText(QStringLiteral("Could not read %1").arg(remotePath));
+                return false;
+            }
+        }
+        percent(qMin(received, size), size, last);
+        if (heartbeat()) {
+            _lastError = QStringLiteral("Aborted");
+            for (const Request& rest : inFlight)
+                sftp_async_read(file, buffer.data(), rest.length, uint32_t(rest.id));
+            return false;
+        }
+    }
+    percent(size, size, last);
+    return true;
+}
+
+int LibsshSftp::DownloadFileByName(const QString& remotePath, const QString& localPath)
+{
+    if (!ready())
+        return 0;
+    const QByteArray name = remotePath.toUtf8();
+    sftp_file file = sftp_open(_sftp, name.constData(), O_RDONLY, 0);
+    if (file == nullptr)
+        return fail(sftpErrorText(QStringLiteral("Could not open %1").arg(remotePath)));
+    qint64 size = 0;
+    if (sftp_attributes attributes = sftp_fstat(file)) {
+        if (attributes->type == SSH_FILEXFER_TYPE_DIRECTORY) {
+            sftp_attributes_free(attributes);
+            sftp_close(file);
+            return fail(QStringLiteral("Could not download %1: it is a folder").arg(remotePath));
+        }
+        size = qint64(attributes->size);
+        sftp_attributes_free(attributes);
+    }
+
+    // Into a temporary file of the target folder, renamed over the target only when complete.
+    const QFileInfo target(localPath);
+    const QByteArray pattern = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                                                 + QStringLiteral(".part-XXXXXX"));
+    std::vector<char> tempName(pattern.constData(), pattern.constData() + pattern.size() + 1);
+    const int fd = ::mkstemp(tempName.data());
+    if (fd < 0) {
+        sftp_close(file);
+        return fail(QStringLiteral("Could not create a file in %1: %2")
+                        .arg(target.absolutePath(), QString::fromLocal8Bit(strerror(errno))));
+    }
+    ::fchmod(fd, 0644);
+    bool ok = download(file, fd, size, remotePath);
+    sftp_close(file);
+    if (ok && ::close(fd) != 0) {
+        ok = false;
+        _lastError = QStringLiteral("Could not write the local file: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+    } else if (!ok) {
+        ::close(fd);
+    }
+    if (ok && ::rename(tempName.data(), QFile::encodeName(localPath).constData()) != 0) {
+        ok = false;
+        _lastError = QStringLiteral("Could not write %1: %2").arg(localPath, QString::fromLocal8Bit(strerror(errno)));
+    }
+    if (!ok) {
+        ::unlink(tempName.data());
+        return 0;
+    }
+    return 1;
+}
+
+int LibsshSftp::RemoveFile(const QString& path)
+{
+    if (!ready())
+        return 0;
+    const QByteArray name = path.toUtf8();
+    if (sftp_unlink(_sftp, name.constData()) != SSH_OK)
+        return fail(sftpErrorText(QStringLiteral("Could not remove %1").arg(path)));
+    return 1;
+}
+
+int LibsshSftp::CloseHandle(const QString& handle)
+{
+    if (auto it = _files.find(handle); it != _files.end()) {
+        const int rc = sftp_close(it->second);
+        _files.erase(it);
+        return rc == SSH_OK ? 1 : fail(sftpErrorText(QStringLiteral("Could not close the file")));
+    }
+    if (auto it = _dirs.find(handle); it != _dirs.end()) {
+        const int rc = sftp_closedir(it->second);
+        _dirs.erase(it);
+        return rc == SSH_OK ? 1 : fail(sftpErrorText(QStringLiteral("Could not close the folder")));
+    }
+    return fail(QStringLiteral("Invalid handle"));
+}
+
+qint64 LibsshSftp::GetFileSize64(const QString& path)
+{
+    if (!ready())
+        return -1;
+    const QByteArray name = path.toUtf8();
+    sftp_attributes attributes = sftp_lstat(_sftp, name.constData());
+    if (attributes == nullptr) {
+        fail(sftpErrorText(QStringLiteral("Could not get the size of %1").arg(path)));
+        return -1;
+    }
+    const qint64 size = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : -1;
+    sftp_attributes_free(attributes);
+    return size;
+}
+
+QString LibsshSftp::OpenDir(const QString& path)
+{
+    if (!ready())
+        return {};
+    const QByteArray name = path.toUtf8();
+    sftp_dir dir = sftp_opendir(_sftp, name.constData());
+    if (dir == nullptr) {
+        fail(sftpErrorText(QStringLiteral("Could not open the folder %1").arg(path)));
+        return {};
+    }
+    const QString handle = QStringLiteral("d%1").arg(_nextHandle++);
+    _dirs[handle] = dir;
+    return handle;
+}
+
+std::optional<SftpDirListing> LibsshSftp::ReadDir(const QString& handle)
+{
+    auto it = _dirs.find(handle);
+    if (it == _dirs.end()) {
+        fail(QStringLiteral("Invalid handle"));
+        return std::nullopt;
+    }
+    SftpDirListing listing;
+    // A listing larger than any instrument folder is refused instead of growing without end.
+    constexpr size_t MaxEntries = 1000000;
+    while (sftp_attributes attributes = sftp_readdir(_sftp, it->second)) {
+        SftpDirEntry entry;
+        entry.name = QString::fromUtf8(attributes->name);
+        entry.type = typeText(attributes->type);
+        entry.size = qint64(attributes->size);
+        sftp_attributes_free(attributes);
+        listing.entries.push_back(std::move(entry));
+        if (listing.entries.size() > MaxEntries) {
+            fail(QStringLiteral("The folder holds too many entries"));
+            return std::nullopt;
+        }
+        if (heartbeat()) {
+            fail(QStringLiteral("Aborted"));
+            return std::nullopt;
+        }
+    }
+    if (!sftp_dir_eof(it->second)) {
+        fail(sftpErrorText(QStringLiteral("Could not read the folder")));
+        return std::nullopt;
+    }
+    return listing;
+}

@@ -1,0 +1,52 @@
+// The SFTP component on libssh: files and folders of the instrument over one SSH connection.
+#pragma once
+
+#include "instrument/LibsshConnection.h"
+#include "instrument/SshComponents.h"
+
+#include <QElapsedTimer>
+#include <libssh/sftp.h>
+#include <map>
+
+class LibsshSftp : public SftpComponent {
+public:
+    LibsshSftp();
+    ~LibsshSftp() override;
+
+    QString LastErrorText() const override { return _lastError; }
+    int Connect(const QString& host, int port) override;
+    int AuthenticatePw(const QString& login, const QString& password) override;
+    int InitializeSftp() override;
+    void Disconnect() override;
+
+    QString OpenFile(const QString& path, const QString& access, const QString& disposition) override;
+    QString ReadFileText(const QString& handle, qint64 count, const QString& charset) override;
+    int UploadFile(const QString& handle, const QString& localPath) override;
+    int DownloadFileByName(const QString& remotePath, const QString& localPath) override;
+    int RemoveFile(const QString& path) override;
+    int CloseHandle(const QString& handle) override;
+    qint64 GetFileSize64(const QString& path) override;
+    QString OpenDir(const QString& path) override;
+    std::optional<SftpDirListing> ReadDir(const QString& handle) override;
+
+    // Whole-file text reads are refused above this size (a hostile peer cannot fill the memory).
+    static constexpr qint64 MaxTextBytes = 64LL * 1024 * 1024;
+
+private:
+    bool ready();
+    int fail(const QString& text);
+    QString sftpErrorText(const QString& what) const;
+    // Calls OnAbortCheck when a heartbeat has passed; true when the caller asked to abort.
+    bool heartbeat();
+    void percent(qint64 done, qint64 total, int& last);
+    void closeAll();
+    bool download(sftp_file file, int fd, qint64 size, const QString& remotePath);
+
+    LibsshConnection _connection;
+    sftp_session _sftp = nullptr;
+    std::map<QString, sftp_file> _files;
+    std::map<QString, sftp_dir> _dirs;
+    quint64 _nextHandle = 1;
+    QString _lastError;
+    QElapsedTimer _sinceHeartbeat;
+};

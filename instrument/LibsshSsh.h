@@ -1,0 +1,49 @@
+// The SSH component on libssh: shell commands on the instrument over exec channels.
+#pragma once
+
+#include "instrument/LibsshConnection.h"
+#include "instrument/SshComponents.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <map>
+
+class LibsshSsh : public SshComponent {
+public:
+    LibsshSsh();
+    ~LibsshSsh() override;
+
+    QString LastErrorText() const override { return _lastError; }
+    int Connect(const QString& host, int port) override;
+    int AuthenticatePw(const QString& login, const QString& password) override;
+    int OpenSessionChannel() override;
+    int SendReqExec(int channel, const QString& commandLine) override;
+    int ChannelReadAndPoll(int channel, int milliseconds) override;
+    int ChannelSendClose(int channel) override;
+    int ChannelReceiveToClose(int channel) override;
+    QString GetReceivedText(int channel, const QString& charset) override;
+    int GetChannelExitStatus(int channel) override;
+    void Disconnect() override;
+
+    // A command's output beyond this is refused (the command fails) so a runaway peer cannot fill memory.
+    static constexpr qsizetype MaxOutputBytes = 64 * 1024 * 1024;
+
+private:
+    struct Channel {
+        ssh_channel channel = nullptr;
+        QByteArray output;
+        int exitStatus = -1;
+    };
+    int fail(const QString& text);
+    Channel* find(int channel);
+    // Reads what is there of both streams; stdout is kept, stderr dropped. Bytes read or -1.
+    int drain(Channel& c);
+    bool heartbeat();
+    void freeChannels();
+
+    LibsshConnection _connection;
+    std::map<int, Channel> _channels;
+    int _nextChannel = 0;
+    QString _lastError;
+    QElapsedTimer _sinceHeartbeat;
+};

@@ -1,0 +1,99 @@
+// The SSH and SFTP component interfaces the instrument client talks through (libssh or a fake).
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Every call that returns a status returns 1 on success and 0 on failure; LastErrorText() then
+// says why. Events run on the calling thread between network steps.
+using AbortCheckEvent = std::function<void(bool& abort)>;
+using PercentDoneEvent = std::function<void(int percent)>;
+
+// One entry of a folder listing.
+struct SftpDirEntry {
+    QString name;
+    QString type;  // "directory", "file", "symlink", "special" or "unknown"
+    qint64 size = 0;
+};
+
+// A folder listing ("." and ".." included when the peer sends them).
+struct SftpDirListing {
+    std::vector<SftpDirEntry> entries;
+    int NumFilesAndDirs() const { return int(entries.size()); }
+};
+
+class SftpComponent {
+public:
+    virtual ~SftpComponent() = default;
+
+    // Period of OnAbortCheck during long calls, the connect time-out and the idle time-out
+    // (milliseconds; an idle time-out of 0 waits without limit).
+    int HeartbeatMs = 0;
+    int ConnectTimeoutMs = 0;
+    int IdleTimeoutMs = 0;
+
+    AbortCheckEvent OnAbortCheck;
+    PercentDoneEvent OnPercentDone;
+
+    virtual QString LastErrorText() const = 0;
+
+    // Opens the connection; the peer's host key is checked before anything else is sent.
+    // A second Connect first closes the old connection.
+    virtual int Connect(const QString& host, int port) = 0;
+    virtual int AuthenticatePw(const QString& login, const QString& password) = 0;
+    virtual int InitializeSftp() = 0;
+    virtual void Disconnect() = 0;
+
+    // access "readOnly" or "writeOnly"; disposition "openExisting", "createTruncate" or
+    // "createNew". The handle text is empty on failure.
+    virtual QString OpenFile(const QString& path, const QString& access, const QString& disposition) = 0;
+    // The text of the file from the handle's position, at most `count` bytes; "ansi" decodes UTF-8
+    // and falls back to Windows-1252. Empty (with LastErrorText) on failure.
+    virtual QString ReadFileText(const QString& handle, qint64 count, const QString& charset) = 0;
+    virtual int UploadFile(const QString& handle, const QString& localPath) = 0;
+    // Downloads into a temporary file beside localPath that replaces it only when complete: a
+    // failed download leaves no partial file and an older file as it was.
+    virtual int DownloadFileByName(const QString& remotePath, const QString& localPath) = 0;
+    virtual int RemoveFile(const QString& path) = 0;
+    virtual int CloseHandle(const QString& handle) = 0;
+    // Size in bytes (links not followed), -1 on failure.
+    virtual qint64 GetFileSize64(const QString& path) = 0;
+    virtual QString OpenDir(const QString& path) = 0;
+    // The whole listing of an open folder; nullopt on failure.
+    virtual std::optional<SftpDirListing> ReadDir(const QString& handle) = 0;
+};
+
+class SshComponent {
+public:
+    virtual ~SshComponent() = default;
+
+    int HeartbeatMs = 0;
+    int ConnectTimeoutMs = 5000;
+    int IdleTimeoutMs = 0;
+
+    AbortCheckEvent OnAbortCheck;
+
+    virtual QString LastErrorText() const = 0;
+
+    virtual int Connect(const QString& host, int port) = 0;
+    virtual int AuthenticatePw(const QString& login, const QString& password) = 0;
+    // A channel number, below 0 on failure.
+    virtual int OpenSessionChannel() = 0;
+    // Runs the command line without a terminal.
+    virtual int SendReqExec(int channel, const QString& commandLine) = 0;
+    // Waits up to `milliseconds` for output and takes what came: the number of bytes, -1 on failure.
+    virtual int ChannelReadAndPoll(int channel, int milliseconds) = 0;
+    // Tells the peer that nothing more will be sent.
+    virtual int ChannelSendClose(int channel) = 0;
+    // Takes the output until the command ends (an idle time-out above 0 limits the wait for each
+    // piece); error output is read and dropped so that it never stalls the command.
+    virtual int ChannelReceiveToClose(int channel) = 0;
+    // The command's standard output received so far.
+    virtual QString GetReceivedText(int channel, const QString& charset) = 0;
+    // The command's exit status once it ended (ChannelReceiveToClose), -1 when not known.
+    virtual int GetChannelExitStatus(int channel) = 0;
+    virtual void Disconnect() = 0;
+};

@@ -1,0 +1,411 @@
+#include "tests/instrument-sim/InstrumentSim.h"
+
+#include "tests/fixtures/RawWaveformWriter.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <crypt.h>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+QString systemError() { return QString::fromLocal8Bit(strerror(errno)); }
+
+QString readLink(const QString& path)
+{
+    char buffer[4096];
+    const QByteArray name = QFile::encodeName(path);
+    const ssize_t n = ::readlink(name.constData(), buffer, sizeof buffer - 1);
+    if (n < 0)
+        return {};
+    return QString::fromLocal8Bit(buffer, n);
+}
+
+bool mountOrError(const char* source, const QString& target, const char* type, unsigned long flags,
+                  const QString& data, QString& error)
+{
+    const QByteArray t = QFile::encodeName(target);
+    const QByteArray d = data.toLocal8Bit();
+    if (::mount(source, t.constData(), type, flags, data.isEmpty() ? nullptr : d.constData()) != 0) {
+        error = QStringLiteral("mount %1 on %2: %3").arg(QString::fromLatin1(type ? type : "bind"), target, systemError());
+        return false;
+    }
+    return true;
+}
+
+// Once per process: our mounts never propagate back, and the private loopback is up.
+bool prepareNamespace(QString& error)
+{
+    static bool done = false;
+    if (done)
+        return true;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        error = QStringLiteral("mount --make-rprivate /: %1").arg(systemError());
+        return false;
+    }
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) {
+        error = QStringLiteral("socket: %1").arg(systemError());
+        return false;
+    }
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ok = ::ioctl(s, SIOCGIFFLAGS, &request) == 0;
+    if (ok) {
+        request.ifr_flags |= IFF_UP;
+        ok = ::ioctl(s, SIOCSIFFLAGS, &request) == 0;
+    }
+    if (!ok)
+        error = QStringLiteral("ip link set lo up: %1").arg(systemError());
+    ::close(s);
+    done = ok;
+    return ok;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, QFile::Permissions permissions = {})
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return false;
+    f.close();
+    if (permissions)
+        f.setPermissions(permissions);
+    return true;
+}
+
+bool portAnswers(const QString& address)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(22);
+    ::inet_pton(AF_INET, address.toLatin1().constData(), &to.sin_addr);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    ::close(s);
+    return ok;
+}
+
+QString runTool(const QString& program, const QStringList& arguments, bool& ok)
+{
+    QProcess p;
+    p.start(program, arguments);
+    ok = p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return QString::fromLocal8Bit(p.readAllStandardOutput()) + QString::fromLocal8Bit(p.readAllStandardError());
+}
+
+} // namespace
+
+InstrumentSim::InstrumentSim() : InstrumentSim(Options{}) {}
+
+InstrumentSim::InstrumentSim(Options options) : _options(std::move(options)) {}
+
+InstrumentSim::~InstrumentSim() { stop(); }
+
+std::optional<QString> InstrumentSim::unavailableReason()
+{
+    const QByteArray given = qgetenv("KX_SIM_UNAVAILABLE");
+    if (!given.isEmpty())
+        return QString::fromLocal8Bit(given);
+    if (::geteuid() != 0)
+        return QStringLiteral("the tests do not run as root");
+    const QString ownNet = readLink(QStringLiteral("/proc/self/ns/net"));
+    const QString ownMnt = readLink(QStringLiteral("/proc/self/ns/mnt"));
+    if (ownNet.isEmpty() || ownNet == readLink(QStringLiteral("/proc/1/ns/net")) || ownMnt.isEmpty()
+        || ownMnt == readLink(QStringLiteral("/proc/1/ns/mnt")))
+        return QStringLiteral("the test program does not run in private mount and network namespaces "
+                              "(register it with kx_test_program(... NAMESPACE ...))");
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/sshd")))
+        return QStringLiteral("/usr/sbin/sshd is not installed (openssh-server)");
+    return std::nullopt;
+}
+
+QString InstrumentSim::path(const QString& remotePath) const
+{
+    return _merged + (remotePath.startsWith(QLatin1Char('/')) ? remotePath : QLatin1Char('/') + remotePath);
+}
+
+bool InstrumentSim::writeFile(const QString& remotePath, const QByteArray& bytes) const
+{
+    return !_merged.isEmpty() && writeBytes(path(remotePath), bytes);
+}
+
+bool InstrumentSim::makeDir(const QString& remotePath) const
+{
+    return !_merged.isEmpty() && QDir().mkpath(path(remotePath));
+}
+
+QByteArray InstrumentSim::readFile(const QString& remotePath) const
+{
+    QFile f(path(remotePath));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool InstrumentSim::exists(const QString& remotePath) const
+{
+    return QFileInfo::exists(path(remotePath));
+}
+
+kxfix::ProjectFolder InstrumentSim::addProject(const QString& folder, const QString& displayName,
+                                               const kxfix::SurveyOptions& options) const
+{
+    return kxfix::makeProjectFolder(path(QStringLiteral("/media/hda1/projects")), folder, displayName, options);
+}
+
+void InstrumentSim::addRawMeasurement(const QString& folder, const QString& sub, int task, int measure, int rows) const
+{
+    QString dir = QStringLiteral("/media/hda1/projects/%1/RawData").arg(folder);
+    if (!sub.isEmpty())
+        dir += QLatin1Char('/') + sub;
+    const QString base = QStringLiteral("%1-%2").arg(task, 4, 10, QLatin1Char('0')).arg(measure, 6, 10, QLatin1Char('0'));
+    writeFile(dir + QLatin1Char('/') + base + QStringLiteral(".txt"),
+              QStringLiteral("Task %1 measure %2\r\n").arg(task).arg(measure).toLatin1());
+    writeFile(dir + QLatin1Char('/') + base + QStringLiteral("_1.raw"), syntheticRecording(rows));
+}
+
+QString InstrumentSim::sshdLog() const
+{
+    QFile f(_base + QStringLiteral("/sshd.log"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
+bool InstrumentSim::trustHostKey(const QString& knownHostsFile) const
+{
+    QFile pub(_base + QStringLiteral("/hostkey.pub"));
+    if (!pub.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> fields = pub.readAll().simplified().split(' ');
+    if (fields.size() < 2)
+        return false;
+    QDir().mkpath(QFileInfo(knownHostsFile).absolutePath());
+    QFile known(knownHostsFile);
+    if (!known.open(QIODevice::Append))
+        return false;
+    known.write(_options.address.toLatin1() + ' ' + fields[0] + ' ' + fields[1] + '\n');
+    return true;
+}
+
+bool InstrumentSim::setUpRoot(QString& error)
+{
+    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/kxsim-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        error = QStringLiteral("mkdtemp: %1").arg(systemError());
+        return false;
+    }
+    _base = QFile::decodeName(pattern);
+    // Everything of the simulator lives in this tmpfs, visible only in this namespace.
+    if (!mountOrError("kxsim", _base, "tmpfs", 0, QStringLiteral("mode=0755"), error))
+        return false;
+    for (const char* sub : {"upper", "work", "merged"})
+        QDir().mkpath(_base + QLatin1Char('/') + QLatin1String(sub));
+    _merged = _base + QStringLiteral("/merged");
+    if (!mountOrError("overlay", _merged, "overlay", 0,
+                      QStringLiteral("lowerdir=/,upperdir=%1/upper,workdir=%1/work").arg(_base), error))
+        return false;
+    _overlayMounted = true;
+    if (!mountOrError("proc", _merged + QStringLiteral("/proc"), "proc", 0, {}, error)
+        || !mountOrError("/dev", _merged + QStringLiteral("/dev"), nullptr, MS_BIND | MS_REC, {}, error)
+        || !mountOrError("kxsim-run", _merged + QStringLiteral("/run"), "tmpfs", 0, QStringLiteral("mode=0755"), error)
+        || !mountOrError("kxsim-tmp", _merged + QStringLiteral("/tmp"), "tmpfs", 0, QStringLiteral("mode=1777"), error))
+        return false;
+    QDir().mkpath(_merged + QStringLiteral("/run/sshd"));
+    ::chmod(QFile::encodeName(_merged + QStringLiteral("/run/sshd")).constData(), 0755);
+
+    // The instrument's own folders, fresh for every run.
+    for (const char* dir : {"/media", "/home"}) {
+        if (!mountOrError("kxsim-data", _merged + QLatin1String(dir), "tmpfs", 0, QStringLiteral("mode=0755"), error))
+            return false;
+    }
+    QDir().mkpath(path(QStringLiteral("/media/hda1/projects")));
+    QDir().mkpath(path(QStringLiteral("/home/root/protocols")));
+    QDir(path(QStringLiteral("/updates"))).removeRecursively();
+    if (_options.makeUpdatesFolder)
+        QDir().mkpath(path(QStringLiteral("/updates")));
+    if (!writeBytes(path(QStringLiteral("/etc/hostname")), _options.serial.toLatin1() + '\n')) {
+        error = QStringLiteral("cannot write /etc/hostname of the simulator");
+        return false;
+    }
+
+    // The test-only root password, in a one-line shadow bound over the server's /etc/shadow.
+    auto data = std::make_unique<crypt_data>();
+    const QByteArray password = _options.password.toUtf8();
+    const char* hash = crypt_r(password.constData(), "$6$kxsimsalt$", data.get());
+    if (hash == nullptr || hash[0] == '*') {
+        error = QStringLiteral("crypt failed");
+        return false;
+    }
+    const QString shadow = _base + QStringLiteral("/shadow");
+    if (!writeBytes(shadow, QByteArray("root:") + hash + ":19000:0:99999:7:::\n", QFile::ReadOwner | QFile::WriteOwner)
+        || !mountOrError(QFile::encodeName(shadow).constData(), _merged + QStringLiteral("/etc/shadow"), nullptr, MS_BIND,
+                         {}, error))
+        return false;
+
+    // A host key of this run only.
+    bool ok = false;
+    const QString keyOutput = runTool(QStringLiteral("/usr/bin/ssh-keygen"),
+                                      {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                       QStringLiteral("-N"), QString(), QStringLiteral("-C"), QStringLiteral("kxsim"),
+                                       QStringLiteral("-f"), _base + QStringLiteral("/hostkey")},
+                                      ok);
+    if (!ok) {
+        error = QStringLiteral("ssh-keygen: %1").arg(keyOutput);
+        return false;
+    }
+    const QString fingerprint = runTool(QStringLiteral("/usr/bin/ssh-keygen"),
+                                        {QStringLiteral("-l"), QStringLiteral("-E"), QStringLiteral("sha256"),
+                                         QStringLiteral("-f"), _base + QStringLiteral("/hostkey.pub")},
+                                        ok);
+    _fingerprint = fingerprint.section(QLatin1Char(' '), 1, 1);
+    QFile key(_base + QStringLiteral("/hostkey"));
+    if (!key.open(QIODevice::ReadOnly)
+        || !writeBytes(path(QStringLiteral("/etc/ssh/kxsim_host_key")), key.readAll(),
+                       QFile::ReadOwner | QFile::WriteOwner)) {
+        error = QStringLiteral("cannot install the host key");
+        return false;
+    }
+    const QString config = QStringLiteral(
+                               "Port 22\nListenAddress %1\nHostKey /etc/ssh/kxsim_host_key\nPermitRootLogin yes\n"
+                               "PasswordAuthentication yes\nKbdInteractiveAuthentication no\nPubkeyAuthentication no\n"
+                               "AuthorizedKeysFile none\nUsePAM no\nUseDNS no\nPrintMotd no\nPrintLastLog no\n"
+                               "StrictModes no\nPidFile none\nMaxStartups 100\nMaxSessions 100\nMaxAuthTries 20\n"
+                               "Subsystem sftp internal-sftp\nLogLevel VERBOSE\n")
+                               .arg(_options.address);
+    if (!writeBytes(path(QStringLiteral("/etc/ssh/kxsim_sshd_config")), config.toLatin1())) {
+        error = QStringLiteral("cannot write the sshd configuration");
+        return false;
+    }
+    return true;
+}
+
+bool InstrumentSim::start(QString& error)
+{
+    if (isRunning())
+        return true;
+    if (const auto why = unavailableReason()) {
+        error = *why;
+        return false;
+    }
+    if (!prepareNamespace(error) || !setUpRoot(error)) {
+        tearDown();
+        return false;
+    }
+    const QByteArray root = QFile::encodeName(_merged);
+    const QByteArray log = QFile::encodeName(_base + QStringLiteral("/sshd.log"));
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        error = QStringLiteral("fork: %1").arg(systemError());
+        tearDown();
+        return false;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls until exec.
+        const int fd = ::open(log.constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0)
+            ::dup2(null, 0);
+        if (::chroot(root.constData()) != 0 || ::chdir("/") != 0)
+            ::_exit(126);
+        char* const argv[] = {const_cast<char*>("/usr/sbin/sshd"), const_cast<char*>("-D"), const_cast<char*>("-e"),
+                              const_cast<char*>("-f"), const_cast<char*>("/etc/ssh/kxsim_sshd_config"), nullptr};
+        char* const envp[] = {const_cast<char*>("PATH=/usr/sbin:/usr/bin:/sbin:/bin"), nullptr};
+        ::execve("/usr/sbin/sshd", argv, envp);
+        ::_exit(127);
+    }
+    _pid = pid;
+    QElapsedTimer waited;
+    waited.start();
+    while (!portAnswers(_options.address)) {
+        int status = 0;
+        if (::waitpid(pid_t(_pid), &status, WNOHANG) == pid_t(_pid)) {
+            _pid = 0;
+            error = QStringLiteral("sshd ended at start: %1").arg(sshdLog());
+            tearDown();
+            return false;
+        }
+        if (waited.elapsed() > 10000) {
+            error = QStringLiteral("sshd did not answer within 10 s: %1").arg(sshdLog());
+            stop();
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+void InstrumentSim::stop()
+{
+    if (_pid > 0) {
+        ::kill(pid_t(_pid), SIGTERM);
+        QElapsedTimer waited;
+        waited.start();
+        int status = 0;
+        while (::waitpid(pid_t(_pid), &status, WNOHANG) == 0) {
+            if (waited.elapsed() > 3000) {
+                ::kill(pid_t(_pid), SIGKILL);
+                ::waitpid(pid_t(_pid), &status, 0);
+                break;
+            }
+            QThread::msleep(10);
+        }
+        _pid = 0;
+    }
+    tearDown();
+}
+
+void InstrumentSim::tearDown()
+{
+    if (!_merged.isEmpty()) {
+        // Session processes sshd left (they run in its root) are ended by their PIDs.
+        for (int round = 0; round < 100; ++round) {
+            std::vector<pid_t> left;
+            QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+            while (it.hasNext()) {
+                const QString entry = it.next();
+                bool numeric = false;
+                const pid_t pid = pid_t(it.fileName().toInt(&numeric));
+                if (numeric && pid != ::getpid() && readLink(entry + QStringLiteral("/root")) == _merged)
+                    left.push_back(pid);
+            }
+            if (left.empty())
+                break;
+            for (const pid_t pid : left)
+                ::kill(pid, SIGKILL);
+            QThread::msleep(20);
+        }
+    }
+    if (_overlayMounted)
+        ::umount2(QFile::encodeName(_merged).constData(), MNT_DETACH);
+    _overlayMounted = false;
+    if (!_base.isEmpty()) {
+        ::umount2(QFile::encodeName(_base).constData(), MNT_DETACH);
+        ::rmdir(QFile::encodeName(_base).constData());
+    }
+    _base.clear();
+    _merged.clear();
+}

@@ -1,0 +1,160 @@
+// The instrument client against the in-memory fake: event sequences, error texts, switches.
+#include "common/KXException.h"
+#include "instrument/InstrumentLinkSettings.h"
+#include "instrument/KX_DataTransfer.h"
+#include "tests/instrument-sim/FakeInstrument.h"
+#include "tests/support/FakePrompter.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Events = std::vector<std::pair<QString, int>>;
+
+class ClientEvents : public ::testing::Test {
+protected:
+    void SetUp() override { InstrumentLinkSettings::setRootPassword(QStringLiteral("vesk")); }
+    void TearDown() override { InstrumentLinkSettings::setRootPassword({}); }
+
+    // A client with the given switches (report, verbose, raise), recording every event.
+    std::unique_ptr<KXClass> client(bool report = false, bool verbose = true, bool raise = false)
+    {
+        auto c = std::make_unique<KXClass>(&sftp, &ssh);
+        c->setKXError_reportError(report);
+        c->setKXError_verboseError(verbose);
+        c->setKXError_raiseExceptionOnError(raise);
+        c->setHostname(kx.host);
+        c->ProjectListIsupdated = [this](KXClass*, const QString& name, int percent) { events.emplace_back(name, percent); };
+        c->XMLIsupdated = [this](KXClass*, const QString& name, int percent) { events.emplace_back(name, percent); };
+        c->RawDataFileIsupdated = [this](KXClass*, const QString& text, int percent) { events.emplace_back(text, percent); };
+        return c;
+    }
+    void addProject(const QString& folder, int rawFiles = 0)
+    {
+        const QString p = QStringLiteral("/media/hda1/projects/") + folder;
+        kx.addFile(p + QStringLiteral("/project_name.txt"), folder.toLatin1() + "\r\n");
+        kx.addFile(p + QStringLiteral("/project.db"), QByteArray(100, 'x'));
+        for (int i = 0; i < rawFiles; ++i)
+            kx.addFile(p + QStringLiteral("/RawData/%1.raw").arg(i), QByteArray(10 + i, 'r'));
+    }
+
+    FakePrompter prompter;
+    FakeInstrument kx;
+    FakeSftp sftp{kx};
+    FakeSsh ssh{kx};
+    Events events;
+    TempFolder temp;
+};
+
+TEST_F(ClientEvents, ProjectListProgress)
+{
+    const QString pdir = QStringLiteral("/media/hda1/projects/");
+    struct Case {
+        const char* what;
+        int projects;
+        int rawFilesOfFirst;
+        bool includeRaw;
+        Events expected;
+    };
+    const std::vector<Case> cases = {
+        {"no project", 0, 0, false, {{QStringLiteral("DONE"), 100}}},
+        {"three projects", 3, 0, false, {{pdir, 0}, {pdir, 33}, {pdir, 67}, {QStringLiteral("DONE"), 100}}},
+        // Project 0 of 2 with 4 raw files: halves go to the even neighbour.
+        {"raw files", 2, 4, true,
+         {{pdir, 0}, {pdir, 12}, {pdir, 25}, {pdir, 38}, {pdir, 50}, {pdir, 50}, {QStringLiteral("DONE"), 100}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kx = FakeInstrument();
+        kx.addDir(pdir);
+        for (int i = 0; i < c.projects; ++i)
+            addProject(QStringLiteral("P%1").arg(i), i == 0 ? c.rawFilesOfFirst : 0);
+        events.clear();
+        auto kxc = client();
+        EXPECT_EQ(kxc->KXProject_updateProjectList(c.includeRaw), c.projects);
+        EXPECT_EQ(events, c.expected);
+        EXPECT_EQ(sftp.openHandles(), 0);
+    }
+}
+
+TEST_F(ClientEvents, ProjectListKeepsOnlyFoldersWithANameFileAndADatabase)
+{
+    addProject(QStringLiteral("A"), 2);
+    kx.addFile(QStringLiteral("/media/hda1/projects/NoDb/project_name.txt"), "NoDb");
+    kx.addFile(QStringLiteral("/media/hda1/projects/EmptyDb/project_name.txt"), "EmptyDb");
+    kx.addFile(QStringLiteral("/media/hda1/projects/EmptyDb/project.db"), {});
+    kx.addFile(QStringLiteral("/media/hda1/projects/NoName/project.db"), "x");
+    kx.addFile(QStringLiteral("/media/hda1/projects/loose.txt"), "x");
+    auto kxc = client();
+    ASSERT_EQ(kxc->KXProject_updateProjectList(true), 1);
+    const TKXProjdirData a = kxc->KXProject_getProjectListRecord(0);
+    EXPECT_EQ(a.ProjectName, QStringLiteral("A\r\n"));
+    EXPECT_EQ(a.dbFile, QStringLiteral("/media/hda1/projects/A/project.db"));
+    EXPECT_EQ(a.sizeOfDB, 100);
+    EXPECT_EQ(a.NDataFiles, 2);
+    EXPECT_EQ(a.totalSizeOfDataFiles, 21);
+    EXPECT_EQ(kxc->KXProject_getProjectListRecord(1).pathInKX, QString());
+    // Every project_name.txt opened is closed again, also of the folders left out.
+    EXPECT_EQ(sftp.openHandles(), 0);
+}
+
+TEST_F(ClientEvents, RawDataDownloadProgressAndExcludedNames)
+{
+    const QString raw = QStringLiteral("/media/hda1/projects/P/RawData/");
+    addProject(QStringLiteral("P"));
+    for (const char* name : {"s1/0001-000001.txt", "s1/0001-000001_1.raw", "s1/0001-000002.txt", "s2/0001-000001.txt"})
+        kx.addFile(raw + QLatin1String(name), name);
+    QStringList excluded{QStringLiteral("0001-000001.TXT")};
+    auto kxc = client();
+    ASSERT_TRUE(kxc->KXDATA_downloadNewRawDataFromProject(temp.path(), QStringLiteral("P"), excluded));
+    const QString t = QStringLiteral("Transfering rawdata: ");
+    const Events expected = {{QStringLiteral("Preparing to transfer rawdata"), 0},
+                             {t, 25}, {t, 50}, {t, 75}, {t, 100},
+                             {QStringLiteral("DONE: Finished transfering rawdata"), 100}};
+    EXPECT_EQ(events, expected);
+    // The excluded name was skipped once and taken out; the same name in s2 then came.
+    EXPECT_TRUE(excluded.isEmpty());
+    EXPECT_EQ(readFileBytes(temp.file(QStringLiteral("0001-000001.txt"))), QByteArray("s2/0001-000001.txt"));
+    EXPECT_EQ(kxc->dataDirectories().NumberOfSubdirs, 2);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).size(), 3);
+}
+
+TEST_F(ClientEvents, XmlListProgressAndCount)
+{
+    kx.addFile(QStringLiteral("/home/root/protocols/a.xml"), "<Protocol><Name>a</Name><SpreadFile>s.xml</SpreadFile></Protocol>");
+    kx.addFile(QStringLiteral("/home/root/protocols/notes.txt"), "x");
+    kx.addFile(QStringLiteral("/home/root/protocols/s.xml"), "<Spread><Name>s</Name><Cable/></Spread>");
+    auto kxc = client();
+    EXPECT_EQ(kxc->KXXML_updateXMLList(), 2);
+    const Events expected = {{QStringLiteral("a.xml"), 0}, {QStringLiteral("notes.txt"), 33},
+                             {QStringLiteral("s.xml"), 67}, {QStringLiteral("Done"), 0}};
+    EXPECT_EQ(events, expected);
+    ASSERT_EQ(kxc->metadataList().size(), 2u);
+    EXPECT_EQ(kxc->metadataList()[0].Filename, QStringLiteral("a.xml"));
+    EXPECT_TRUE(kxc->metadataList()[0].isProtocol);
+    EXPECT_TRUE(kxc->metadataList()[1].isSpread);
+}
+
+TEST_F(ClientEvents, EmptyHostnameWithTheManagersSwitches)
+{
+    auto kxc = client(true, false, true);
+    kxc->setHostname(QString());
+    EXPECT_EQ(kxc->KXComm_initComm(), 0);
+    EXPECT_FALSE(kxc->KXComm_isInitialized());
+    EXPECT_EQ(prompter.messages, (QStringList{QStringLiteral("Error"), QStringLiteral("Initialization Error")}));
+}
+
+TEST_F(ClientEvents, EmptyHostnameWithReportsVerbose)
+{
+    auto kxc = client(true, true, false);
+    kxc->setHostname(QString());
+    EXPECT_EQ(kxc->KXComm_initComm(), 0);
+    EXPECT_FALSE(kxc->KXComm_isInitialized());
+    ASSERT_GE(prompter.messages.size(), 2);
+    EXPECT_EQ(prompter.messages[0], QStringLiteral("NO HOSTNAME DEFINED"));
+    EXPECT_TRUE(prompter.messages[1].startsWith(QStringLiteral("Could not connect")));
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The libssh components and the client against the simulated instrument (a real sshd).
+#include "instrument/InstrumentLinkSettings.h"
+#include "instrument/KXRemoteSH.h"
+#include "instrument/KX_DataTransfer.h"
+#include "instrument/LibsshSftp.h"
+#include "instrument/LibsshSsh.h"
+#include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/support/FakePrompter.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// One simulator for the tests of this file that need no special server.
+class SimulatorLink : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (InstrumentSim::unavailableReason())
+            return;
+        sim = new InstrumentSim();
+        QString error;
+        startError = sim->start(error) ? QString() : error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete sim;
+        sim = nullptr;
+    }
+    void SetUp() override
+    {
+        if (const auto why = InstrumentSim::unavailableReason())
+            GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
+        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        InstrumentLinkSettings::setRootPassword(sim->password());
+        InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts")));
+        ASSERT_TRUE(sim->trustHostKey(temp.file(QStringLiteral("known_hosts"))));
+    }
+    void TearDown() override
+    {
+        InstrumentLinkSettings::setRootPassword({});
+        InstrumentLinkSettings::setKnownHostsFile({});
+    }
+    // A client with the switches of the download window (report off, verbose on, raise off).
+    std::unique_ptr<KXClass> quietClient()
+    {
+        auto client = std::make_unique<KXClass>(&sftp, &ssh);
+        client->setKXError_reportError(false);
+        client->setKXError_verboseError(true);
+        client->setKXError_raiseExceptionOnError(false);
+        client->setHostname(sim->host());
+        return client;
+    }
+
+    static inline InstrumentSim* sim = nullptr;
+    static inline QString startError;
+    FakePrompter prompter;
+    TempFolder temp;
+    LibsshSftp sftp;
+    LibsshSsh ssh;
+};
+
+TEST_F(SimulatorLink, ConnectsWithTheRightPasswordOnlyAndListsAFolder)
+{
+    ASSERT_EQ(sftp.Connect(sim->host(), 22), 1) << sftp.LastErrorText().toStdString();
+    EXPECT_EQ(sftp.AuthenticatePw(QStringLiteral("root"), QStringLiteral("wrong")), 0);
+    EXPECT_FALSE(sftp.LastErrorText().isEmpty());
+    ASSERT_EQ(sftp.Connect(sim->host(), 22), 1);
+    ASSERT_EQ(sftp.AuthenticatePw(QStringLiteral("root"), sim->password()), 1) << sftp.LastErrorText().toStdString();
+    ASSERT_EQ(sftp.InitializeSftp(), 1) << sftp.LastErrorText().toStdString();
+    ASSERT_TRUE(sim->makeDir(QStringLiteral("/media/hda1/projects/Folder")));
+    const QString handle = sftp.OpenDir(QStringLiteral("/media/hda1/projects/"));
+    ASSERT_FALSE(handle.isEmpty()) << sftp.LastErrorText().toStdString();
+    const auto listing = sftp.ReadDir(handle);
+    ASSERT_TRUE(listing.has_value());
+    QStringList names;
+    for (const auto& e : listing->entries)
+        names << e.name + QLatin1Char(':') + e.type;
+    EXPECT_TRUE(names.contains(QStringLiteral(".:directory")));
+    EXPECT_TRUE(names.contains(QStringLiteral("..:directory")));
+    EXPECT_TRUE(names.contains(QStringLiteral("Folder:directory")));
+    EXPECT_EQ(sftp.CloseHandle(handle), 1);
+    QDir(sim->path(QStringLiteral("/media/hda1/projects/Folder"))).removeRecursively();
+    EXPECT_TRUE(sim->sshdLog().contains(QStringLiteral("Failed password for root")));
+    EXPECT_FALSE(sim->sshdLog().contains(QStringLiteral("wrong")));
+}
+
+TEST_F(SimulatorLink, ExecReturnsStandardOutputOnlyAndDoesNotHangOnErrorOutput)
+{
+    KXRemoteSHClass remote(&ssh, sim->host(), QStringLiteral("root"), sim->password());
+    EXPECT_EQ(remote.cmd(QStringLiteral("printf 'a\\nb\\n'; echo oops >&2")), QStringLiteral("a\r\nb\r\n"));
+    EXPECT_EQ(remote.lastExitStatus(), 0);
+    // Only error output, twice (the second mkdir fails): empty output, no hang.
+    EXPECT_EQ(remote.cmd(QStringLiteral("/bin/mkdir /updates/x")), QString());
+    EXPECT_EQ(remote.cmd(QStringLiteral("/bin/mkdir /updates/x")), QString());
+    EXPECT_EQ(remote.lastExitStatus(), 1);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(SimulatorLink, ListsDownloadsAndMovesXmlFiles)
+{
+    sim->addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
+    sim->addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s1"), 1, 1);
+    sim->addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s2"), 1, 2);
+    auto client = quietClient();
+    ASSERT_EQ(client->KXProject_updateProjectList(true), 1);
+    const TKXProjdirData p = client->KXProject_getProjectListRecord(0);
+    EXPECT_EQ(p.ProjectName, QStringLiteral("Line 1\r\n"));
+    EXPECT_EQ(p.pathInKX, QStringLiteral("/media/hda1/projects/P1/"));
+    EXPECT_EQ(p.NDataFiles, 4);
+
+    ASSERT_TRUE(client->KXDATA_downloadFileFromProject(temp.path(), QStringLiteral("P1"), QStringLiteral("project.db")));
+    EXPECT_EQ(readFileBytes(temp.file(QStringLiteral("project.db"))),
+              sim->readFile(QStringLiteral("/media/hda1/projects/P1/project.db")));
+    QStringList excluded;
+    ASSERT_TRUE(client->KXDATA_downloadNewRawDataFromProject(temp.file(QStringLiteral("Rawdata")), QStringLiteral("P1"), excluded));
+    EXPECT_EQ(QDir(temp.file(QStringLiteral("Rawdata"))).entryList(QDir::Files).size(), 4);
+
+    const QString local = temp.write(QStringLiteral("up/a.xml"), QByteArrayLiteral("<Protocol><Name>a</Name></Protocol>"));
+    ASSERT_TRUE(client->KXProtocol_putProtocolFileByName(local, false));
+    EXPECT_EQ(sim->readFile(QStringLiteral("/home/root/protocols/a.xml")), readFileBytes(local));
+    QDir().mkpath(temp.file(QStringLiteral("down")));
+    ASSERT_TRUE(client->KXProtocol_getProtocolFileByName(QStringLiteral("a.xml"), temp.file(QStringLiteral("down"))));
+    EXPECT_EQ(readFileBytes(temp.file(QStringLiteral("down/a.xml"))), readFileBytes(local));
+    ASSERT_TRUE(client->KXProtocol_deleteProtocolFileByName(QStringLiteral("a.xml")));
+    EXPECT_FALSE(sim->exists(QStringLiteral("/home/root/protocols/a.xml")));
+    QDir(sim->path(QStringLiteral("/media/hda1/projects/P1"))).removeRecursively();
+}
+
+} // namespace
