@@ -1,5 +1,8 @@
 #include "app/KX_About.h"
 
+#include "common/UtilitySoftwareConstants.h"
+#include "core/export/MM_DataExporter.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -51,7 +54,7 @@ TfrmAboutBox::TfrmAboutBox(QWidget* owner, const QDate& fileDate) : QDialog(owne
     Image1->setPixmap(aboutPicture());
     Image1->setAlignment(Qt::AlignRight | Qt::AlignTop);
     auto* Label1 = new QLabel(QStringLiteral("Version"));
-    lblVersion = new QLabel(QStringLiteral("1.0.1"));
+    lblVersion = new QLabel(QString::fromLatin1(ProgramVersion()));
 
     QDate date = fileDate;
     if (!date.isValid())

@@ -482,5 +482,7 @@ void TfBrontavaneUtilitySoftwareMain::addDroppedFiles(const QStringList& files, 
     const QPoint point = tvProjectExplorer->viewport()->mapFromGlobal(globalPos);
     const TProjectTreeNodeData* node = nodeDataAt(tvProjectExplorer, point);
     bool handled = false;
+    const std::set<const void*> before = projectObjects(projectGroupsNode);
     projectHandler->addFiles(TStringArray(accepted.begin(), accepted.end()), node, handled);
+    revealNewProject(projectGroupsNode, before);
 }

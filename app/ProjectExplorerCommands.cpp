@@ -396,6 +396,9 @@ void TProjectExplorer::importDatabase(bool link)
     }
     // Copying a database (and its raw data) takes a while: wait cursor, no second command.
     const BusyExplorer busy(tree);
+    // The new project is shown selected in its open group, not hidden in a collapsed one.
+    const std::set<const void*> before = projectObjects(main.projectGroupsNode);
+    const auto reveal = qScopeGuard([&] { revealNewProject(main.projectGroupsNode, before); });
     try {
         if (link)
             main.projectHandler->linkDatabaseToProjectGroup(file, node.group());

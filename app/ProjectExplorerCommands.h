@@ -32,6 +32,8 @@ struct TProjectExplorerViews {
     std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
                                         TMenuController* popupController)>
         summaryView;
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&, int taskIndex)>
+        mapView;
 };
 // The program's own views.
 TProjectExplorerViews defaultProjectExplorerViews();
@@ -61,9 +63,10 @@ public:
     void tvProjectExplorerDblClick();
 
     // Task commands (context: the task popup's controller).
-    // The contact test, map, pseudosection, full-waveform and IP decay views are not part of the
+    // The contact test, pseudosection, full-waveform and IP decay views are not part of the
     // program yet: their items are shown disabled and have no command.
     void miViewInTableClick();
+    void miTaskShowonmapClick();
     void miTaskExportFilteredClick();
     void miTaskExportTxtClick();
     void miTaskExportUSFClick();

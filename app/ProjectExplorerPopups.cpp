@@ -15,7 +15,6 @@ namespace {
 
 // Views that come with later parts of the program: their items are shown, never enabled.
 constexpr bool ContactTestViewAvailable = false;
-constexpr bool MapViewAvailable = false;
 constexpr bool PseudosectionViewAvailable = false;
 constexpr bool WaveformViewAvailable = false;
 constexpr bool IPDecayViewAvailable = false;
@@ -81,7 +80,9 @@ void TProjectExplorer::buildTaskPopup()
                                 &TProjectExplorer::miViewInTableClick);
     c.initMenuItem(table, 0);
     c.initMenuItem(addInert(m, QStringLiteral("miTaskViewElectrodeContactTest"), QStringLiteral("View electrode contact test")), 1);
-    c.initMenuItem(addInert(m, QStringLiteral("miTaskShowonmap"), QStringLiteral("Show on map")), 2);
+    c.initMenuItem(addCommand(m, QStringLiteral("miTaskShowonmap"), QStringLiteral("Show on map"),
+                              &TProjectExplorer::miTaskShowonmapClick),
+                   2);
     addCommand(m, QStringLiteral("miTaskExportFiltered"), QStringLiteral("Export"), &TProjectExplorer::miTaskExportFilteredClick);
     QMenu* quick = m->addMenu(QStringLiteral("Quick Export"));
     quick->menuAction()->setObjectName(QStringLiteral("miTaskExport"));
@@ -211,7 +212,7 @@ QMenu* TProjectExplorer::tvProjectExplorerContextPopup(const QPoint& viewportPos
         const bool hasData = task->hasData();
         setEnabled(menu, "miViewInTable", hasData);
         setEnabled(menu, "miTaskViewElectrodeContactTest", ContactTestViewAvailable && task->hasElectrodeContactTestData());
-        setEnabled(menu, "miTaskShowonmap", MapViewAvailable && task->hasCoordinates());
+        setEnabled(menu, "miTaskShowonmap", task->hasCoordinates());
         setEnabled(menu, "miTaskExportFiltered", hasData);
         setEnabled(menu, "miTaskShowPseudoSection", PseudosectionViewAvailable && hasData);
         setEnabled(menu, "miTaskViewRawWaveform", WaveformViewAvailable && c._project->hasRawData() && hasData);
@@ -240,7 +241,7 @@ void TProjectExplorer::pmTaskPopupPopup()
         return;
     TMenuController& c = *main.taskPopupController;
     c.setMenuItemState(0, task->taskNDataValues() > 0);
-    c.setMenuItemState(2, MapViewAvailable && task->hasCoordinates());
+    c.setMenuItemState(2, task->hasCoordinates());
 }
 
 void TProjectExplorer::onContextMenuRequested(const QPoint& viewportPos)

@@ -60,3 +60,36 @@ void mirrorProjectGroups(QTreeWidgetItem* groupsNode, const std::vector<TProject
         tree->setUpdatesEnabled(updates);
     }
 }
+
+std::set<const void*> projectObjects(const QTreeWidgetItem* groupsNode)
+{
+    std::set<const void*> objects;
+    for (int g = 0; groupsNode && g < groupsNode->childCount(); ++g) {
+        const QTreeWidgetItem* group = groupsNode->child(g);
+        for (int p = 0; p < group->childCount(); ++p)
+            if (const TProjectTreeNodeData* data = nodeDataOf(group->child(p)))
+                objects.insert(data->object());
+    }
+    return objects;
+}
+
+bool revealNewProject(QTreeWidgetItem* groupsNode, const std::set<const void*>& before)
+{
+    QTreeWidgetItem* added = nullptr;
+    for (int g = 0; groupsNode && g < groupsNode->childCount(); ++g) {
+        QTreeWidgetItem* group = groupsNode->child(g);
+        for (int p = 0; p < group->childCount(); ++p) {
+            const TProjectTreeNodeData* data = nodeDataOf(group->child(p));
+            if (data && data->nodeKind == nodeProject && !before.count(data->object()))
+                added = group->child(p);
+        }
+    }
+    QTreeWidget* tree = groupsNode ? groupsNode->treeWidget() : nullptr;
+    if (!added || !tree)
+        return false;
+    groupsNode->setExpanded(true);
+    added->parent()->setExpanded(true);
+    tree->setCurrentItem(added);
+    tree->scrollToItem(added);
+    return true;
+}

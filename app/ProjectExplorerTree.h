@@ -6,6 +6,8 @@
 
 #include <QTreeWidgetItem>
 
+#include <set>
+
 class QTreeWidget;
 
 class TProjectExplorerItem : public QTreeWidgetItem {
@@ -22,3 +24,9 @@ const TProjectTreeNodeData* nodeDataAt(const QTreeWidget* tree, const QPoint& vi
 TProjectExplorerItem* makeFixedNode(TProjectTreeNodeKind kind);
 // Replaces the children of `groupsNode` by the handler's group nodes with their projects and tasks.
 void mirrorProjectGroups(QTreeWidgetItem* groupsNode, const std::vector<TProjectTreeNode>& nodes);
+
+// The objects of the project nodes below "Project Groups" (taken before a command that adds projects).
+std::set<const void*> projectObjects(const QTreeWidgetItem* groupsNode);
+// Brings the project that a command added into sight: the last project node whose object is not
+// in `before` becomes the selected node and its group is expanded. False when no project is new.
+bool revealNewProject(QTreeWidgetItem* groupsNode, const std::set<const void*>& before);

@@ -2,6 +2,7 @@
 #include "app/ProjectExplorerCommands.h"
 
 #include "app/ProjectSummaryToolFrame.h"
+#include "app/ShowOnMapToolFrame.h"
 #include "app/ViewInTableToolFrame.h"
 
 TProjectExplorerViews defaultProjectExplorerViews()
@@ -15,5 +16,7 @@ TProjectExplorerViews defaultProjectExplorerViews()
                        TMenuController* popupController) -> TWindowToolBaseFrame* {
         return new TProjectSummaryFrame(params, project, popupController);
     };
+    v.mapView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                   int taskIndex) -> TWindowToolBaseFrame* { return new TShowOnMapTool(params, project, taskIndex); };
     return v;
 }

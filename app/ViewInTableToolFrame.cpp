@@ -244,7 +244,7 @@ void TViewInTableTool::buildControls()
     cbCycles = addBox(boxes, QStringLiteral("cbCycles"), QStringLiteral("Cycles"));
     cbIpDelayWindow = addBox(boxes, QStringLiteral("cbIpDelayWindow"), QStringLiteral("IP delay window"));
     cbIP = addBox(boxes, QStringLiteral("cbIP"), QStringLiteral("IP (mV/V)"));
-    cbIPdelta = addBox(boxes, QStringLiteral("cbIPdelta"), QStringLiteral("IP \u0394 U (V)"));
+    cbIPdelta = addBox(boxes, QStringLiteral("cbIPdelta"), QStringLiteral("IP \u0394 U (mV)"));
     cbPInt = addBox(boxes, QStringLiteral("cbPInt"), QStringLiteral("P int (V)"));
     cbPExt = addBox(boxes, QStringLiteral("cbPExt"), QStringLiteral("P ext (V)"));
     cbTemp = addBox(boxes, QStringLiteral("cbTemp"), QStringLiteral("Temp int (C)"));

@@ -92,6 +92,7 @@ void measure(const QString& folder, int points)
 {
     kxfix::SurveyOptions options;
     options.ipPoints = points;
+    options.earthModel = true; // a realistic survey: every geometry once, values of a simple earth
     options.ipChannels = 8;
     options.ipWindows = 10;
     options.keepExpectedPoints = false;

@@ -101,6 +101,7 @@ int main(int argc, char** argv)
     }
     kxfix::SurveyOptions options;
     options.ipPoints = Points;
+    options.earthModel = true; // a realistic survey: every geometry once, values of a simple earth
     options.ipChannels = 8;
     options.ipWindows = Windows;
     options.keepExpectedPoints = false;

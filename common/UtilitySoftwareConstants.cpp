@@ -1,5 +1,10 @@
 #include "common/UtilitySoftwareConstants.h"
 
+const char* ProgramVersion()
+{
+    return KX_PROGRAM_VERSION;
+}
+
 const QStringList& DataFileExtensions()
 {
     static const QStringList table{".db", ".QEVA", ".brontavane", ".txt"};

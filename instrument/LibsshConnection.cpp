@@ -130,6 +130,9 @@ bool LibsshConnection::connect(const QString& host, int port, int timeoutMs, QSt
     unsigned int portValue = unsigned(port);
     ssh_options_set(_session, SSH_OPTIONS_PORT, &portValue);
     ssh_options_set(_session, SSH_OPTIONS_USER, "root");
+    // Requests and answers are small: without this, every request waits for the peer's delayed ACK.
+    int nodelay = 1;
+    ssh_options_set(_session, SSH_OPTIONS_NODELAY, &nodelay);
     const QByteArray knownHosts = QFile::encodeName(InstrumentLinkSettings::knownHostsFile());
     ssh_options_set(_session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
     ssh_options_set(_session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");

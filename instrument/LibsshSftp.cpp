@@ -213,6 +213,7 @@ QString LibsshSftp::OpenFile(const QString& path, const QString& access, const Q
 QString LibsshSftp::ReadFileText(const QString& handle, qint64 count, const QString& charset)
 {
     Q_UNUSED(charset);
+    _lastError.clear(); // an empty text with no error text is an empty file
     auto it = _files.find(handle);
     if (it == _files.end()) {
         fail(QStringLiteral("Invalid handle"));
@@ -276,13 +277,17 @@ int LibsshSftp::UploadFile(const QString& handle, const QString& localPath)
     return 1;
 }
 
+void LibsshSftp::drain(sftp_file file, std::deque<Request>& inFlight, std::vector<char>& buffer)
+{
+    for (const Request& rest : inFlight) {
+        sftp_seek64(file, uint64_t(rest.offset));
+        sftp_async_read(file, buffer.data(), rest.length, uint32_t(rest.id));
+    }
+    inFlight.clear();
+}
+
 bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& remotePath)
 {
-    struct Request {
-        int id;
-        qint64 offset;
-        uint32_t length;
-    };
     std::deque<Request> inFlight;
     std::vector<char> buffer(ReadChunk);
     qint64 nextOffset = 0;
@@ -300,8 +305,11 @@ bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& re
         return true;
     };
 
+    // Requests cover the size the file had when opened, plus one that finds its end (or more
+    // data, when the file grew: then reading goes on).
+    qint64 limit = size;
     while (true) {
-        while (!eof && int(inFlight.size()) < ReadsInFlight) {
+        while (!eof && int(inFlight.size()) < ReadsInFlight && nextOffset <= limit) {
             if (!issue(nextOffset, ReadChunk)) {
                 _lastError = sftpErrorText(QStringLiteral("Could not read %1").arg(remotePath));
                 return false;
@@ -312,12 +320,15 @@ bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& re
             break;
         const Request request = inFlight.front();
         inFlight.pop_front();
+        // The library answers 0 without taking the answer off its queue once it saw the end of
+        // the file; seeking clears that mark, so every answer still out is taken (a queue of
+        // stale answers would slow every later request down).
+        sftp_seek64(file, uint64_t(request.offset));
         const int n = sftp_async_read(file, buffer.data(), request.length, uint32_t(request.id));
         if (n < 0) {
             _lastError = sftpErrorText(QStringLiteral("Could not read %1").arg(remotePath));
             // The answers of the requests still out are taken and dropped.
-            for (const Request& rest : inFlight)
-                sftp_async_read(file, buffer.data(), rest.length, uint32_t(rest.id));
+            drain(file, inFlight, buffer);
             return false;
         }
         if (n == 0) {
@@ -326,11 +337,11 @@ bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& re
         }
         if (!writeAll(fd, buffer.data(), size_t(n), off_t(request.offset))) {
             _lastError = QStringLiteral("Could not write the local file: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-            for (const Request& rest : inFlight)
-                sftp_async_read(file, buffer.data(), rest.length, uint32_t(rest.id));
+            drain(file, inFlight, buffer);
             return false;
         }
         received += n;
+        limit = std::max(limit, request.offset + n);
         if (uint32_t(n) < request.length && !eof) {
             // A short answer before the end: the rest of that piece is asked for again.
             if (!issue(request.offset + n, request.length - uint32_t(n))) {
@@ -341,8 +352,7 @@ bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& re
         percent(qMin(received, size), size, last);
         if (heartbeat()) {
             _lastError = QStringLiteral("Aborted");
-            for (const Request& rest : inFlight)
-                sftp_async_read(file, buffer.data(), rest.length, uint32_t(rest.id));
+            drain(file, inFlight, buffer);
             return false;
         }
     }

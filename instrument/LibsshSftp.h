@@ -6,7 +6,9 @@
 
 #include <QElapsedTimer>
 #include <libssh/sftp.h>
+#include <deque>
 #include <map>
+#include <vector>
 
 class LibsshSftp : public SftpComponent {
 public:
@@ -40,7 +42,14 @@ private:
     bool heartbeat();
     void percent(qint64 done, qint64 total, int& last);
     void closeAll();
+    struct Request {
+        int id;
+        qint64 offset;
+        uint32_t length;
+    };
     bool download(sftp_file file, int fd, qint64 size, const QString& remotePath);
+    // Takes (and drops) the answers of the requests still out.
+    static void drain(sftp_file file, std::deque<Request>& inFlight, std::vector<char>& buffer);
 
     LibsshConnection _connection;
     sftp_session _sftp = nullptr;

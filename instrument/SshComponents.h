@@ -51,7 +51,8 @@ public:
     // "createNew". The handle text is empty on failure.
     virtual QString OpenFile(const QString& path, const QString& access, const QString& disposition) = 0;
     // The text of the file from the handle's position, at most `count` bytes; "ansi" decodes UTF-8
-    // and falls back to Windows-1252. Empty (with LastErrorText) on failure.
+    // and falls back to Windows-1252. Empty with LastErrorText set on failure; an empty file gives
+    // an empty text with an empty LastErrorText.
     virtual QString ReadFileText(const QString& handle, qint64 count, const QString& charset) = 0;
     virtual int UploadFile(const QString& handle, const QString& localPath) = 0;
     // Downloads into a temporary file beside localPath that replaces it only when complete: a

@@ -54,18 +54,26 @@ int main(int argc, char** argv)
 
         // Project folders as the instrument leaves them, somewhere outside the storage folder.
         const QString field = home + QStringLiteral("/field-data");
+        // Surveys of a realistic size over a simple earth: a layered ground with a conductive,
+        // polarisable body, so that the tables, exports and pseudosections show real structure.
         kxfix::SurveyOptions riverside;
-        riverside.ipPoints = 60;
+        riverside.earthModel = true;
+        riverside.ipPoints = 672;   // dipole-dipole, 48 electrodes, 8 receivers, three dipole lengths
         riverside.ipChannels = 8;
         riverside.ipWindows = 10;
-        riverside.resPoints = 40;
-        riverside.boreholeMeasures = 15;
-        riverside.gridPoints = 36;
+        riverside.resPoints = 360;  // pole-dipole (every fifth point pole-pole), 6 receivers
+        riverside.resChannels = 6;
+        riverside.boreholeMeasures = 60; // 20 depths, 0.5 m apart: temperature, short and long normal
+        riverside.gridPoints = 576; // 12 x 12 grid, dipole-dipole lines in both directions
         const kxfix::ProjectFolder stored =
             kxfix::makeProjectFolder(field, QStringLiteral("KX_20260611_Riverside"), QStringLiteral("Riverside"), riverside);
         kxfix::SurveyOptions quarry;
-        quarry.ipPoints = 32;
+        quarry.earthModel = true;
+        quarry.ipPoints = 256;
         quarry.ipWindows = 6;
+        quarry.resPoints = 120;
+        quarry.boreholeMeasures = 30;
+        quarry.gridPoints = 200;
         const kxfix::ProjectFolder linked =
             kxfix::makeProjectFolder(field, QStringLiteral("KX_20260612_Quarry"), QStringLiteral("Quarry"), quarry);
 

@@ -4,7 +4,9 @@
 #include "app/framework/WindowToolBase.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -72,13 +74,25 @@ void TfDockableWindow::init(TWindowToolBaseFrame* frame_)
     resize(825, 478);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The two buttons lie under the view, which fills the window; they carry no action.
+    layout->setSpacing(0);
+    // "Close" carries no action and stays hidden. The float/dock button shows only while the window
+    // floats, in a bar above the view, as its visible way back into the tab host ("Dock").
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnClose->setGeometry(89, 8, 69, 23);
     btnClose->hide();
-    btnFloatDock = new QPushButton(this);
-    btnFloatDock->setGeometry(742, 8, 75, 23);
-    btnFloatDock->hide();
+    dockBar = new QWidget(this);
+    auto* bar = new QHBoxLayout(dockBar);
+    bar->setContentsMargins(8, 4, 8, 4);
+    bar->addStretch(1);
+    btnFloatDock = new QPushButton(dockBar);
+    btnFloatDock->setMinimumWidth(75);
+    bar->addWidget(btnFloatDock);
+    dockBar->hide();
+    layout->addWidget(dockBar);
+    connect(btnFloatDock, &QPushButton::clicked, this, [this] {
+        if (!isDockedBool)
+            DockToParent();
+    });
     frame = frame_;
     frame->setDockableWindow(this);
     setWindowTitle(frame->getCaption());
@@ -96,10 +110,35 @@ void TfDockableWindow::placeFrame(TWindowToolBaseFrame* frame_)
     layout()->addWidget(frame_);
 }
 
+void TfDockableWindow::setDockSite(QTabWidget* tabController)
+{
+    dockSite = tabController;
+}
+
+QTabWidget* TfDockableWindow::getDockSite() const
+{
+    return dockSite.data();
+}
+
 void TfDockableWindow::DockToParent()
 {
-    if (dockSite)
+    if (!dockSite || isDockedBool)
+        return;
+    // The program's tab host keeps its lists of docked and floating windows in step.
+    if (auto* host = qobject_cast<TDockableWindowControl*>(dockSite.data()))
+        host->dockWindow(this);
+    else
         ManualDock(dockSite);
+}
+
+void TfDockableWindow::closeEvent(QCloseEvent* event)
+{
+    if (!isDockedBool && dockSite) {
+        event->ignore();
+        DockToParent();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 bool TfDockableWindow::ManualDock(QTabWidget* newDockSite)
@@ -130,6 +169,7 @@ void TfDockableWindow::markDocked()
 {
     btnFloatDock->setText(QStringLiteral("Float"));
     btnFloatDock->setToolTip(QStringLiteral("Popups the window."));
+    dockBar->hide();
     isDockedBool = true;
     if (frame)
         frame->handleWasDocked();
@@ -139,6 +179,7 @@ void TfDockableWindow::markFloating()
 {
     btnFloatDock->setText(QStringLiteral("Dock"));
     btnFloatDock->setToolTip(QStringLiteral("Reinserts the window into the main window."));
+    dockBar->show();
     isDockedBool = false;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect area = frameGeometry();

@@ -44,6 +44,8 @@ TDockableWindowControl::~TDockableWindowControl()
 
 void TDockableWindowControl::watchCaption(TfDockableWindow* page)
 {
+    // One connection per window, however often it is docked again.
+    disconnect(page, &QWidget::windowTitleChanged, this, nullptr);
     connect(page, &QWidget::windowTitleChanged, this, [this, page](const QString& title) {
         const int i = indexOf(page);
         if (i >= 0)
@@ -110,6 +112,9 @@ void TDockableWindowControl::popupWindow(TfDockableWindow* page)
         LogError(QStringLiteral("Window not found"), ErrorCode::WindowNotFound, true, false);
         return;
     }
+    // The floating window's way back leads into the tab host it came from.
+    if (!page->getDockSite())
+        page->setDockSite(this);
     page->ManualFloat(QRect(0, 0, width(), height()));
     // A docked-only view refuses to float and stays in the docked list.
     if (page->isDocked())
@@ -129,11 +134,13 @@ void TDockableWindowControl::dockWindow(TfDockableWindow* page)
         LogError(QStringLiteral("Window not found"), ErrorCode::WindowNotFound, true, false);
         return;
     }
-    page->ManualDock(this);
     floatingWindows.removeAll(page);
     dockedWindows.append(page);
+    page->ManualDock(this);
     setTabToolTip(indexOf(page), page->getHint());
     watchCaption(page);
+    page->show();
+    activateLastPage();
 }
 
 QList<TfDockableWindow*> TDockableWindowControl::getFloatingWindows() const

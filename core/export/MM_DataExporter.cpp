@@ -253,6 +253,15 @@ void appendCell(ExportTextFile& out, const TTaskDataset& ds, const Column& c, in
 
 } // namespace
 
+double smallestElectrodeSpacing(const TPosition& spacing)
+{
+    double smallest = 0;
+    for (const double v : {spacing.X, spacing.Y, spacing.Z})
+        if (v > 0 && (smallest == 0 || v < smallest))
+            smallest = v;
+    return smallest;
+}
+
 void TDataExporter::ExportToTxt(const QString& filename, const QString& projectName, const TExportTask& task,
                                 bool doExportSettings)
 {
@@ -266,9 +275,7 @@ void TDataExporter::ExportToTxt(const QString& filename, const QString& projectN
         out.line(QStringLiteral("Task name: ") + singleLine(task.name));
         out.ascii("ArrayCode: ").integer(task.arrayCode).endLine();
         out.line(QStringLiteral("Time: ") + ExportText::dateTimeText(task.time));
-        out.ascii("Smallest electrode spacing: ")
-            .general(std::min({task.spacing.X, task.spacing.Y, task.spacing.Z}))
-            .endLine();
+        out.ascii("Smallest electrode spacing: ").general(smallestElectrodeSpacing(task.spacing)).endLine();
         for (const TGenericSetting& s : task.taskSettings)
             if (s.Setting != QLatin1String("ElectrodeSpacing"))
                 out.line(singleLine(s.Setting) + QStringLiteral(": ") + singleLine(s.Value));

@@ -17,6 +17,10 @@ extern const char* const MakerWebAddress;
 // The web map page that the USF comment line links to; the query "lat,lon" follows.
 extern const char* const MapQueryAddress;
 
+// The smallest electrode spacing of a task: the smallest component that is not 0 (a line has one
+// spacing along x and 0 across it); 0 only when all three are 0.
+double smallestElectrodeSpacing(const TPosition& spacing);
+
 // What the writers read of a task besides its dataset. The task model fills it; tests build it.
 struct TExportTask {
     QString name;

@@ -3,6 +3,7 @@
 #include "core/export/ExportText.h"
 #include "common/KXException.h"
 #include "common/UserPrompter.h"
+#include "common/UtilitySoftwareConstants.h"
 
 #include <cmath>
 
@@ -42,7 +43,7 @@ bool TDataExporter::ExportToUSF(const QString& Filename, const TExportTask& task
     out.asciiLine("//END");
     out.endLine();
     out.ascii("! ").asciiLine(MakerWebAddress);
-    out.asciiLine("! File created by QEVA Brontavane KX Utility Software ver: 1.0.1");
+    out.ascii("! File created by QEVA Brontavane KX Utility Software ver: ").asciiLine(ProgramVersion());
     out.line(QStringLiteral("! Data measured by QEVA Brontavane KX S/N: ") + singleLine(Header.InstrumentID));
     out.line(QStringLiteral("! Instrument software version: ") + singleLine(Header.SoftwareVersion));
     out.line(QStringLiteral("! Project: ") + singleLine(Header.ProjectName));

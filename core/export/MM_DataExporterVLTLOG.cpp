@@ -4,6 +4,7 @@
 #include "core/export/ExportText.h"
 #include "common/FloatText.h"
 #include "common/KXException.h"
+#include "common/UtilitySoftwareConstants.h"
 
 #include <array>
 #include <cmath>
@@ -161,7 +162,7 @@ bool TDataExporter::ExportToVLTLOG(const QString& Filename, const TExportTask& t
     out.endLine();
     out.asciiLine("# File created by QEVA Brontavane ToolBox");
     out.ascii("# ").asciiLine(MakerWebAddress);
-    out.asciiLine("# Software version: 0.1.7");
+    out.ascii("# Software version: ").asciiLine(ProgramVersion());
     out.line(QStringLiteral("# Project:") + singleLine(projectName));
     out.line(QStringLiteral("# Task:\t") + singleLine(task.name));
     out.line(QStringLiteral("# ") + dateTime);

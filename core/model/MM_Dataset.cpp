@@ -17,7 +17,7 @@ const std::array<const char16_t*, DataType::Count> kTitles = {
     u"M(x)", u"M(y)", u"M(z)", u"N(x)", u"N(y)", u"N(z)",
     u"F(x)", u"F(y)", u"F(z)", u"Note",
     u"I(mA)", u"Uout(V)", u"U(V)", u"R(\u03A9)", u"Var(%)", u"Rho-a(\u03A9m)", u"Cycles",
-    u"IP Delay Window(mV/V)", u"IP #?NUMBER?(mV/V)", u"IP \u0394 U #?NUMBER?(V)",
+    u"IP Delay Window(mV/V)", u"IP #?NUMBER?(mV/V)", u"IP \u0394 U #?NUMBER?(mV)",
     u"Pint(V)", u"Pext(V)", u"T int(\u00B0C)", u"T log(\u00B0C)", u"Latitude", u"Longitude",
     u"Pos. Quality"};
 

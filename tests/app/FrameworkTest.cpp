@@ -150,6 +150,51 @@ TEST_F(Framework, PoppingOutTheMiddleTabKeepsListAndTabsInStep)
     (void)c;
 }
 
+TEST_F(Framework, AFloatingWindowShowsItsWayBackAndItsDockButtonOrCloseBoxDocksIt)
+{
+    open(QStringLiteral("A"));
+    // The way back leads into the tab host the window came from, also for a window made without one.
+    auto* b = new TfDockableWindow(new RecordingFrame(QStringLiteral("B"), &log));
+    host.addPage(b);
+    open(QStringLiteral("C"));
+    host.show();
+
+    struct Case {
+        const char* what;
+        std::function<void(TfDockableWindow*)> dockBack;
+    };
+    const Case cases[] = {
+        {"its Dock button", [](TfDockableWindow* w) { w->floatDockButton()->click(); }},
+        {"its close box", [](TfDockableWindow* w) { EXPECT_FALSE(w->close()); }},
+    };
+    for (const Case& c : cases) {
+        host.popupWindow(host.getPageIndex(b));
+        ASSERT_FALSE(b->isDocked()) << c.what;
+        EXPECT_TRUE(b->floatDockButton()->isVisible()) << c.what;
+        EXPECT_EQ(b->floatDockButton()->text(), QStringLiteral("Dock")) << c.what;
+        // The view lies below the button, not under it.
+        EXPECT_GE(b->getFrame()->geometry().top(), b->floatDockButton()->mapTo(b, QPoint(0, b->floatDockButton()->height())).y())
+            << c.what;
+
+        log.clear();
+        c.dockBack(b);
+        expectListMatchesTabs();
+        EXPECT_TRUE(b->isDocked()) << c.what;
+        EXPECT_FALSE(b->isWindow()) << c.what;
+        EXPECT_TRUE(host.getFloatingWindows().isEmpty()) << c.what;
+        EXPECT_EQ(captions().last(), QStringLiteral("B")) << c.what;
+        EXPECT_EQ(host.currentWidget(), b) << c.what;
+        EXPECT_EQ(host.tabToolTip(host.count() - 1), QStringLiteral("B hint")) << c.what;
+        EXPECT_FALSE(b->floatDockButton()->isVisible()) << c.what;
+        EXPECT_EQ(log, (QStringList{"B:docked-or-floated"})) << c.what;
+    }
+    // Docked again, the caption still follows the view, once.
+    b->getFrame()->setCaption(QStringLiteral("B renamed"));
+    EXPECT_EQ(captions(), (QStringList{"A", "C", "B renamed"}));
+    // A docked window's close box is the tab host's business: nothing docks twice.
+    EXPECT_TRUE(fake.messages.isEmpty());
+}
+
 TEST_F(Framework, DockedOnlyViewRefusesToFloat)
 {
     TfDockableWindow* a = open(QStringLiteral("A"));

@@ -1,5 +1,6 @@
 // The explorer's commands for groups, projects and tasks, through its popups and double clicks.
 #include "tests/app/ProjectExplorerSupport.h"
+#include "app/ProjectExplorerTree.h"
 
 #include "core/model/GlobalVariables.h"
 #include "core/model/InternalProject.h"
@@ -494,6 +495,28 @@ TEST(ExplorerImport, ImportCopiesAndLinkPointsAndTheLastFolderFollows)
 
     ASSERT_EQ(world.group(0)->childCount(), 2);
     const auto& projects = world.handler().ProjectGroups().front()->ProjectsList();
+    // After each command the new project is in sight: selected, in its expanded group.
+    struct Reveal {
+        const char* what;
+        const char* command;
+        QString file;
+    };
+    const Reveal reveals[] = {{"import", "miProjectGroupNewProject", stored}, {"link", "miProjectLinkDatabase", linked}};
+    for (const Reveal& r : reveals) {
+        world.group(0)->setExpanded(false);
+        world.tree().setCurrentItem(world.groupsNode());
+        world.prompter.fileAnswers.push_back(r.file);
+        world.prompter.answers.push_back(PromptAnswer::No);
+        ASSERT_TRUE(world.choose(world.group(0), QString::fromLatin1(r.command))) << r.what;
+        ASSERT_NE(world.tree().currentItem(), nullptr) << r.what;
+        const int last = world.group(0)->childCount() - 1;
+        EXPECT_EQ(world.tree().currentItem(), world.project(0, last)) << r.what;
+        EXPECT_TRUE(world.group(0)->isExpanded()) << r.what;
+        EXPECT_FALSE(world.project(0, last)->isExpanded()) << r.what;
+        EXPECT_EQ(nodeDataOf(world.tree().currentItem())->object(), projects.back().get()) << r.what;
+    }
+    world.prompter.answers.clear();
+    ASSERT_EQ(projects.size(), 4u);
     EXPECT_FALSE(projects[0]->isLinked());
     EXPECT_TRUE(projects[0]->hasRawData());
     EXPECT_TRUE(QFileInfo(projects[0]->getPath() + QStringLiteral("/project.db")).isFile());

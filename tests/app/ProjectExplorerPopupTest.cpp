@@ -40,6 +40,13 @@ const QMap<QString, bool> taskWithData{{"miViewInTable", true},
                                        {"miTaskViewRawWaveform", false},
                                        {"miViewIPDecayCurves", false}};
 
+// A task with a GPS position can also be shown on the map.
+QMap<QString, bool> withMap(QMap<QString, bool> items)
+{
+    items[QStringLiteral("miTaskShowonmap")] = true;
+    return items;
+}
+
 QMap<QString, bool> allOff(QMap<QString, bool> items)
 {
     for (auto it = items.begin(); it != items.end(); ++it)
@@ -65,10 +72,10 @@ const PopupCase popupCases[] = {
     {"LinkedProject",
      [](const PopupWorld& w) { return w.project(0, 1); },
      {{"miProjectSummary", true}, {"miProjectRename", false}, {"miProjectRemove", true}, {"miProjectOpenExplorer", true}}},
-    {"IpLineTask", [](const PopupWorld& w) { return w.task(0, 0, 0); }, taskWithData},
-    {"ResistivityTask", [](const PopupWorld& w) { return w.task(0, 0, 1); }, taskWithData},
+    {"IpLineTask", [](const PopupWorld& w) { return w.task(0, 0, 0); }, withMap(taskWithData)},
+    {"ResistivityTask", [](const PopupWorld& w) { return w.task(0, 0, 1); }, withMap(taskWithData)},
     {"BoreholeTask", [](const PopupWorld& w) { return w.task(0, 0, 2); }, taskWithData},
-    {"LinkedProjectTask", [](const PopupWorld& w) { return w.task(0, 1, 3); }, taskWithData},
+    {"LinkedProjectTask", [](const PopupWorld& w) { return w.task(0, 1, 3); }, withMap(taskWithData)},
     {"TaskWithoutData", [](const PopupWorld& w) { return w.task(0, 0, 4); }, allOff(taskWithData)},
 };
 

@@ -160,6 +160,9 @@ TEST_F(ProjectLists, DropOnAGroupAddsTheDatabaseAndADropBesideTheExplorerAddsNot
     ASSERT_EQ(groupNode->childCount(), 1) << fake.log.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(groupNode->child(0)->text(0), QStringLiteral("A) North field"));
     EXPECT_EQ(fake.questions, (QStringList{"Do you also wish to copy raw files?"}));
+    // The dropped project is in sight: selected in its expanded group.
+    EXPECT_TRUE(groupNode->isExpanded());
+    EXPECT_EQ(window.projectExplorer()->currentItem(), groupNode->child(0));
 }
 
 TEST_F(ProjectLists, StorageChangeShowsTheNewFoldersGroupsAndWritesNoListIntoTheWrongFolder)

@@ -33,7 +33,7 @@ namespace {
 const QStringList kTitles = {
     "Time", "MeasID", "DPID", "Channel", "A(x)", "A(y)", "A(z)", "B(x)", "B(y)", "B(z)", "M(x)", "M(y)", "M(z)",
     "N(x)", "N(y)", "N(z)", "F(x)", "F(y)", "F(z)", "Note", "I(mA)", "Uout(V)", "U(V)", "R(\u03A9)", "Var(%)",
-    "Rho-a(\u03A9m)", "Cycles", "IP Delay Window(mV/V)", "IP #?(mV/V)", "IP \u0394 U #?(V)", "Pint(V)", "Pext(V)",
+    "Rho-a(\u03A9m)", "Cycles", "IP Delay Window(mV/V)", "IP #?(mV/V)", "IP \u0394 U #?(mV)", "Pint(V)", "Pext(V)",
     "T int(\u00B0C)", "T log(\u00B0C)", "Latitude", "Longitude"};
 
 QStringList expectedHeaders(int windows, bool ip, bool current, bool voltage)
@@ -191,7 +191,7 @@ TEST_P(TableViewBoxes, EachBoxHidesExactlyItsOwnColumns)
         {view.cbCycles, {"Cycles"}},
         {view.cbIpDelayWindow, {"IP Delay Window(mV/V)"}},
         {view.cbIP, {"IP #1(mV/V)", "IP #2(mV/V)", "IP #3(mV/V)"}},
-        {view.cbIPdelta, {"IP \u0394 U #1(V)", "IP \u0394 U #2(V)", "IP \u0394 U #3(V)"}},
+        {view.cbIPdelta, {"IP \u0394 U #1(mV)", "IP \u0394 U #2(mV)", "IP \u0394 U #3(mV)"}},
         {view.cbPInt, {"Pint(V)"}},
         {view.cbPExt, {"Pext(V)"}},
         {view.cbTemp, {"T int(\u00B0C)"}},

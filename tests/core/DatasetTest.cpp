@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{23, 0, "R(Ω)"}, TitleCase{24, 0, "Var(%)"}, TitleCase{25, 0, "Rho-a(Ωm)"},
                       TitleCase{26, 0, "Cycles"}, TitleCase{27, 5, "IP Delay Window(mV/V)"},
                       TitleCase{28, 3, "IP #3(mV/V)"}, TitleCase{28, 12, "IP #12(mV/V)"},
-                      TitleCase{29, 2, "IP Δ U #2(V)"}, TitleCase{30, 0, "Pint(V)"},
+                      TitleCase{29, 2, "IP Δ U #2(mV)"}, TitleCase{30, 0, "Pint(V)"},
                       TitleCase{31, 0, "Pext(V)"}, TitleCase{32, 0, "T int(°C)"}, TitleCase{33, 0, "T log(°C)"},
                       TitleCase{34, 0, "Latitude"}, TitleCase{35, 0, "Longitude"},
                       TitleCase{36, 0, "Pos. Quality"}, TitleCase{37, 1, ""}, TitleCase{40, 1, ""},

@@ -33,6 +33,18 @@ struct ExportTest : ::testing::Test {
 
 // ---- text table ----
 
+TEST(ExportSpacing, SmallestElectrodeSpacingIsTheSmallestComponentThatIsNotZero)
+{
+    struct Case {
+        TPosition spacing;
+        double smallest;
+    };
+    const Case cases[] = {{{5, 0, 0}, 5},       {{1, 0, 0}, 1},     {{2, 3, 0}, 2},  {{0, 0, 0.1}, 0.1},
+                          {{3, 2, 0.5}, 0.5},   {{0, 0, 0}, 0},     {{0, 4, 0}, 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(smallestElectrodeSpacing(c.spacing), c.smallest) << c.spacing.X << " " << c.spacing.Y << " " << c.spacing.Z;
+}
+
 TEST_F(ExportTest, TextTableLayoutByteForByte)
 {
     TExportTask task = lineTask(3, 2);
@@ -49,7 +61,7 @@ TEST_F(ExportTest, TextTableLayoutByteForByte)
                                  "Task name: Line 1\r\n"
                                  "ArrayCode: 11\r\n"
                                  "Time: 2026-03-04 13:30:00\r\n"
-                                 "Smallest electrode spacing: 0\r\n"
+                                 "Smallest electrode spacing: 1\r\n"
                                  "Operator: Field crew\r\n"
                                  "Protocol: DD-2m\r\n"
                                  "Measurement mode: IP\r\n"

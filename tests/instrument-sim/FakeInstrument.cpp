@@ -149,6 +149,7 @@ QString FakeSftp::OpenFile(const QString& path, const QString& access, const QSt
 QString FakeSftp::ReadFileText(const QString& handle, qint64 count, const QString&)
 {
     _kx.calls.append(QStringLiteral("ReadFileText"));
+    _error.clear();
     auto it = _handles.find(handle);
     if (it == _handles.end() || it->second.dir) {
         fail(QStringLiteral("Invalid handle"));

@@ -285,13 +285,19 @@ bool InstrumentSim::setUpRoot(QString& error)
         error = QStringLiteral("cannot install the host key");
         return false;
     }
-    const QString config = QStringLiteral(
+    QString config = QStringLiteral(
                                "Port 22\nListenAddress %1\nHostKey /etc/ssh/kxsim_host_key\nPermitRootLogin yes\n"
                                "PasswordAuthentication yes\nKbdInteractiveAuthentication no\nPubkeyAuthentication no\n"
                                "AuthorizedKeysFile none\nUsePAM no\nUseDNS no\nPrintMotd no\nPrintLastLog no\n"
                                "StrictModes no\nPidFile none\nMaxStartups 100\nMaxSessions 100\nMaxAuthTries 20\n"
                                "Subsystem sftp internal-sftp\nLogLevel VERBOSE\n")
                                .arg(_options.address);
+    if (!_options.authorizedKey.isEmpty()) {
+        config.replace(QStringLiteral("PubkeyAuthentication no\nAuthorizedKeysFile none\n"),
+                       QStringLiteral("PubkeyAuthentication yes\nAuthorizedKeysFile /etc/ssh/kxsim_authorized_keys\n"));
+        writeBytes(path(QStringLiteral("/etc/ssh/kxsim_authorized_keys")), _options.authorizedKey.toLatin1() + '\n');
+    }
+    config += _options.extraConfig + QLatin1Char('\n');
     if (!writeBytes(path(QStringLiteral("/etc/ssh/kxsim_sshd_config")), config.toLatin1())) {
         error = QStringLiteral("cannot write the sshd configuration");
         return false;
@@ -378,24 +384,44 @@ void InstrumentSim::stop()
     tearDown();
 }
 
+std::vector<qint64> InstrumentSim::processesInRoot(qint64 except) const
+{
+    std::vector<qint64> found;
+    if (_merged.isEmpty())
+        return found;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        bool numeric = false;
+        const qint64 pid = it.fileName().toLongLong(&numeric);
+        if (numeric && pid != ::getpid() && pid != except && readLink(entry + QStringLiteral("/root")) == _merged)
+            found.push_back(pid);
+    }
+    return found;
+}
+
+void InstrumentSim::killSessions() const
+{
+    for (int round = 0; round < 100; ++round) {
+        const std::vector<qint64> left = processesInRoot(_pid);
+        if (left.empty())
+            return;
+        for (const qint64 pid : left)
+            ::kill(pid_t(pid), SIGKILL);
+        QThread::msleep(20);
+    }
+}
+
 void InstrumentSim::tearDown()
 {
     if (!_merged.isEmpty()) {
         // Session processes sshd left (they run in its root) are ended by their PIDs.
         for (int round = 0; round < 100; ++round) {
-            std::vector<pid_t> left;
-            QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-            while (it.hasNext()) {
-                const QString entry = it.next();
-                bool numeric = false;
-                const pid_t pid = pid_t(it.fileName().toInt(&numeric));
-                if (numeric && pid != ::getpid() && readLink(entry + QStringLiteral("/root")) == _merged)
-                    left.push_back(pid);
-            }
+            const std::vector<qint64> left = processesInRoot(0);
             if (left.empty())
                 break;
-            for (const pid_t pid : left)
-                ::kill(pid, SIGKILL);
+            for (const qint64 pid : left)
+                ::kill(pid_t(pid), SIGKILL);
             QThread::msleep(20);
         }
     }

@@ -28,6 +28,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class InstrumentSim {
 public:
@@ -36,6 +37,8 @@ public:
         QString serial = QStringLiteral("KX1234");     // first line of /etc/hostname
         QString password = QStringLiteral("sim-only-root-pw");
         bool makeUpdatesFolder = true;                 // /updates exists at start
+        QString authorizedKey;   // a public key root may also log in with (OpenSSH's own client)
+        QString extraConfig;     // more sshd_config lines (e.g. "Ciphers ...")
     };
 
     InstrumentSim();
@@ -77,9 +80,13 @@ public:
 
     // What sshd wrote (LogLevel VERBOSE: logins, sessions, sftp).
     QString sshdLog() const;
+    // Kills every connection's server processes (not the listener): the peer dies mid-transfer.
+    void killSessions() const;
 
 private:
     bool setUpRoot(QString& error);
+    // PIDs of the processes running in the server's root, but `except`.
+    std::vector<qint64> processesInRoot(qint64 except) const;
     void tearDown();
 
     Options _options;

@@ -130,4 +130,79 @@ TEST_F(SimulatorLink, ListsDownloadsAndMovesXmlFiles)
     QDir(sim->path(QStringLiteral("/media/hda1/projects/P1"))).removeRecursively();
 }
 
+TEST_F(SimulatorLink, PutGetAndRemoveGiveTheirFailureTexts)
+{
+    auto client = quietClient();
+    client->setKXError_reportError(true);
+    const QString notes = temp.write(QStringLiteral("notes.txt"), "n");
+    EXPECT_FALSE(client->KXProtocol_putProtocolFileByName(notes, false));
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Source File error: ") + notes});
+
+    ASSERT_TRUE(sim->writeFile(QStringLiteral("/home/root/protocols/p.xml"), "old"));
+    const QString local = temp.write(QStringLiteral("p.xml"), "<Protocol><Name>new</Name><SpreadFile>s</SpreadFile></Protocol>");
+    prompter.messages.clear();
+    EXPECT_FALSE(client->KXProtocol_putProtocolFileByName(local, false));
+    ASSERT_EQ(prompter.messages.size(), 3);
+    EXPECT_EQ(prompter.messages[0], QStringLiteral("File exists or could not open file "));
+    EXPECT_EQ(sim->readFile(QStringLiteral("/home/root/protocols/p.xml")), QByteArray("old"));
+    EXPECT_TRUE(client->KXProtocol_putProtocolFileByName(local, true));
+    EXPECT_EQ(sim->readFile(QStringLiteral("/home/root/protocols/p.xml")), readFileBytes(local));
+
+    // The summary of one file, fully analysed.
+    const TKXData summary = client->KXXML_updateXMLForFile(QStringLiteral("p.xml"));
+    EXPECT_EQ(summary.Filename, QStringLiteral("p.xml"));
+    EXPECT_EQ(summary.Name, QStringLiteral("new"));
+    EXPECT_TRUE(summary.isProtocol);
+    prompter.messages.clear();
+    client->KXXML_updateXMLForFile(QStringLiteral("p.txt"));
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Could not open file for analysis")});
+
+    // "readme" has no .xml: the removal goes to the folder itself and fails.
+    prompter.messages.clear();
+    EXPECT_FALSE(client->KXProtocol_deleteProtocolFileByName(QStringLiteral("readme")));
+    EXPECT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(sim->exists(QStringLiteral("/home/root/protocols")));
+    EXPECT_TRUE(client->KXSpread_deleteSpreadFileByName(QStringLiteral("p.xml")));
+    EXPECT_FALSE(sim->exists(QStringLiteral("/home/root/protocols/p.xml")));
+    prompter.messages.clear();
+    EXPECT_FALSE(client->KXProtocol_getProtocolFileByName(QStringLiteral("p.xml"), temp.path()));
+    EXPECT_EQ(prompter.messages.size(), 1);
+    EXPECT_FALSE(QFile::exists(temp.file(QStringLiteral("p.xml.part"))));
+
+    // Update packages: only plain names go to the instrument.
+    const QString hostile = temp.write(QStringLiteral("a;reboot;.tar"), "t");
+    prompter.messages.clear();
+    EXPECT_FALSE(client->KXUpgrade_uploadUpgradeArchive(hostile, true));
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Archive name error: ") + hostile});
+    const QString package = temp.write(QStringLiteral("sw-2.1.tar"), "package");
+    EXPECT_TRUE(client->KXUpgrade_uploadUpgradeArchive(package, true));
+    EXPECT_EQ(sim->readFile(QStringLiteral("/updates/sw-2.1.tar")), QByteArray("package"));
+}
+
+TEST_F(SimulatorLink, SpreadAndProtocolListsAndTheSerialNumber)
+{
+    sim->writeFile(QStringLiteral("/home/root/protocols/proto.xml"),
+                   "<Protocol><Name> P </Name><SpreadFile>s.xml</SpreadFile><Measure><Tx> 1 2 </Tx><Rx> 3 4 </Rx></Measure></Protocol>");
+    sim->writeFile(QStringLiteral("/home/root/protocols/s.xml"),
+                   "<Spread><Name>S</Name><Cable><Electrode><Id>1</Id><SwitchAddress>7</SwitchAddress></Electrode></Cable></Spread>");
+    sim->writeFile(QStringLiteral("/home/root/protocols/other.txt"), "x");
+    auto client = quietClient();
+    client->setKXProtocol_analyzeProtocols(true);
+    client->setKXSpread_analyzeSpreads(true);
+    ASSERT_EQ(client->KXProtocol_updateProtocolList(), 1);
+    const TKXData p = client->KXProtocol_getProtocolListRecord(0);
+    EXPECT_EQ(p.Filename, QStringLiteral("proto.xml"));
+    EXPECT_EQ(p.minTX, 1);
+    EXPECT_EQ(p.maxRX, 4);
+    ASSERT_EQ(client->KXSpread_updateSpreadList(), 1);
+    const TKXData s = client->KXSpread_getSpreadListRecord(0);
+    EXPECT_EQ(s.cableConfig, QStringLiteral("1"));
+    EXPECT_EQ(s.maxSwitchAddress, 7);
+
+    ASSERT_TRUE(client->downloadBrontavaneSerialNumberFile(temp.path()));
+    EXPECT_EQ(readFileBytes(temp.file(QStringLiteral("serialnumber.txt"))), sim->serial().toLatin1() + '\n');
+    for (const char* name : {"proto.xml", "s.xml", "other.txt"})
+        QFile::remove(sim->path(QStringLiteral("/home/root/protocols/") + QLatin1String(name)));
+}
+
 } // namespace

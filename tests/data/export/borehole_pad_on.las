@@ -4,7 +4,7 @@
 
 # File created by QEVA Brontavane ToolBox
 # https://www.brontavane.example
-# Software version: 0.1.7
+# Software version: 1.0.1
 # Project:Survey 2026
 # Task:	Borehole BH-1
 # 2026-05-05 08:15:00

@@ -1,0 +1,196 @@
+// Instrument link on the simulated instrument (loopback, private namespaces): the client's raw-data
+// download of a 200 MB project in 2,000 files and of one 500 MB file against OpenSSH's own sftp
+// client (batch mode, get -r) on the same server, and the listing of 200 projects.
+// Run as root; the program starts itself again under `unshare --mount --net --fork` when needed.
+#include "instrument/InstrumentLinkSettings.h"
+#include "instrument/KX_DataTransfer.h"
+#include "instrument/LibsshSftp.h"
+#include "tests/instrument-sim/InstrumentSim.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int Subfolders = 20;
+constexpr int FilesPerSubfolder = 100;
+constexpr qint64 SmallFileBytes = 100 * 1000;     // 2,000 x 100 kB = 200 MB
+constexpr qint64 BigFileBytes = 500LL * 1000 * 1000;
+
+QByteArray noise(qint64 bytes, quint32 seed)
+{
+    QByteArray data(bytes, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    generator.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
+    return data;
+}
+
+double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
+
+qint64 folderBytes(const QString& folder)
+{
+    qint64 total = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        total += it.fileInfo().size();
+    }
+    return total;
+}
+
+// OpenSSH's sftp in batch mode: get -r of a remote folder into a local one. Seconds, or -1.
+double opensshGet(const InstrumentSim& sim, const QString& key, const QString& knownHosts, const QString& remote,
+                  const QString& local)
+{
+    QProcess sftp;
+    sftp.setProgram(QStringLiteral("/usr/bin/sftp"));
+    sftp.setArguments({QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-"), QStringLiteral("-i"), key,
+                       QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=") + knownHosts, QStringLiteral("-o"),
+                       QStringLiteral("StrictHostKeyChecking=yes"), QStringLiteral("-o"),
+                       QStringLiteral("GlobalKnownHostsFile=/dev/null"), QStringLiteral("root@") + sim.host()});
+    QElapsedTimer t;
+    t.start();
+    sftp.start();
+    sftp.write(QStringLiteral("get -r %1 %2\n").arg(remote, local).toUtf8());
+    sftp.closeWriteChannel();
+    if (!sftp.waitForFinished(600000) || sftp.exitCode() != 0) {
+        std::fprintf(stderr, "sftp failed: %s\n", sftp.readAllStandardError().constData());
+        return -1;
+    }
+    return seconds(t);
+}
+
+// The client's raw-data download of a project into a fresh folder. Seconds, or -1.
+double clientGet(const InstrumentSim& sim, const QString& project, const QString& local)
+{
+    LibsshSftp sftp;
+    KXClass client(&sftp, nullptr);
+    client.setKXError_reportError(false);
+    client.setKXError_raiseExceptionOnError(false);
+    client.setHostname(sim.host());
+    QStringList excluded;
+    QElapsedTimer t;
+    t.start();
+    if (client.KXComm_initComm() != 1 || !client.KXDATA_downloadNewRawDataFromProject(local, project, excluded))
+        return -1;
+    return seconds(t);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (InstrumentSim::unavailableReason() && qgetenv("KX_BENCH_IN_NAMESPACE").isEmpty() && ::geteuid() == 0) {
+        ::setenv("KX_BENCH_IN_NAMESPACE", "1", 1);
+        std::vector<char*> args = {const_cast<char*>("unshare"), const_cast<char*>("--mount"), const_cast<char*>("--net"),
+                                   const_cast<char*>("--fork"), const_cast<char*>("--")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        ::execv("/usr/bin/unshare", args.data());
+        std::perror("unshare");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    if (const auto why = InstrumentSim::unavailableReason()) {
+        std::fprintf(stderr, "simulated instrument unavailable: %s\n", qPrintable(*why));
+        return 1;
+    }
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/kxbench-XXXXXX"));
+    const QString key = work.filePath(QStringLiteral("client_key"));
+    QProcess::execute(QStringLiteral("/usr/bin/ssh-keygen"),
+                      {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
+                       QStringLiteral("-f"), key});
+    QFile pub(key + QStringLiteral(".pub"));
+    pub.open(QIODevice::ReadOnly);
+    InstrumentSim::Options options;
+    options.authorizedKey = QString::fromLatin1(pub.readAll().trimmed());
+    // One cipher for both clients, so the figures compare the transfer code, not the ciphers.
+    options.extraConfig = QStringLiteral("Ciphers aes128-gcm@openssh.com");
+    InstrumentSim sim(options);
+    QString error;
+    if (!sim.start(error)) {
+        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString knownHosts = work.filePath(QStringLiteral("known_hosts"));
+    sim.trustHostKey(knownHosts);
+    InstrumentLinkSettings::setKnownHostsFile(knownHosts);
+    InstrumentLinkSettings::setRootPassword(sim.password());
+
+    // The projects: 2,000 files of 100 kB in 20 subfolders; one file of 500 MB; 200 small projects.
+    const QString projects = QStringLiteral("/media/hda1/projects/");
+    for (int s = 0; s < Subfolders; ++s)
+        for (int f = 0; f < FilesPerSubfolder; ++f)
+            sim.writeFile(projects + QStringLiteral("Many/RawData/s%1/%2-%3.raw").arg(s).arg(s + 1, 4, 10, QLatin1Char('0')).arg(f, 6, 10, QLatin1Char('0')),
+                          noise(SmallFileBytes, quint32(s * 1000 + f)));
+    sim.writeFile(projects + QStringLiteral("One/RawData/0001-000001_1.raw"), noise(BigFileBytes, 7));
+    for (int p = 0; p < 200; ++p) {
+        const QString folder = projects + QStringLiteral("L%1/").arg(p, 3, 10, QLatin1Char('0'));
+        sim.writeFile(folder + QStringLiteral("project_name.txt"), "Line " + QByteArray::number(p) + "\r\n");
+        sim.writeFile(folder + QStringLiteral("project.db"), QByteArray(8192, 'd'));
+        sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001.txt"), "t");
+        sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001_1.raw"), QByteArray(4096, 'r'));
+    }
+
+    struct Case {
+        const char* name;
+        QString project;
+        qint64 bytes;
+    };
+    for (const Case& c : {Case{"project_2000_files_200MB", QStringLiteral("Many"), Subfolders * FilesPerSubfolder * SmallFileBytes},
+                          Case{"one_file_500MB", QStringLiteral("One"), BigFileBytes}}) {
+        double ours = 1e9;
+        double theirs = 1e9;
+        // Best of three runs each, alternating, into fresh folders.
+        for (int run = 0; run < 3; ++run) {
+            const QString a = work.filePath(QStringLiteral("ours"));
+            const QString b = work.filePath(QStringLiteral("openssh"));
+            const double o = clientGet(sim, c.project, a);
+            const qint64 gotOurs = folderBytes(a);
+            QDir(a).removeRecursively();
+            QDir().mkpath(b);
+            const double r = opensshGet(sim, key, knownHosts, projects + c.project + QStringLiteral("/RawData"), b);
+            const qint64 gotTheirs = folderBytes(b);
+            QDir(b).removeRecursively();
+            if (o < 0 || r < 0 || gotOurs != c.bytes || gotTheirs != c.bytes) {
+                std::fprintf(stderr, "%s: a download failed (ours %lld bytes, openssh %lld bytes)\n", c.name,
+                             static_cast<long long>(gotOurs), static_cast<long long>(gotTheirs));
+                return 1;
+            }
+            ours = std::min(ours, o);
+            theirs = std::min(theirs, r);
+        }
+        std::printf("%s_client_s: %.3f\n", c.name, ours);
+        std::printf("%s_openssh_sftp_s: %.3f\n", c.name, theirs);
+        std::printf("%s_ratio: %.3f\n", c.name, ours / theirs);
+        std::printf("%s_client_MB_per_s: %.1f\n", c.name, double(c.bytes) / 1e6 / ours);
+    }
+
+    // The listing of 200 projects (plus the two above), with and without the raw-data files.
+    for (const bool raw : {false, true}) {
+        LibsshSftp sftp;
+        KXClass client(&sftp, nullptr);
+        client.setKXError_reportError(false);
+        client.setKXError_raiseExceptionOnError(false);
+        client.setHostname(sim.host());
+        client.KXComm_initComm();
+        QElapsedTimer t;
+        t.start();
+        const int n = client.KXProject_updateProjectList(raw);
+        std::printf("list_200_projects%s_ms: %.1f (%d listed)\n", raw ? "_with_raw_files" : "", seconds(t) * 1000, n);
+    }
+    return 0;
+}
