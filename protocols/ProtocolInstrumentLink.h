@@ -21,9 +21,9 @@ public:
 
     // Lists of the instrument's spread and protocol files, read without the spreads' full analysis.
     virtual int updateSpreadList() = 0;
-    virtual TKXFileSummary spreadListRecord(int index) = 0;
+    virtual TKXData spreadListRecord(int index) = 0;
     virtual int updateProtocolList() = 0;
-    virtual TKXFileSummary protocolListRecord(int index) = 0;
+    virtual TKXData protocolListRecord(int index) = 0;
 
     // `remoteName` exactly as listed; the local file is `localPath`.
     virtual bool getProtocolFileByName(const QString& remoteName, const QString& localPath) = 0;
@@ -32,7 +32,7 @@ public:
     virtual bool deleteProtocolFileByName(const QString& remoteName) = 0;
     virtual bool deleteSpreadFileByName(const QString& remoteName) = 0;
     // The full summary of one file on the instrument.
-    virtual TKXFileSummary updateXMLForFile(const QString& remoteName) = 0;
+    virtual TKXData updateXMLForFile(const QString& remoteName) = 0;
 
     // Progress: the XML list being read (file name and percent) and the current file's transfer.
     std::function<void(const QString& name, int percent)> xmlUpdated;
@@ -40,4 +40,4 @@ public:
 };
 
 // The full summary of a file's text (the instrument's summary reader), used to analyse PC files.
-using TSummaryReader = std::function<TKXFileSummary(const QString& text, bool spread, bool protocol)>;
+using TSummaryReader = std::function<TKXData(const QString& text, bool spread, bool protocol)>;

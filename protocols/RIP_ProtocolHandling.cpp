@@ -44,7 +44,7 @@ bool isXmlName(const QString& name, Qt::CaseSensitivity cs)
     return name.endsWith(QStringLiteral(".xml"), cs) && name.size() > 4;
 }
 
-void addProtocolNode(TProtocolTreeNode& under, const TKXFileSummary& p, bool withFullPath)
+void addProtocolNode(TProtocolTreeNode& under, const TKXData& p, bool withFullPath)
 {
     TProtocolTreeNode* node = under.add(TProtocolTreeNode::Protocol, p.Filename, 1);
     node->data = p;
@@ -57,12 +57,12 @@ void addProtocolNode(TProtocolTreeNode& under, const TKXFileSummary& p, bool wit
 
 } // namespace
 
-void TProtocolHandlingModel::addFileTree(TProtocolTreeNode& root, const std::vector<TKXFileSummary>& spreads,
-                                         const std::vector<TKXFileSummary>& protocols, bool withFullPath,
+void TProtocolHandlingModel::addFileTree(TProtocolTreeNode& root, const std::vector<TKXData>& spreads,
+                                         const std::vector<TKXData>& protocols, bool withFullPath,
                                          bool reportDuplicates)
 {
     QHash<QString, TProtocolTreeNode*> protocolsOfSpread;
-    for (const TKXFileSummary& s : spreads) {
+    for (const TKXData& s : spreads) {
         const QString key = s.Filename.toLower();
         if (protocolsOfSpread.contains(key)) {
             if (reportDuplicates)
@@ -80,13 +80,32 @@ void TProtocolHandlingModel::addFileTree(TProtocolTreeNode& root, const std::vec
         protocolsOfSpread.insert(key, node->add(TProtocolTreeNode::Protocols, QStringLiteral("Protocols")));
     }
     TProtocolTreeNode* missing = root.add(TProtocolTreeNode::MissingSpread, QStringLiteral("Protocols missing spread"));
-    for (const TKXFileSummary& p : protocols) {
+    for (const TKXData& p : protocols) {
         const QStringList used = p.usedSpreads.toLower().split(QLatin1Char(','));
         for (const QString& name : used) {
             TProtocolTreeNode* under = protocolsOfSpread.value(name.trimmed(), missing);
             addProtocolNode(*under, p, withFullPath);
         }
     }
+}
+
+void TProtocolHandlingModel::setInstrument(TProtocolInstrumentLink* link)
+{
+    if (_link) {
+        _link->xmlUpdated = nullptr;
+        _link->percentDone = nullptr;
+    }
+    _link = link;
+    if (!_link)
+        return;
+    _link->xmlUpdated = [this](const QString& name, int percent) {
+        log << (percent != 0 ? name + QStringLiteral("  ") + QString::number(percent) + QLatin1Char('%')
+                             : QStringLiteral("No XML Transfer active"));
+    };
+    _link->percentDone = [this](int percent) {
+        if (percent < 95)
+            log << QStringLiteral("Current file ") + QString::number(percent) + QStringLiteral("% done");
+    };
 }
 
 void TProtocolHandlingModel::buildComputerTree(const QString& folder)
@@ -120,10 +139,10 @@ void TProtocolHandlingModel::buildComputerTree(const QString& folder)
             }
         }
     }
-    std::vector<TKXFileSummary> spreads;
-    std::vector<TKXFileSummary> protocols;
+    std::vector<TKXData> spreads;
+    std::vector<TKXData> protocols;
     for (const QString& path : files) {
-        TKXFileSummary s;
+        TKXData s;
         if (!readSpreadProtocolXml(path, s))
             continue;
         (s.isSpread ? spreads : protocols).push_back(s);
@@ -139,14 +158,14 @@ void TProtocolHandlingModel::buildInstrumentTree()
     _instrument->text = QStringLiteral("Spreads");
     if (!_link || !_link->isConnected())
         return;
-    std::vector<TKXFileSummary> spreads;
-    std::vector<TKXFileSummary> protocols;
+    std::vector<TKXData> spreads;
+    std::vector<TKXData> protocols;
     try {
         const int nSpreads = _link->updateSpreadList();
         if (nSpreads <= 0)
             prompter().showMessage(QStringLiteral("No Spread Files"));
         for (int i = 0; i < nSpreads; ++i) {
-            TKXFileSummary s = _link->spreadListRecord(i);
+            TKXData s = _link->spreadListRecord(i);
             log << QStringLiteral("%1: %2, %3").arg(i).arg(s.Filename, s.Name);
             _filesOnInstrument.insert(s.Filename.toLower(), s.Name);
             spreads.push_back(std::move(s));
@@ -155,7 +174,7 @@ void TProtocolHandlingModel::buildInstrumentTree()
         if (nProtocols <= 0)
             prompter().showMessage(QStringLiteral("No Spread Files"));
         for (int i = 0; i < nProtocols; ++i) {
-            TKXFileSummary p = _link->protocolListRecord(i);
+            TKXData p = _link->protocolListRecord(i);
             _filesOnInstrument.insert(p.Filename.toLower(), p.Name);
             log << QStringLiteral("%1: %2, %3").arg(i).arg(p.Filename, p.Name);
             protocols.push_back(std::move(p));
@@ -292,7 +311,7 @@ void TProtocolHandlingModel::transferToInstrument(bool allowOverwrite)
         buildInstrumentTree();
 }
 
-void TProtocolHandlingModel::showFileAnalysis(const TKXFileSummary& summary)
+void TProtocolHandlingModel::showFileAnalysis(const TKXData& summary)
 {
     const QStringList lines = FileAnalysisLines(summary);
     log << lines << QString(39, QLatin1Char('-'));
@@ -313,7 +332,7 @@ void TProtocolHandlingModel::analyseComputerFile(const TProtocolTreeNode* node)
     }
     try {
         const QString text = ReadWholeTextFile(node->data->FullPath);
-        TKXFileSummary s = _summaryReader(text, node->data->isSpread, node->data->isProtocol);
+        TKXData s = _summaryReader(text, node->data->isSpread, node->data->isProtocol);
         s.Filename = node->data->Filename;
         s.FullPath = node->data->FullPath;
         showFileAnalysis(s);
@@ -332,7 +351,7 @@ void TProtocolHandlingModel::analyseInstrumentFile(const TProtocolTreeNode* node
         clearLog();
         log << QStringLiteral("Analysing ") + node->data->Filename + QStringLiteral("...");
         try {
-            TKXFileSummary s = _link->updateXMLForFile(node->data->Filename);
+            TKXData s = _link->updateXMLForFile(node->data->Filename);
             if (s.Filename.isEmpty())
                 s.Filename = node->data->Filename;
             showFileAnalysis(s);
@@ -346,7 +365,7 @@ void TProtocolHandlingModel::deleteComputerFile(const TProtocolTreeNode* node)
 {
     if (!node || !node->data)
         return;
-    const TKXFileSummary file = *node->data;
+    const TKXData file = *node->data;
     if (prompter().askYesNo(QStringLiteral("Confirm remove file ") + file.Filename) != PromptAnswer::Yes)
         return;
     if (!QFile::remove(file.FullPath)) {
@@ -360,7 +379,7 @@ void TProtocolHandlingModel::deleteInstrumentFile(const TProtocolTreeNode* node)
 {
     if (!node || !node->data || !_link)
         return;
-    const TKXFileSummary file = *node->data;
+    const TKXData file = *node->data;
     if (prompter().askYesNo(QStringLiteral("Confirm remove file ") + file.Filename) != PromptAnswer::Yes)
         return;
     bool ok = false;

@@ -21,7 +21,7 @@ struct TProtocolTreeNode {
     Kind kind = Line;
     QString text;
     int state = -1;
-    std::optional<TKXFileSummary> data;
+    std::optional<TKXData> data;
     TProtocolTreeNode* parent = nullptr;
     std::vector<std::unique_ptr<TProtocolTreeNode>> children;
 
@@ -36,7 +36,7 @@ public:
     TProtocolHandlingModel() = default;
 
     // The instrument side; without one (not connected) the instrument tree stays empty.
-    void setInstrument(TProtocolInstrumentLink* link) { _link = link; }
+    void setInstrument(TProtocolInstrumentLink* link);
     // The summary reader for "Analyse file" on the PC.
     void setSummaryReader(TSummaryReader reader) { _summaryReader = std::move(reader); }
     // Called with True before and False after each transfer or analysis, also when it fails: the
@@ -57,7 +57,7 @@ public:
     void analyseComputerFile(const TProtocolTreeNode* node);
     void analyseInstrumentFile(const TProtocolTreeNode* node);
     // Adds the analysis lines and a rule to the log and shows them in a message box.
-    void showFileAnalysis(const TKXFileSummary& summary);
+    void showFileAnalysis(const TKXData& summary);
     // Asks "Confirm remove file ..." and deletes the node's file.
     void deleteComputerFile(const TProtocolTreeNode* node);
     void deleteInstrumentFile(const TProtocolTreeNode* node);
@@ -76,8 +76,8 @@ public:
     const QHash<QString, QString>& filesOnInstrument() const { return _filesOnInstrument; }
 
 private:
-    void addFileTree(TProtocolTreeNode& root, const std::vector<TKXFileSummary>& spreads,
-                     const std::vector<TKXFileSummary>& protocols, bool withFullPath, bool reportDuplicates);
+    void addFileTree(TProtocolTreeNode& root, const std::vector<TKXData>& spreads,
+                     const std::vector<TKXData>& protocols, bool withFullPath, bool reportDuplicates);
     void clearLog();
     void runBusy(const std::function<void()>& work);
     QString failureText(const std::exception& e) const;

@@ -13,7 +13,7 @@ constexpr int MaxUsedSpreadsText = 255;
 
 enum class HeaderRead { Complete, Incomplete, Malformed };
 
-HeaderRead readHeader(QFile& file, TKXFileSummary& s)
+HeaderRead readHeader(QFile& file, TKXData& s)
 {
     QXmlStreamReader r(&file);
     // Spread and protocol files never carry a document type; refusing one keeps entity tricks out.
@@ -74,13 +74,13 @@ HeaderRead readHeader(QFile& file, TKXFileSummary& s)
 
 } // namespace
 
-bool readSpreadProtocolXml(const QString& path, TKXFileSummary& summary)
+bool readSpreadProtocolXml(const QString& path, TKXData& summary)
 {
     if (!QFileInfo(path).isFile()) {
         LogError(QStringLiteral("Attempted to read a non-existant file: ") + path, ErrorCode::MissingFile, true, false);
         return false;
     }
-    summary = TKXFileSummary{};
+    summary = TKXData{};
     summary.Filename = QFileInfo(path).fileName();
     summary.FullPath = path;
     QFile file(path);
@@ -91,7 +91,7 @@ bool readSpreadProtocolXml(const QString& path, TKXFileSummary& summary)
     return true;
 }
 
-QStringList FileAnalysisLines(const TKXFileSummary& s)
+QStringList FileAnalysisLines(const TKXData& s)
 {
     QStringList l;
     if (s.isSpread) {

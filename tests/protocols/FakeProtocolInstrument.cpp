@@ -6,16 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 
-std::vector<TKXFileSummary> FakeProtocolInstrument::list(bool spreads)
+std::vector<TKXData> FakeProtocolInstrument::list(bool spreads)
 {
-    std::vector<TKXFileSummary> out;
+    std::vector<TKXData> out;
     const QStringList names = QDir(_folder).entryList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& name : names) {
         const QByteArray text = [&] {
             QFile f(QDir(_folder).filePath(name));
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }();
-        TKXFileSummary s;
+        TKXData s;
         s.Filename = name;
         s.isSpread = text.contains("<Spread>");
         s.isProtocol = text.contains("<Protocol>");
@@ -42,7 +42,7 @@ int FakeProtocolInstrument::updateSpreadList()
     return static_cast<int>(_spreads.size());
 }
 
-TKXFileSummary FakeProtocolInstrument::spreadListRecord(int index)
+TKXData FakeProtocolInstrument::spreadListRecord(int index)
 {
     return _spreads.at(static_cast<size_t>(index));
 }
@@ -54,7 +54,7 @@ int FakeProtocolInstrument::updateProtocolList()
     return static_cast<int>(_protocols.size());
 }
 
-TKXFileSummary FakeProtocolInstrument::protocolListRecord(int index)
+TKXData FakeProtocolInstrument::protocolListRecord(int index)
 {
     return _protocols.at(static_cast<size_t>(index));
 }
@@ -94,13 +94,13 @@ bool FakeProtocolInstrument::deleteSpreadFileByName(const QString& remoteName)
     return QFile::remove(QDir(_folder).filePath(remoteName));
 }
 
-TKXFileSummary FakeProtocolInstrument::updateXMLForFile(const QString& remoteName)
+TKXData FakeProtocolInstrument::updateXMLForFile(const QString& remoteName)
 {
     calls << QStringLiteral("summary ") + remoteName;
-    for (const TKXFileSummary& s : list(true))
+    for (const TKXData& s : list(true))
         if (s.Filename == remoteName)
             return s;
-    for (const TKXFileSummary& s : list(false))
+    for (const TKXData& s : list(false))
         if (s.Filename == remoteName)
             return s;
     return {};

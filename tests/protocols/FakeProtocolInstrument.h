@@ -15,14 +15,14 @@ public:
     bool isConnected() const override { return connected; }
     bool checkAndSetAddress() override { return addressAccepted; }
     int updateSpreadList() override;
-    TKXFileSummary spreadListRecord(int index) override;
+    TKXData spreadListRecord(int index) override;
     int updateProtocolList() override;
-    TKXFileSummary protocolListRecord(int index) override;
+    TKXData protocolListRecord(int index) override;
     bool getProtocolFileByName(const QString& remoteName, const QString& localPath) override;
     bool putProtocolFileByName(const QString& localPath, bool allowOverwrite) override;
     bool deleteProtocolFileByName(const QString& remoteName) override;
     bool deleteSpreadFileByName(const QString& remoteName) override;
-    TKXFileSummary updateXMLForFile(const QString& remoteName) override;
+    TKXData updateXMLForFile(const QString& remoteName) override;
 
     bool connected = true;
     bool addressAccepted = true;
@@ -31,8 +31,8 @@ public:
     QStringList calls;
 
 private:
-    std::vector<TKXFileSummary> list(bool spreads);
+    std::vector<TKXData> list(bool spreads);
     QString _folder;
-    std::vector<TKXFileSummary> _spreads;
-    std::vector<TKXFileSummary> _protocols;
+    std::vector<TKXData> _spreads;
+    std::vector<TKXData> _protocols;
 };

@@ -124,7 +124,7 @@ TEST(ProtocolManager, ComputerTreeOfAFolder)
     EXPECT_EQ(m.model.filesOnComputer().value("b.xml"), pc + "/sub/");
     EXPECT_EQ(m.model.filesOnComputer().value("a.xml"), pc + "/");
 
-    TKXFileSummary s;
+    TKXData s;
     m.prompter.messages.clear();
     EXPECT_FALSE(readSpreadProtocolXml(pc + "/gone.xml", s));
     EXPECT_EQ(m.prompter.messagesWithoutTime(), QStringList({"Attempted to read a non-existant file: " + pc + "/gone.xml (4)"}));
@@ -136,7 +136,7 @@ TEST(ProtocolManager, HeaderReadStopsBeforeTheSequence)
     FakePrompter prompter;
     TempFolder tmp;
     const QString path = tmp.write("big.xml", protocol("Big", {"a.xml", "b.xml"}).left(260) + "\x01\x02<<<");
-    TKXFileSummary s;
+    TKXData s;
     ASSERT_TRUE(readSpreadProtocolXml(path, s)) << prompter.log.join('\n').toStdString();
     EXPECT_EQ(s.usedSpreads, QStringLiteral("a.xml, b.xml"));
     EXPECT_EQ(s.numberOfUsedSpreads, 2);
@@ -334,7 +334,7 @@ TEST(ProtocolManager, AnalysisText)
 {
     FakePrompter prompter;
     TProtocolHandlingModel model;
-    TKXFileSummary spreadSummary;
+    TKXData spreadSummary;
     spreadSummary.isSpread = true;
     spreadSummary.Name = "demo";
     spreadSummary.Filename = "demo.xml";
@@ -354,7 +354,7 @@ TEST(ProtocolManager, AnalysisText)
     EXPECT_EQ(model.log, QStringList(spreadLines) << QString(39, '-'));
     EXPECT_EQ(prompter.messages.value(0), spreadLines.join('\n'));
 
-    TKXFileSummary p;
+    TKXData p;
     p.isProtocol = true;
     p.Name = "dd";
     p.Filename = "dd.xml";
@@ -374,7 +374,7 @@ TEST(ProtocolManager, AnalysisText)
     EXPECT_EQ(model.log, QStringList(protocolLines) << QString(39, '-'));
     EXPECT_EQ(prompter.messages.value(1), protocolLines.join('\n') + '\n');
 
-    model.showFileAnalysis(TKXFileSummary{});
+    model.showFileAnalysis(TKXData{});
     EXPECT_EQ(prompter.messages.value(2), QStringLiteral("ERROR: This is not an KX file!"));
 }
 
