@@ -19,9 +19,6 @@ public:
 
     // The address check before a transfer (it shows its own message); none: every address passes.
     std::function<bool()> addressCheck;
-    // Called while a transfer waits, so the window keeps painting.
-    std::function<void()> keepAlive;
-
     QString instrumentName() const override { return _name; }
     QString currentAddress() const override { return _address; }
     bool isConnected() const override { return _connected; }

@@ -37,6 +37,8 @@ public:
     // Progress: the XML list being read (file name and percent) and the current file's transfer.
     std::function<void(const QString& name, int percent)> xmlUpdated;
     std::function<void(int percent)> percentDone;
+    // Called while a transfer waits, so the window keeps painting.
+    std::function<void()> keepAlive;
 };
 
 // The full summary of a file's text (the instrument's summary reader), used to analyse PC files.

@@ -5,6 +5,7 @@
 #include "common/MM_Common.h"
 #include "common/UserPrompter.h"
 #include "core/model/GlobalVariables.h"
+#include "protocols/KXProtocolLink.h"
 #include "protocols/ui/ConverterLogView.h"
 
 #include <QApplication>
@@ -126,6 +127,8 @@ TfrmProtocolHandling::TfrmProtocolHandling(QWidget* parent)
 TfrmProtocolHandling::~TfrmProtocolHandling()
 {
     _model.busyChanged = nullptr;
+    if (_link)
+        _link->keepAlive = nullptr;
     _model.setInstrument(nullptr);
 }
 
@@ -133,7 +136,9 @@ void TfrmProtocolHandling::initData(TProtocolInstrumentLink* instrument, TSummar
 {
     _link = instrument;
     _model.setInstrument(instrument);
-    _model.setSummaryReader(std::move(summaryReader));
+    if (_link)
+        _link->keepAlive = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    _model.setSummaryReader(summaryReader ? std::move(summaryReader) : TSummaryReader(ReadKXSummary));
     if (!ProtocolManagerDirectory.isEmpty())
         QDir().mkpath(ProtocolManagerDirectory);
     edtXMLPathPC->setText(SpreadsAndProtocolsDirectory);

@@ -23,7 +23,8 @@ public:
     ~TfrmProtocolHandling() override;
 
     // Prepares the window before it is shown: the PC folder's tree and, when the instrument is
-    // connected, the instrument's. `instrument` may be null (no instrument chosen).
+    // connected, the instrument's. `instrument` may be null (no instrument chosen); without a
+    // summary reader the instrument's own reads the PC files for "Analyse file".
     void initData(TProtocolInstrumentLink* instrument, TSummaryReader summaryReader = {});
 
     QGroupBox* grpComputer = nullptr;

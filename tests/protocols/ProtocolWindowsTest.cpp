@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -190,4 +191,23 @@ TEST(ManagerWindow, WithoutAConnectedInstrument)
     EXPECT_EQ(window.tvInstrumentFiles->topLevelItemCount(), 0);
     QTest::mouseClick(window.btnTransferToComputer, Qt::LeftButton);
     EXPECT_TRUE(instrument.calls.isEmpty());
+}
+
+TEST(ManagerWindow, AnalysesAComputerFileWithTheSummaryReader)
+{
+    FakePrompter prompter;
+    TempFolder tmp;
+    OutputFolder output(tmp.file("pc"));
+    tmp.write("pc/dd.xml", "<Protocol><Name> dd </Name><Description> d </Description><SpreadFile> a.xml </SpreadFile>"
+                           "<Sequence><Measure><Tx> 1 0 </Tx><Rx> 2 3 </Rx><Rx> 3 4 </Rx></Measure></Sequence></Protocol>");
+    TfrmProtocolHandling window;
+    window.initData(nullptr);
+    window.tvComputerFiles->setCurrentItem(findItem(window.tvComputerFiles, "dd.xml"));
+    ASSERT_EQ(window.mnuComputer->actions().size(), 2);
+    EXPECT_EQ(window.mnuComputer->actions()[0]->text(), QStringLiteral("&Analyse file"));
+    window.mnuComputer->actions()[0]->trigger();
+    EXPECT_EQ(prompter.messages, QStringList({"Protocol  dd in dd.xml\nDepends on spread(s) a.xml\nNo of TX pairs: 1\n"
+                                              "Min TX: 1, MaxTX: 1\nTX remote electrode used\nNo of RX pairs: 2\n"
+                                              "Min RX: 2, MaxRX: 4\n"}));
+    EXPECT_TRUE(window.Memo1->toPlainText().endsWith(QString(39, '-')));
 }
