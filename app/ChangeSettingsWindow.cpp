@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 TfrmSettings::TfrmSettings(QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Settings"));
@@ -30,14 +32,22 @@ TfrmSettings::TfrmSettings(QWidget* owner) : QDialog(owner)
     btnChooseStorage->setFixedSize(20, 20);
     btnChooseStorage->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     txtStorageFilePath = new QLineEdit;
+    // Each choice shows the folder it stands for, so the user sees where the lists will be kept.
+    lblPersonalPath = new QLabel;
+    lblSharedPath = new QLabel;
+    for (QLabel* path : {lblPersonalPath, lblSharedPath})
+        path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* other = new QHBoxLayout;
-    other->addWidget(rdoStorageOther);
     other->addWidget(btnChooseStorage);
     other->addWidget(txtStorageFilePath, 1);
-    auto* group = new QVBoxLayout(GroupBox1);
-    group->addWidget(rdoStoragePersonalDocs);
-    group->addWidget(rdoStorageSharedDocuments);
-    group->addLayout(other);
+    auto* group = new QGridLayout(GroupBox1);
+    group->addWidget(rdoStoragePersonalDocs, 0, 0);
+    group->addWidget(lblPersonalPath, 0, 1);
+    group->addWidget(rdoStorageSharedDocuments, 1, 0);
+    group->addWidget(lblSharedPath, 1, 1);
+    group->addWidget(rdoStorageOther, 2, 0);
+    group->addLayout(other, 2, 1);
+    group->setColumnStretch(1, 1);
 
     auto* Label1 = new QLabel(QStringLiteral("Note:") + QString(46, QLatin1Char(' ')) +
                               QStringLiteral("Changing data storage will give you a new (empty) treeview. You can change "
@@ -62,6 +72,10 @@ TfrmSettings::TfrmSettings(QWidget* owner) : QDialog(owner)
     connect(btnSaveSettings, &QPushButton::clicked, this, [this] { btnSaveSettingsClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     FormCreate();
+    // Wide enough for the folder paths and the buttons; the note wraps below them.
+    const int width = std::max(603, GroupBox1->sizeHint().width() + layout->contentsMargins().left() +
+                                        layout->contentsMargins().right());
+    resize(width, std::max(208, layout->heightForWidth(width)));
 }
 
 void TfrmSettings::FormCreate()
@@ -69,6 +83,8 @@ void TfrmSettings::FormCreate()
     rdoStoragePersonalDocs->setChecked(true);
     if (!AppSettings)
         return;
+    lblPersonalPath->setText(QDir::toNativeSeparators(QDir::cleanPath(AppSettings->ProjectsPersonalFileDir)));
+    lblSharedPath->setText(QDir::toNativeSeparators(QDir::cleanPath(AppSettings->ProjectsAllUsersDir)));
     switch (AppSettings->Storage()) {
     case 1:
         rdoStorageSharedDocuments->setChecked(true);
@@ -105,9 +121,10 @@ void TfrmSettings::btnSaveSettingsClick()
         const QString text = txtStorageFilePath->text().trimmed();
         const QFileInfo info(text);
         if (text.isEmpty() || !QDir::isAbsolutePath(text) || (info.exists() && !info.isDir())) {
+            // The example is the real personal folder, on a line of its own so that it is not broken.
             prompter().showMessage(QStringLiteral("\"Other location:\" must be a folder given by its full path, "
-                                                  "for example %1.")
-                                       .arg(QDir::toNativeSeparators(AppPaths::homeFolder() + QStringLiteral("/KXprojects"))),
+                                                  "for example:\n%1")
+                                       .arg(QDir::toNativeSeparators(QDir::cleanPath(AppSettings->ProjectsPersonalFileDir))),
                                    MessageKind::Warning);
             return;
         }

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -22,6 +23,9 @@ public:
     QRadioButton* rdoStoragePersonalDocs = nullptr;
     QRadioButton* rdoStorageSharedDocuments = nullptr;
     QRadioButton* rdoStorageOther = nullptr;
+    // The folders of the first two choices.
+    QLabel* lblPersonalPath = nullptr;
+    QLabel* lblSharedPath = nullptr;
     QToolButton* btnChooseStorage = nullptr;
     QLineEdit* txtStorageFilePath = nullptr;
     QPushButton* btnSaveSettings = nullptr;

@@ -77,26 +77,40 @@ TfrmAboutBox::TfrmAboutBox(QWidget* owner, const QDate& fileDate) : QDialog(owne
     layout->setColumnStretch(1, 1);
 }
 
+const std::vector<TfrmAboutBox::Function>& TfrmAboutBox::functions()
+{
+    // Every function of the toolbox, in the order the box lists them; `included` says whether
+    // this program has it. A function that comes with a new window or command is switched on
+    // here, and the box lists it from then on.
+    static const std::vector<Function> table = {
+        {"- Transfer of data files Brontavane KX => PC", false},
+        {"- Viewing, culling and export of data file contents via table", true},
+        {"- Listing contents of project data base files", true},
+        {"- Export of data files in different formats", true},
+        {"- Plotting of electrode contact resistances", false},
+        {"- Viewing the location of the survey on map", true},
+        {"- Plotting data as pseudosections", false},
+        {"- Plotting of IP decay curves", false},
+        {"- Plotting of full waveform data sweeps", false},
+        {"- Export of full waveform data to TXT files", false},
+        {"- Transfer of spread and protocol files PC <=> Brontavane KX", false},
+        {"- Conversion of address files from the VLT4000 system into XML format", false},
+        {"- Conversion of protocol files from the VLT4000 system into XML format", false},
+        {"- Update of instrument software", false},
+    };
+    return table;
+}
+
 QStringList TfrmAboutBox::descriptionLines()
 {
-    return {QStringLiteral("This software is a companion tool of QEVA Brontavane KX. "),
-            QStringLiteral("The following functions are included:"),
-            QStringLiteral("- Transfer of data files Brontavane KX => PC"),
-            QStringLiteral("- Viewing, culling and export of data file contents via table"),
-            QStringLiteral("- Listing contents of project data base files"),
-            QStringLiteral("- Export of data files in different formats"),
-            QStringLiteral("- Plotting of electrode contact resistances"),
-            QStringLiteral("- Viewing the location of the survey on map"),
-            QStringLiteral("- Plotting data as pseudosections"),
-            QStringLiteral("- Plotting of IP decay curves"),
-            QStringLiteral("- Plotting of full waveform data sweeps"),
-            QStringLiteral("- Export of full waveform data to TXT files"),
-            QStringLiteral("- Transfer of spread and protocol files PC <=> Brontavane KX"),
-            QStringLiteral("- Conversion of address files from the VLT4000 system into XML format"),
-            QStringLiteral("- Conversion of protocol files from the VLT4000 system into XML format"),
-            QStringLiteral("- Update of instrument software"),
-            QStringLiteral("Many of the functions are accessed via a popup menu "),
-            QStringLiteral("that appears when right clicking on an item."),
-            QString(),
-            QStringLiteral("Please visit our web site now and then to check for updates.")};
+    QStringList lines{QStringLiteral("This software is a companion tool of QEVA Brontavane KX. "),
+                      QStringLiteral("The following functions are included:")};
+    for (const Function& f : functions())
+        if (f.included)
+            lines << QString::fromUtf8(f.line);
+    lines << QStringLiteral("Many of the functions are accessed via a popup menu ")
+          << QStringLiteral("that appears when right clicking on an item.") << QString()
+          << QStringLiteral("Please visit our web site %1 now and then to check for updates.")
+                 .arg(QString::fromLatin1(MakerWebAddress));
+    return lines;
 }

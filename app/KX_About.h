@@ -3,6 +3,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <vector>
 
 class QLabel;
 
@@ -13,7 +14,13 @@ public:
     // date takes the date of the running executable.
     explicit TfrmAboutBox(QWidget* owner = nullptr, const QDate& fileDate = {});
 
-    // The description, one entry per line.
+    // One function of the toolbox for the description.
+    struct Function {
+        const char* line;
+        bool included; // the program has it: the box lists it
+    };
+    static const std::vector<Function>& functions();
+    // The description, one entry per line: the functions the program has, and the web address.
     static QStringList descriptionLines();
 
     QLabel* lblSwInfo = nullptr;

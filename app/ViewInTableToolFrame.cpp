@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -220,20 +221,29 @@ void TViewInTableTool::buildControls()
     scrollShowData->setFrameShape(QFrame::NoFrame);
     auto* boxes = new QWidget(scrollShowData);
     auto* boxLayout = new QVBoxLayout(boxes);
-    boxLayout->setContentsMargins(4, 4, 4, 4);
-    boxLayout->setSpacing(2);
+    boxLayout->setContentsMargins(4, 2, 4, 2);
+    boxLayout->setSpacing(1);
     cbTime = addBox(boxes, QStringLiteral("cbTime"), QStringLiteral("Time"));
     cbMeasureID = addBox(boxes, QStringLiteral("cbMeasureID"), QStringLiteral("Measure ID"));
     cbDatapointID = addBox(boxes, QStringLiteral("cbDatapointID"), QStringLiteral("Datapoint ID"));
     cbChannel = addBox(boxes, QStringLiteral("cbChannel"), QStringLiteral("Channel"));
     cbElectrodeCoords = addBox(boxes, QStringLiteral("cbElectrodeCoords"), QStringLiteral("Electrode coords"));
-    cbElectrodesX = addBox(boxes, QStringLiteral("cbElectrodesX"), QStringLiteral("X"), 16);
-    cbElectrodesY = addBox(boxes, QStringLiteral("cbElectrodesY"), QStringLiteral("Y"), 16);
-    cbElectrodesZ = addBox(boxes, QStringLiteral("cbElectrodesZ"), QStringLiteral("Z"), 16);
+    // The X, Y and Z of a point share one row, so that every box shows at the default window size.
+    const auto axisRow = [boxes, boxLayout](const QString& prefix, QCheckBox*& x, QCheckBox*& y, QCheckBox*& z) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(16, 0, 0, 0);
+        for (auto [box, axis] : {std::pair<QCheckBox**, const char*>{&x, "X"}, {&y, "Y"}, {&z, "Z"}}) {
+            *box = new QCheckBox(QString::fromLatin1(axis), boxes);
+            (*box)->setObjectName(prefix + QLatin1String(axis));
+            (*box)->setChecked(true);
+            row->addWidget(*box);
+        }
+        row->addStretch(1);
+        boxLayout->addLayout(row);
+    };
+    axisRow(QStringLiteral("cbElectrodes"), cbElectrodesX, cbElectrodesY, cbElectrodesZ);
     cbFocusCoords = addBox(boxes, QStringLiteral("cbFocusCoords"), QStringLiteral("Focus coords"));
-    cbFocusX = addBox(boxes, QStringLiteral("cbFocusX"), QStringLiteral("X"), 16);
-    cbFocusY = addBox(boxes, QStringLiteral("cbFocusY"), QStringLiteral("Y"), 16);
-    cbFocusZ = addBox(boxes, QStringLiteral("cbFocusZ"), QStringLiteral("Z"), 16);
+    axisRow(QStringLiteral("cbFocus"), cbFocusX, cbFocusY, cbFocusZ);
     cbNote = addBox(boxes, QStringLiteral("cbNote"), QStringLiteral("Note"));
     cbCurrent = addBox(boxes, QStringLiteral("cbCurrent"), QStringLiteral("I (mA)"));
     cbVoltageOut = addBox(boxes, QStringLiteral("cbVoltageOut"), QStringLiteral("Uout (V)"));
@@ -367,8 +377,26 @@ void TViewInTableTool::fillTable()
             progress->progessBarStepProcess(progressId, type == DataType::IP || type == DataType::Vip ? 2 : 1);
     }
     gridDataValues->resizeColumnsToContents();
+    fitHeaderTitles();
     if (progress)
         progress->statusBarShowText(QStringLiteral("Done"));
+}
+
+void TViewInTableTool::fitHeaderTitles()
+{
+    // The sort arrow is drawn at the end of the sorted column's title: each column keeps room for
+    // its whole title beside the arrow.
+    QHeaderView* header = gridDataValues->horizontalHeader();
+    const QStyle* style = header->style();
+    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int arrow = style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + 2 * margin;
+    const QFontMetrics metrics = header->fontMetrics();
+    for (int c = 0; c < header->count(); ++c) {
+        const QString title = _model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int needed = metrics.horizontalAdvance(title) + arrow + 2 * margin;
+        if (header->sectionSize(c) < needed)
+            header->resizeSection(c, needed);
+    }
 }
 
 int TViewInTableTool::columnOfDatatype(int dataType, int window) const

@@ -114,6 +114,8 @@ public:
     void miExportVisibleClick();
     // Sets the popup's enabled states for the grid's current state (before it opens).
     void gridDataValuesContextPopup();
+    // Widens the columns whose title would not show whole beside the sort arrow.
+    void fitHeaderTitles();
 
 private:
     void buildControls();

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sqlite3.h>
+
 namespace {
 
 // The code-7 report of a question without an answer: a box and a line in the error log. A log
@@ -44,6 +46,20 @@ QDateTime parseTaskTime(const QString& stored)
     throw ConvertException(QStringLiteral("'%1' is not a valid date and time").arg(stored));
 }
 
+// The first question put to a file that is meant to be a project database. A file that SQLite
+// cannot read as a database, or one without the instrument's tables, is named for what it is;
+// SQLite's own text follows. A locked or unreadable file keeps its SQLite error.
+SqliteStatement prepareFirstQuery(SqliteDb& db, const char* sql)
+{
+    try {
+        return db.prepare(sql);
+    } catch (const SQLiteException& e) {
+        if (e.code() == SQLITE_ERROR || e.code() == SQLITE_NOTADB)
+            throw KXException(QStringLiteral("Not an instrument project database (%1)").arg(e.message()));
+        throw;
+    }
+}
+
 } // namespace
 
 TDatabaseHandler::TDatabaseHandler(const QString& databaseFilename)
@@ -63,7 +79,7 @@ TIntegerArray TDatabaseHandler::getTaskIDs()
     SqliteDb db = connect();
     TIntegerArray ids;
     {
-        SqliteStatement count = db.prepare("SELECT COUNT(*) FROM Tasks");
+        SqliteStatement count = prepareFirstQuery(db, "SELECT COUNT(*) FROM Tasks");
         if (!count.step())
             return ids;
         ids.reserve(static_cast<size_t>(std::max(0, count.columnInt(0))));

@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +25,15 @@ QString titleOr(const QString& title)
     return title.isEmpty() ? QtPrompter::applicationTitle() : title;
 }
 
+// A message box lays itself out for its text; a spacer across its grid keeps it as wide as its title.
+void fitTitle(QMessageBox& box)
+{
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(QtPrompter::widthForTitle(box.windowTitle(), box.font()), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 PromptAnswer ask(const QString& text, const QString& title, bool withCancel,
                  QMessageBox::Icon icon = QMessageBox::Question)
 {
@@ -30,6 +44,7 @@ PromptAnswer ask(const QString& text, const QString& title, bool withCancel,
     box.setDefaultButton(QMessageBox::Yes);
     // Closing the box is the safe answer: Cancel when there is one, else No.
     box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::No);
+    fitTitle(box);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return PromptAnswer::Yes;
@@ -46,6 +61,17 @@ const QString& QtPrompter::applicationTitle()
 {
     static const QString title = QStringLiteral("Brontavane KX Toolbox");
     return title;
+}
+
+int QtPrompter::widthForTitle(const QString& title, const QFont& font)
+{
+    // The window manager shows "<title> — <program>" and its buttons beside it.
+    QString shown = title;
+    const QString program = QGuiApplication::applicationDisplayName();
+    if (!program.isEmpty() && program != title)
+        shown += QStringLiteral(" \u2014 ") + program;
+    constexpr int TitleBarButtons = 150;
+    return QFontMetrics(font).horizontalAdvance(shown) + TitleBarButtons;
 }
 
 QString QtPrompter::toQtFilter(const QString& filter)
@@ -74,6 +100,7 @@ void QtPrompter::showMessage(const QString& text, MessageKind kind, const QStrin
                                                                   : QMessageBox::NoIcon;
     QMessageBox box(icon, titleOr(title), text, QMessageBox::Ok, parentWindow());
     box.setTextFormat(Qt::PlainText);
+    fitTitle(box);
     box.exec();
 }
 
@@ -103,11 +130,16 @@ PromptAnswer QtPrompter::askYesNoWithIcon(const QString& text, QuestionIcon icon
 
 std::optional<QString> QtPrompter::askText(const QString& title, const QString& label, const QString& initial)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(parentWindow(), titleOr(title), label, QLineEdit::Normal, initial, &ok);
-    if (!ok)
+    QInputDialog dialog(parentWindow());
+    dialog.setWindowTitle(titleOr(title));
+    dialog.setLabelText(label);
+    dialog.setTextValue(initial);
+    // The dialog's layout sets its own least size: it is given the width it needs instead.
+    const QSize fitting = dialog.sizeHint();
+    dialog.resize(std::max(fitting.width(), widthForTitle(dialog.windowTitle(), dialog.font())), fitting.height());
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return text;
+    return dialog.textValue();
 }
 
 QString QtPrompter::openFile(const QString& caption, const QString& folder, const QString& filter)

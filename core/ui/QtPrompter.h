@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+class QFont;
+
 class QProgressDialog;
 class QWidget;
 
@@ -16,6 +18,9 @@ public:
     static const QString& applicationTitle();
     // "desc|*.a;*.b|desc2|*.c" -> "desc (*.a *.b);;desc2 (*.c)"; a filter without "|" is returned as is.
     static QString toQtFilter(const QString& filter);
+    // The least width of a small dialog whose title the window manager shows whole, with the
+    // program's name behind it and the title bar's buttons ("Rename — Brontavane KX Toolbox").
+    static int widthForTitle(const QString& title, const QFont& font);
 
     QtPrompter() = default;
     ~QtPrompter() override;

@@ -315,11 +315,20 @@ TEST_F(MainWindow, AboutBoxShowsVersionYearAndDescription)
     EXPECT_EQ(box.lblVersion->text(), QStringLiteral("1.0.1"));
     EXPECT_TRUE(box.lblNotice->text().contains(QStringLiteral("2012")));
     const QStringList lines = box.lblSwInfo->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 20);
-    EXPECT_EQ(lines.first(), QStringLiteral("This software is a companion tool of QEVA Brontavane KX. "));
-    EXPECT_EQ(lines.at(12), QStringLiteral("- Transfer of spread and protocol files PC <=> Brontavane KX"));
-    EXPECT_EQ(lines.at(17), QStringLiteral("that appears when right clicking on an item."));
-    EXPECT_TRUE(lines.at(18).isEmpty());
+    // Only the functions the program has are listed as included, in the table's order.
+    QStringList included;
+    for (const TfrmAboutBox::Function& f : TfrmAboutBox::functions())
+        if (f.included)
+            included << QString::fromUtf8(f.line);
+    ASSERT_EQ(TfrmAboutBox::functions().size(), 14u);
+    EXPECT_TRUE(included.contains(QStringLiteral("- Viewing, culling and export of data file contents via table")));
+    EXPECT_TRUE(included.contains(QStringLiteral("- Export of data files in different formats")));
+    QStringList expected{"This software is a companion tool of QEVA Brontavane KX. ", "The following functions are included:"};
+    expected << included;
+    expected << "Many of the functions are accessed via a popup menu "
+             << "that appears when right clicking on an item." << QString()
+             << "Please visit our web site https://www.brontavane.example now and then to check for updates.";
+    EXPECT_EQ(lines, expected);
 
     // Each command makes a new box that does not block.
     auto window = start();
@@ -580,6 +589,10 @@ TEST_F(MainWindow, SettingsDialogSelectsTheCurrentChoiceAndRefusesARelativeOther
         AppSettings->setStorage(c.storage);
         AppSettings->setStorageOtherPath(QString::fromLatin1(c.other));
         TfrmSettings dialog;
+        // The two fixed choices show their folders (below KX_HOME here).
+        EXPECT_EQ(dialog.lblPersonalPath->text(), home.path() + QStringLiteral("/Documents/BrontavaneKX/KXprojects"));
+        EXPECT_EQ(dialog.lblSharedPath->text(), home.path() + QStringLiteral("/SharedDocuments/BrontavaneKX/KXprojects"));
+        EXPECT_GE(dialog.width(), dialog.sizeHint().width());
         EXPECT_EQ(dialog.rdoStoragePersonalDocs->isChecked(), c.checked == 0) << c.storage;
         EXPECT_EQ(dialog.rdoStorageSharedDocuments->isChecked(), c.checked == 1) << c.storage;
         EXPECT_EQ(dialog.rdoStorageOther->isChecked(), c.checked == 2) << c.storage;
@@ -598,6 +611,9 @@ TEST_F(MainWindow, SettingsDialogSelectsTheCurrentChoiceAndRefusesARelativeOther
         EXPECT_EQ(dialog.result(), 0) << bad.toStdString();
         ASSERT_EQ(fake.messages.size(), 1) << bad.toStdString();
         EXPECT_TRUE(fake.messages.at(0).contains(QStringLiteral("\"Other location:\" must be a folder")));
+        // Its example is the real personal folder, whole on a line of its own.
+        EXPECT_TRUE(fake.messages.at(0).endsWith(QStringLiteral(":\n") + QDir::cleanPath(AppSettings->ProjectsPersonalFileDir)))
+            << fake.messages.at(0).toStdString();
         EXPECT_EQ(AppSettings->Storage(), 0);
     }
     EXPECT_FALSE(QFileInfo::exists(home.appSettingsFile()));

@@ -73,6 +73,9 @@ TEST_P(ExplorerNotADatabaseTest, OneMessageNothingAddedNothingWritten)
                                                     : QStringLiteral("miProjectGroupNewProject")));
     ASSERT_EQ(world.messages().size(), 1) << world.messages().join('\n').toStdString();
     EXPECT_TRUE(world.messages().front().contains(file)) << world.messages().front().toStdString();
+    // It says what the file is, with SQLite's own words after it.
+    EXPECT_TRUE(world.messages().front().contains(QStringLiteral("Not an instrument project database (SQLite Error ")))
+        << world.messages().front().toStdString();
     EXPECT_EQ(world.group(0)->childCount(), 0);
     EXPECT_EQ(layout(world.home.path()), before);
     EXPECT_EQ(readFileBytes(file), bytes);

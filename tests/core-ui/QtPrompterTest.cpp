@@ -45,6 +45,8 @@ void clickButton(QWidget* modal, QMessageBox::StandardButton which, Seen* seen)
 {
     auto* box = qobject_cast<QMessageBox*>(modal);
     ASSERT_NE(box, nullptr);
+    // Every box is wide enough for its whole title.
+    EXPECT_GE(box->width(), QtPrompter::widthForTitle(box->windowTitle(), box->font())) << box->windowTitle().toStdString();
     if (seen)
         *seen = {box->windowTitle(), box->text(), box->icon()};
     box->button(which)->click();
@@ -142,6 +144,10 @@ TEST(QtPrompter, TextInputReturnsTheTextOrNothing)
         auto* dialog = qobject_cast<QInputDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         title = dialog->windowTitle();
+        // Wide enough for its whole title with the program's name behind it.
+        EXPECT_GE(dialog->width(), QtPrompter::widthForTitle(title, dialog->font()));
+        EXPECT_GT(QtPrompter::widthForTitle(title, dialog->font()),
+                  dialog->fontMetrics().horizontalAdvance(QStringLiteral("Rename \u2014 Brontavane KX Toolbox")));
         EXPECT_EQ(dialog->textValue(), QStringLiteral("old name"));
         dialog->setTextValue(QStringLiteral("new name"));
         static_cast<QDialog*>(dialog)->accept();

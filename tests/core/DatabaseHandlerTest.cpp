@@ -437,8 +437,17 @@ const auto standard = [](const QString& p) { makeSurveyDatabase(p); };
 INSTANTIATE_TEST_SUITE_P(
     Table, DatabaseHandlerBadInputTest,
     ::testing::Values(
+        // The task list is the first question put to a file: a file that is no database, or a
+        // database without the instrument's tables, is named as such.
         BadInputCase{"garbage", makeGarbageFile, [](TDatabaseHandler& r) { r.getTaskIDs(); },
-                     "SQLite Error 26 - file is not a database"},
+                     "Not an instrument project database (SQLite Error 26 - file is not a database)"},
+        BadInputCase{"otherDatabase",
+                     [](const QString& p) {
+                         makeEmptyDatabase(p);
+                         execSql(p, QStringLiteral("DROP TABLE Tasks;"));
+                     },
+                     [](TDatabaseHandler& r) { r.getTaskIDs(); },
+                     "Not an instrument project database (SQLite Error 1 - no such table: Tasks)"},
         BadInputCase{"garbageSettings", makeGarbageFile, [](TDatabaseHandler& r) { r.getACQSettings(1); },
                      "SQLite Error 26 - file is not a database"},
         BadInputCase{"missingLogTable",
