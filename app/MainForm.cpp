@@ -12,6 +12,10 @@
 #include "common/UserPrompter.h"
 #include "common/UtilitySoftwareConstants.h"
 #include "core/ui/MM_StatusBarController.h"
+#include "instrument/InstrumentHandler.h"
+#include "instrument/InstrumentsFile.h"
+#include "instrument/LibsshSftp.h"
+#include "instrument/LibsshSsh.h"
 
 #include <QCloseEvent>
 #include <QDate>
@@ -140,6 +144,7 @@ void TfBrontavaneUtilitySoftwareMain::FormCreate()
     createMenuControllers();
     buildExplorerRoots();
     createProjectHandler();
+    createInstrumentHandler();
     initWindowBaseParams();
     projectExplorerCommands = new TProjectExplorer(*this);
     loadListFiles();
@@ -255,8 +260,6 @@ void TfBrontavaneUtilitySoftwareMain::buildExplorerRoots()
     root->addChild(projectGroupsNode);
     instrumentsNode = makeFixedNode(nodeInstrumentsRoot);
     root->addChild(instrumentsNode);
-    // The instruments come with the instrument link; until then their node offers nothing.
-    instrumentsNode->setDisabled(true);
     root->setExpanded(true);
 }
 
@@ -285,6 +288,23 @@ void TfBrontavaneUtilitySoftwareMain::createProjectHandler()
     connect(tvProjectExplorer, &QTreeWidget::itemExpanded, this, [remember](QTreeWidgetItem* item) { remember(item, true); });
     connect(tvProjectExplorer, &QTreeWidget::itemCollapsed, this,
             [remember](QTreeWidgetItem* item) { remember(item, false); });
+}
+
+void TfBrontavaneUtilitySoftwareMain::createInstrumentHandler()
+{
+    ChilkatSsh1 = std::make_unique<LibsshSsh>();
+    ChilkatSFtp1 = std::make_unique<LibsshSftp>();
+    instrumentHandler = std::make_unique<TInstrumentHandler>(ChilkatSFtp1.get(), ChilkatSsh1.get());
+    instrumentHandler->onNodesChanged = [this] {
+        if (instrumentHandler)
+            mirrorProjectGroups(instrumentsNode, instrumentHandler->instrumentNodes());
+    };
+}
+
+QString TfBrontavaneUtilitySoftwareMain::instrumentListFileName() const
+{
+    const QString storage = AppSettings->StorageCurrentPath();
+    return storage.isEmpty() ? QString() : AddTrailingPathDelimiter(storage) + InstrumentListFileName;
 }
 
 void TfBrontavaneUtilitySoftwareMain::initWindowBaseParams()
@@ -325,7 +345,12 @@ void TfBrontavaneUtilitySoftwareMain::loadListFiles()
         guarded([&] { projectHandler->LoadProjectGroups(list); });
         setStatus(QString());
     }
-    // The instrument list comes with the instrument link.
+    const QString instruments = instrumentListFileName();
+    if (!instruments.isEmpty() && QFileInfo::exists(instruments)) {
+        setStatus(QStringLiteral("Loading instrumentdata.."));
+        guarded([&] { instrumentHandler->load(instruments); });
+        setStatus(QString());
+    }
 }
 
 void TfBrontavaneUtilitySoftwareMain::initWindowSize()
@@ -404,6 +429,14 @@ void TfBrontavaneUtilitySoftwareMain::FormClose()
     });
     windowBaseParams.projectHandler = nullptr;
     projectHandler.reset();
+    closingStep(QStringLiteral("The list of instruments could not be saved."), [this] {
+        const QString storage = AppSettings->StorageCurrentPath();
+        // Nothing to keep and no list to update: no empty list file is made.
+        if (instrumentHandler && !storage.isEmpty() &&
+            (!instrumentHandler->Instruments().empty() || QFileInfo::exists(instrumentListFileName())))
+            instrumentHandler->save(storage, InstrumentListFileName);
+    });
+    instrumentHandler.reset();
     closingStep(QStringLiteral("The user settings could not be saved to %1.").arg(userSettingsPath),
                 [this] { writeUserSettings(); });
     recentProjects = {};

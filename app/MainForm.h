@@ -21,6 +21,9 @@ class TDockableWindowControl;
 class TStatusBarControllerClass;
 class TfrmSettings;
 class TProjectExplorer;
+class TInstrumentHandler;
+class SftpComponent;
+class SshComponent;
 
 class TfBrontavaneUtilitySoftwareMain : public QMainWindow {
     Q_OBJECT
@@ -43,6 +46,9 @@ public:
     // The main window's export choices, handed to the export dialog and to each new table view.
     TExportDialogState& getExportDialogState() { return exportDialogState; }
     TProjectHandler* getProjectHandler() const { return projectHandler.get(); }
+    TInstrumentHandler* getInstrumentHandler() const { return instrumentHandler.get(); }
+    // The instrument list file in the storage folder; empty without a storage folder.
+    QString instrumentListFileName() const;
     // The explorer's popups, double click and commands.
     TProjectExplorer* explorerCommands() const { return projectExplorerCommands; }
     const TWindowBaseParams& getWindowBaseParams() const { return windowBaseParams; }
@@ -66,6 +72,8 @@ public:
     void miConvertADRtoXMLSpreadFileClick();
     void miConvertORGtoXMLSpreadFileClick();
     void miCreateSpreadAndProtocolFilesClick();
+    void miImportdatafromBrontavaneKXClick();
+    void miUpdateInstrumentSoftwareClick();
     void miProjectExplorerClick();
     void miFullScreenClick();
     void miNextWindowClick();
@@ -116,6 +124,7 @@ private:
     void createMenuControllers();
     void buildExplorerRoots();
     void createProjectHandler();
+    void createInstrumentHandler();
     void initWindowBaseParams();
     void loadListFiles();
     void initWindowSize();
@@ -154,6 +163,10 @@ private:
     std::unique_ptr<TMenuController> instrumentPopupController;
 
     std::unique_ptr<TProjectHandler> projectHandler;
+    // The instrument handler's SSH and SFTP components; declared first, so they outlive it.
+    std::unique_ptr<SshComponent> ChilkatSsh1;
+    std::unique_ptr<SftpComponent> ChilkatSFtp1;
+    std::unique_ptr<TInstrumentHandler> instrumentHandler;
     TProjectExplorer* projectExplorerCommands = nullptr; // a child of this window
     TWindowBaseParams windowBaseParams;
     TProjectHandler::TInternalRecentProjects recentProjects;

@@ -2,6 +2,7 @@
 #include "app/ChangeSettingsWindow.h"
 #include "app/KX_About.h"
 #include "app/MainForm.h"
+#include "app/ProjectExplorerCommands.h"
 #include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
 #include "core/model/GlobalVariables.h"
@@ -64,9 +65,9 @@ void TfBrontavaneUtilitySoftwareMain::createMenus()
     c.initMenuItem(command(miSpreadandProtocol, QStringLiteral("Create Spread and Protocol File"),
                            &TfBrontavaneUtilitySoftwareMain::miCreateSpreadAndProtocolFilesClick),
                    21);
-    QAction* importData = command(miTools, QStringLiteral("Import data from Brontavane KX"), nullptr);
+    QAction* importData = command(miTools, QStringLiteral("Import data from Brontavane KX"),
+                                  &TfBrontavaneUtilitySoftwareMain::miImportdatafromBrontavaneKXClick);
     importData->setVisible(false);
-    importData->setEnabled(false);
     c.initMenuItem(importData, 24);
 
     QMenu* miWindow = menuBar()->addMenu(QStringLiteral("Window"));
@@ -91,9 +92,9 @@ void TfBrontavaneUtilitySoftwareMain::createMenus()
     QMenu* miMaintenance = menuBar()->addMenu(QStringLiteral("Maintenance"));
     miMaintenance->menuAction()->setVisible(false);
     c.initMenuItem(miMaintenance->menuAction(), 22);
-    QAction* update = command(miMaintenance, QStringLiteral("Update Instrument Software"), nullptr);
+    QAction* update = command(miMaintenance, QStringLiteral("Update Instrument Software"),
+                              &TfBrontavaneUtilitySoftwareMain::miUpdateInstrumentSoftwareClick);
     update->setVisible(false);
-    update->setEnabled(false);
     c.initMenuItem(update, 23);
 
     QMenu* miHelp = menuBar()->addMenu(QStringLiteral("Help"));
@@ -298,4 +299,14 @@ void TfBrontavaneUtilitySoftwareMain::miWindowTabCloseOtherWindowsClick()
 void TfBrontavaneUtilitySoftwareMain::miWindowTabPopupWindowClick()
 {
     dockableWindowController->popupWindow(dockableWindowController->getMenuTag());
+}
+
+void TfBrontavaneUtilitySoftwareMain::miImportdatafromBrontavaneKXClick()
+{
+    projectExplorerCommands->openProjectDownloadWindow(nullptr);
+}
+
+void TfBrontavaneUtilitySoftwareMain::miUpdateInstrumentSoftwareClick()
+{
+    projectExplorerCommands->openUpdateWindow(nullptr, false);
 }

@@ -13,6 +13,7 @@
 #include <utility>
 
 class QAction;
+class QDialog;
 class QMenu;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -51,6 +52,12 @@ public:
     std::function<bool(const QUrl&)> openUrl;
     std::function<void(QMenu*, const QPoint&)> execPopup;
     std::function<int(TExportForm&)> execExportDialog;
+    // Shows an instrument dialog or window (address, project download, update) modally and answers
+    // its result; tests replace it to drive the window.
+    std::function<int(QDialog&)> execInstrumentDialog;
+    // Opens the spread and protocol manager for a connected instrument; the item stays disabled
+    // while none is set.
+    std::function<void(const std::shared_ptr<TInternalInstrument>&)> openSpreadProtocolManager;
     TProjectExplorerViews views;
 
     // Right click at a point of the explorer's viewport: selects the node there, chooses its popup,
@@ -88,6 +95,17 @@ public:
     // "Project Groups" commands.
     void miProjectGroupRootNewProjectGroupClick();
     void mnuTestHardResetClick();
+    // Instrument commands (the instrument popup's context; the new-instrument command on "KX Instruments").
+    void miConnectNewInstrumentClick();
+    void miInstrumentViewClick();
+    void miInstrumentConnectClick();
+    void miInstrumentDisconnectClick();
+    void miInstrumentDeleteClick();
+    void miInstrumentImportProjectClick();
+    void miInstrumentUpdateFirmwareClick();
+    // The project download and update windows of the main menu, without an instrument.
+    void openProjectDownloadWindow(const std::shared_ptr<TInternalInstrument>& instrument);
+    void openUpdateWindow(const std::shared_ptr<TInternalInstrument>& instrument, bool modal);
 
     // Opens a folder in the desktop's file manager; anything but an existing folder is refused
     // with a message.
@@ -120,6 +138,8 @@ private:
     void openView(const std::function<TWindowToolBaseFrame*()>& makeView, bool clearContext);
     void quickExport(const QString& title, const QString& filter, const QString& extension, TExportFormats format);
     void importDatabase(bool link);
+    // Every instrument view, docked or floating, shows its instrument again.
+    void updateInstrumentViews();
 
     TfBrontavaneUtilitySoftwareMain& main;
     QTreeWidget* tree = nullptr;

@@ -4,9 +4,11 @@
 #include "app/ProjectExplorerTree.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalTask.h"
+#include "instrument/InternalInstrument.h"
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QUrl>
@@ -18,8 +20,6 @@ constexpr bool ContactTestViewAvailable = false;
 constexpr bool PseudosectionViewAvailable = false;
 constexpr bool WaveformViewAvailable = false;
 constexpr bool IPDecayViewAvailable = false;
-// The instruments come with the instrument link; until then their popups offer nothing.
-constexpr bool InstrumentsAvailable = false;
 
 QAction* addInert(QMenu* menu, const QString& objectName, const QString& caption)
 {
@@ -42,6 +42,7 @@ TProjectExplorer::TProjectExplorer(TfBrontavaneUtilitySoftwareMain& mainForm)
     openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     execPopup = [](QMenu* menu, const QPoint& globalPos) { menu->exec(globalPos); };
     execExportDialog = [](TExportForm& form) { return form.exec(); };
+    execInstrumentDialog = [](QDialog& dialog) { return dialog.exec(); };
     views = defaultProjectExplorerViews();
 
     buildPopups();
@@ -151,19 +152,35 @@ void TProjectExplorer::buildInstrumentPopups()
 {
     QMenu* root = main.pmInstrumentRootPopup;
     main.instrumentRootPopupController->initMenuItem(
-        addInert(root, QStringLiteral("miConnectNewInstrument"), QStringLiteral("&Connect new instrument")), 0);
+        addCommand(root, QStringLiteral("miConnectNewInstrument"), QStringLiteral("&Connect new instrument"),
+                   &TProjectExplorer::miConnectNewInstrumentClick),
+        0);
     QMenu* m = main.pmInstrumentPopup;
     TMenuController& c = *main.instrumentPopupController;
-    c.initMenuItem(addInert(m, QStringLiteral("miInstrumentView"), QStringLiteral("&View instrument")), 2);
-    c.initMenuItem(addInert(m, QStringLiteral("miInstrumentConnect"), QStringLiteral("&Connect")), 0);
-    addInert(m, QStringLiteral("miInstrumentDisconnect"), QStringLiteral("&Disconnect"));
-    c.initMenuItem(addInert(m, QStringLiteral("miInstrumentDelete"), QStringLiteral("D&elete")), 1);
-    addInert(m, QStringLiteral("miInstrumentImportProject"), QStringLiteral("&Import project"));
-    addInert(m, QStringLiteral("miInstrumentImportExportSpreadProtocol"), QStringLiteral("Import/Export spread and protocol"));
-    addInert(m, QStringLiteral("miInstrumentUpdateFirmware"), QStringLiteral("&Update firmware"));
-    for (QMenu* menu : {root, m})
-        for (QAction* a : menu->actions())
-            a->setEnabled(InstrumentsAvailable);
+    c.initMenuItem(addCommand(m, QStringLiteral("miInstrumentView"), QStringLiteral("&View instrument"),
+                              &TProjectExplorer::miInstrumentViewClick),
+                   2);
+    c.initMenuItem(addCommand(m, QStringLiteral("miInstrumentConnect"), QStringLiteral("&Connect"),
+                              &TProjectExplorer::miInstrumentConnectClick),
+                   0);
+    addCommand(m, QStringLiteral("miInstrumentDisconnect"), QStringLiteral("&Disconnect"),
+               &TProjectExplorer::miInstrumentDisconnectClick);
+    c.initMenuItem(addCommand(m, QStringLiteral("miInstrumentDelete"), QStringLiteral("D&elete"),
+                              &TProjectExplorer::miInstrumentDeleteClick),
+                   1);
+    addCommand(m, QStringLiteral("miInstrumentImportProject"), QStringLiteral("&Import project"),
+               &TProjectExplorer::miInstrumentImportProjectClick);
+    QAction* manager = addInert(m, QStringLiteral("miInstrumentImportExportSpreadProtocol"),
+                                QStringLiteral("Import/Export spread and protocol"));
+    manager->setEnabled(false);
+    connect(manager, &QAction::triggered, this, [this] {
+        main.runCommand([this] {
+            if (const auto instrument = main.instrumentPopupController->_instrument; instrument && openSpreadProtocolManager)
+                openSpreadProtocolManager(instrument);
+        });
+    });
+    addCommand(m, QStringLiteral("miInstrumentUpdateFirmware"), QStringLiteral("&Update firmware"),
+               &TProjectExplorer::miInstrumentUpdateFirmwareClick);
 }
 
 QMenu* TProjectExplorer::popupOfKind(int kind) const
@@ -225,9 +242,16 @@ QMenu* TProjectExplorer::tvProjectExplorerContextPopup(const QPoint& viewportPos
         setEnabled(menu, "miProjectRename", project && !project->isLinked());
         break;
     }
-    case nodeInstrument:
-        main.instrumentPopupController->_instrument = nullptr;
+    case nodeInstrument: {
+        const std::shared_ptr<TInternalInstrument> instrument = node->instrument();
+        main.instrumentPopupController->_instrument = instrument;
+        const bool connected = instrument && instrument->IsConnected();
+        setEnabled(menu, "miInstrumentConnect", instrument && !connected);
+        setEnabled(menu, "miInstrumentImportProject", connected);
+        setEnabled(menu, "miInstrumentImportExportSpreadProtocol", connected && bool(openSpreadProtocolManager));
+        setEnabled(menu, "miInstrumentUpdateFirmware", connected);
         break;
+    }
     default:
         break;
     }

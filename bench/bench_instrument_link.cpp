@@ -154,8 +154,8 @@ int main(int argc, char** argv)
                           Case{"one_file_500MB", QStringLiteral("One"), BigFileBytes}}) {
         double ours = 1e9;
         double theirs = 1e9;
-        // Best of three runs each, alternating, into fresh folders.
-        for (int run = 0; run < 3; ++run) {
+        // Best of five runs each, alternating, into fresh folders (the machine may be shared).
+        for (int run = 0; run < 5; ++run) {
             const QString a = work.filePath(QStringLiteral("ours"));
             const QString b = work.filePath(QStringLiteral("openssh"));
             const double o = clientGet(sim, c.project, a);

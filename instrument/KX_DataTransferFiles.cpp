@@ -25,7 +25,8 @@ QString namePart(const QString& path) { return RemoteExtractFileName(path).secti
 bool KXClass::KXDATA_downloadFileFromProject(const QString& targetDir, const QString& projectName,
                                              const QString& filename)
 {
-    const QString remote = MakeRemoteFilePath(ProjectsFolder + projectName, filename);
+    // The folder name as the instrument listed it (a "\" or ":" in it stays part of the name).
+    const QString remote = ProjectsFolder + projectName + QLatin1Char('/') + namePart(filename);
     const QString local = LocalPaths::filePath(targetDir, namePart(filename));
     bool result = false;
     if (!isRemoteComponent(projectName) || sftp == nullptr) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t ReadChunk = 64 * 1024;   // bytes per pipelined read request
+constexpr uint32_t ReadChunk = 128 * 1024;   // bytes per pipelined read request
 constexpr int ReadsInFlight = 32;           // requests kept outstanding
 constexpr qint64 WriteChunk = 64 * 1024;
 
@@ -122,7 +123,7 @@ bool LibsshSftp::ready()
 
 bool LibsshSftp::heartbeat()
 {
-    if (!OnAbortCheck || _sinceHeartbeat.elapsed() < qMax(HeartbeatMs, 50))
+    if (!OnAbortCheck || _sinceHeartbeat.elapsed() < HeartbeatMs)
         return false;
     _sinceHeartbeat.restart();
     bool abort = false;
@@ -292,6 +293,7 @@ bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& re
     std::vector<char> buffer(ReadChunk);
     qint64 nextOffset = 0;
     qint64 received = 0;
+    qint64 end = 0; // the file's length so far
     bool eof = false;
     int last = -1;
     percent(0, size, last);
@@ -335,7 +337,11 @@ bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& re
             eof = true;
             continue;
         }
-        if (!writeAll(fd, buffer.data(), size_t(n), off_t(request.offset))) {
+        end = std::max(end, request.offset + n);
+        // Runs of zeros are left as holes (the file's length is set at the end): a sparse file
+        // on the instrument stays sparse on the PC.
+        const bool zeros = std::all_of(buffer.data(), buffer.data() + n, [](char c) { return c == 0; });
+        if (!zeros && !writeAll(fd, buffer.data(), size_t(n), off_t(request.offset))) {
             _lastError = QStringLiteral("Could not write the local file: %1").arg(QString::fromLocal8Bit(strerror(errno)));
             drain(file, inFlight, buffer);
             return false;
@@ -355,6 +361,10 @@ bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& re
             drain(file, inFlight, buffer);
             return false;
         }
+    }
+    if (::ftruncate(fd, off_t(end)) != 0) {
+        _lastError = QStringLiteral("Could not write the local file: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
     }
     percent(size, size, last);
     return true;

@@ -45,7 +45,7 @@ LibsshSsh::Channel* LibsshSsh::find(int channel)
 
 bool LibsshSsh::heartbeat()
 {
-    if (!OnAbortCheck || _sinceHeartbeat.elapsed() < qMax(HeartbeatMs, 50))
+    if (!OnAbortCheck || _sinceHeartbeat.elapsed() < HeartbeatMs)
         return false;
     _sinceHeartbeat.restart();
     bool abort = false;

@@ -29,8 +29,8 @@ class SftpComponent {
 public:
     virtual ~SftpComponent() = default;
 
-    // Period of OnAbortCheck during long calls, the connect time-out and the idle time-out
-    // (milliseconds; an idle time-out of 0 waits without limit).
+    // Period of OnAbortCheck during long calls (0: between every two steps), the connect time-out
+    // and the idle time-out (milliseconds; an idle time-out of 0 waits without limit).
     int HeartbeatMs = 0;
     int ConnectTimeoutMs = 0;
     int IdleTimeoutMs = 0;

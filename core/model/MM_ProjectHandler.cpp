@@ -147,6 +147,12 @@ std::shared_ptr<TInternalTask> TProjectTreeNodeData::task() const
     return p ? *p : nullptr;
 }
 
+std::shared_ptr<TInternalInstrument> TProjectTreeNodeData::instrument() const
+{
+    const auto* p = std::get_if<std::shared_ptr<TInternalInstrument>>(&nodeItem);
+    return p ? *p : nullptr;
+}
+
 const void* TProjectTreeNodeData::object() const
 {
     return std::visit(

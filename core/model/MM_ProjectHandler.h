@@ -46,6 +46,7 @@ struct TProjectTreeNodeData {
     std::shared_ptr<TInternalProjectGroup> group() const;
     std::shared_ptr<TInternalProject> project() const;
     std::shared_ptr<TInternalTask> task() const;
+    std::shared_ptr<TInternalInstrument> instrument() const;
     const void* object() const; // identity of the node's object, nullptr for the fixed nodes
 };
 

@@ -105,6 +105,8 @@ TEST(FirstHourPictures, ExplorerTableSettingsAndExportAtTheDefaultWindowSize)
     EXPECT_TRUE(scroll->viewport()->rect().contains(last)) << last.y() << " " << last.height() << " in "
                                                            << scroll->viewport()->height();
 
+    // Sorted by the data point id, descending: the arrow shows beside the whole title.
+    header->setSortIndicator(2, Qt::DescendingOrder);
     tabs.popupWindow(0);
     ASSERT_FALSE(host->isDocked());
     save(*host, QStringLiteral("table-floating.png"));

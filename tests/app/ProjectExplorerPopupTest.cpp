@@ -58,7 +58,7 @@ const PopupCase popupCases[] = {
     {"EmptySpace", [](const PopupWorld&) { return nullptr; }, {}},
     {"Root", [](const PopupWorld& w) { return w.root(); }, {}},
     {"ProjectGroups", [](const PopupWorld& w) { return w.groupsNode(); }, {{"miProjectGroupRootNewProjectGroup", true}}},
-    {"Instruments", [](const PopupWorld& w) { return w.instrumentsNode(); }, {{"miConnectNewInstrument", false}}},
+    {"Instruments", [](const PopupWorld& w) { return w.instrumentsNode(); }, {{"miConnectNewInstrument", true}}},
     {"Group",
      [](const PopupWorld& w) { return w.group(0); },
      {{"miProjectGroupRename", true},
@@ -143,7 +143,7 @@ TEST(ExplorerPopupDesign, CaptionsInMenuOrder)
                            "&Open location in Explorer"}));
     EXPECT_EQ(captions(world.rightClick(world.groupsNode())), (QStringList{"&Create project group", "Hard reset"}));
     EXPECT_EQ(captions(world.rightClick(world.instrumentsNode())), (QStringList{"&Connect new instrument"}));
-    // No instrument node exists before the instrument link; its popup is ready with every item.
+    // Without a known instrument there is no instrument node; its popup is ready with every item.
     EXPECT_EQ(captions(world.explorer().popupOfKind(nodeInstrument)),
               (QStringList{"&View instrument", "&Connect", "&Disconnect", "D&elete", "&Import project",
                            "Import/Export spread and protocol", "&Update firmware"}));

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +106,12 @@ TEST_F(SimulatorLink, ListsDownloadsAndMovesXmlFiles)
     sim->addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
     sim->addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s1"), 1, 1);
     sim->addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s2"), 1, 2);
+    // Left out: a folder without a database, one with an empty database, a loose file.
+    const QString projects = QStringLiteral("/media/hda1/projects/");
+    sim->writeFile(projects + QStringLiteral("Templates/project_name.txt"), "Templates");
+    sim->writeFile(projects + QStringLiteral("EmptyDb/project_name.txt"), "EmptyDb");
+    sim->writeFile(projects + QStringLiteral("EmptyDb/project.db"), {});
+    sim->writeFile(projects + QStringLiteral("loose.db"), "x");
     auto client = quietClient();
     ASSERT_EQ(client->KXProject_updateProjectList(true), 1);
     const TKXProjdirData p = client->KXProject_getProjectListRecord(0);
@@ -127,7 +134,9 @@ TEST_F(SimulatorLink, ListsDownloadsAndMovesXmlFiles)
     EXPECT_EQ(readFileBytes(temp.file(QStringLiteral("down/a.xml"))), readFileBytes(local));
     ASSERT_TRUE(client->KXProtocol_deleteProtocolFileByName(QStringLiteral("a.xml")));
     EXPECT_FALSE(sim->exists(QStringLiteral("/home/root/protocols/a.xml")));
-    QDir(sim->path(QStringLiteral("/media/hda1/projects/P1"))).removeRecursively();
+    for (const char* name : {"P1", "Templates", "EmptyDb"})
+        QDir(sim->path(projects + QLatin1String(name))).removeRecursively();
+    QFile::remove(sim->path(projects + QStringLiteral("loose.db")));
 }
 
 TEST_F(SimulatorLink, PutGetAndRemoveGiveTheirFailureTexts)
@@ -203,6 +212,43 @@ TEST_F(SimulatorLink, SpreadAndProtocolListsAndTheSerialNumber)
     EXPECT_EQ(readFileBytes(temp.file(QStringLiteral("serialnumber.txt"))), sim->serial().toLatin1() + '\n');
     for (const char* name : {"proto.xml", "s.xml", "other.txt"})
         QFile::remove(sim->path(QStringLiteral("/home/root/protocols/") + QLatin1String(name)));
+}
+
+TEST_F(SimulatorLink, TransfersReportRisingPercentsAndCanBeAborted)
+{
+    const QByteArray data(1024 * 1024 + 17, 'd');
+    ASSERT_TRUE(sim->writeFile(QStringLiteral("/updates/one.bin"), data));
+    ASSERT_EQ(sftp.Connect(sim->host(), 22), 1);
+    ASSERT_EQ(sftp.AuthenticatePw(QStringLiteral("root"), sim->password()), 1);
+    ASSERT_EQ(sftp.InitializeSftp(), 1);
+    std::vector<int> percents;
+    int checks = 0;
+    sftp.OnPercentDone = [&](int p) { percents.push_back(p); };
+    sftp.OnAbortCheck = [&](bool&) { ++checks; };
+    sftp.HeartbeatMs = 0;
+    ASSERT_EQ(sftp.DownloadFileByName(QStringLiteral("/updates/one.bin"), temp.file(QStringLiteral("one.bin"))), 1);
+    EXPECT_EQ(readFileBytes(temp.file(QStringLiteral("one.bin"))), data);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end()), percents.end()); // each value once
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_GT(checks, 0);
+
+    // Upload with rising percents; then an aborted download leaves nothing behind.
+    percents.clear();
+    const QString handle = sftp.OpenFile(QStringLiteral("/updates/back.bin"), QStringLiteral("writeOnly"), QStringLiteral("createNew"));
+    ASSERT_FALSE(handle.isEmpty());
+    ASSERT_EQ(sftp.UploadFile(handle, temp.file(QStringLiteral("one.bin"))), 1);
+    ASSERT_EQ(sftp.CloseHandle(handle), 1);
+    EXPECT_EQ(sim->readFile(QStringLiteral("/updates/back.bin")), data);
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(sftp.OpenFile(QStringLiteral("/updates/back.bin"), QStringLiteral("writeOnly"), QStringLiteral("createNew")).isEmpty());
+    sftp.OnAbortCheck = [](bool& abort) { abort = true; };
+    EXPECT_EQ(sftp.DownloadFileByName(QStringLiteral("/updates/one.bin"), temp.file(QStringLiteral("again.bin"))), 0);
+    EXPECT_EQ(sftp.LastErrorText(), QStringLiteral("Aborted"));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("known_hosts")} + QStringList{QStringLiteral("one.bin")});
+    QFile::remove(sim->path(QStringLiteral("/updates/one.bin")));
+    QFile::remove(sim->path(QStringLiteral("/updates/back.bin")));
 }
 
 } // namespace

@@ -1,0 +1,185 @@
+#include "instrument/InstrumentHandler.h"
+
+#include "common/AtomicFile.h"
+#include "common/KXException.h"
+#include "common/MM_Common.h"
+#include "common/UserPrompter.h"
+#include "instrument/InstrumentsFile.h"
+#include "instrument/InternalInstrument.h"
+#include "instrument/KX_DataTransfer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TInstrumentHandler::TInstrumentHandler(SftpComponent* sftp, SshComponent* ssh)
+    : _connector(std::make_unique<KXClass>(sftp, ssh))
+{
+    _connector->setKXError_reportError(false);
+    _connector->setKXError_verboseError(false);
+    _connector->setKXError_raiseExceptionOnError(false);
+}
+
+TInstrumentHandler::~TInstrumentHandler() = default;
+
+std::shared_ptr<TInternalInstrument> TInstrumentHandler::createInstrument(const QString& serialNumber)
+{
+    auto instrument = std::make_shared<TInternalInstrument>(serialNumber);
+    _instruments.push_back(instrument);
+    updateTreeView();
+    return instrument;
+}
+
+void TInstrumentHandler::deleteInstrument(const std::shared_ptr<TInternalInstrument>& instrument)
+{
+    // A view that shows the instrument keeps its own reference: it never reads a freed one.
+    std::erase(_instruments, instrument);
+    updateTreeView();
+}
+
+std::shared_ptr<TInternalInstrument> TInstrumentHandler::findInstrument(const QString& serial) const
+{
+    for (const auto& i : _instruments)
+        if (i->SerialNumber() == serial)
+            return i;
+    return nullptr;
+}
+
+bool TInstrumentHandler::openConnection(const QString& address)
+{
+    _connector->setHostname(address);
+    _connector->KXComm_initComm();
+    return _connector->KXComm_isInitialized();
+}
+
+bool TInstrumentHandler::connectNewInstrument(const QString& IPadress)
+{
+    const QString address = TrimBlanks(IPadress).toString();
+    if (!openConnection(address))
+        return false;
+    const QString serial = readInstrumentSerialNumber(*_connector);
+    if (serial.isEmpty()) {
+        // Without a serial number the instrument cannot be told apart from the others.
+        prompter().showMessage(QStringLiteral("The serial number of the instrument at ") + address +
+                                   QStringLiteral(" could not be read."),
+                               MessageKind::Error);
+        return false;
+    }
+    if (const auto known = findInstrument(serial)) {
+        known->setConnectedIP(address);
+    } else {
+        auto instrument = std::make_shared<TInternalInstrument>(serial);
+        instrument->setConnectedIP(address);
+        _instruments.push_back(instrument);
+    }
+    updateTreeView();
+    return true;
+}
+
+bool TInstrumentHandler::connectInstrument(const std::shared_ptr<TInternalInstrument>& instrument,
+                                           const QString& IPadress)
+{
+    if (!instrument)
+        return false;
+    const bool connected = instrument->connect(*_connector, TrimBlanks(IPadress).toString());
+    if (connected)
+        updateTreeView();
+    return connected;
+}
+
+void TInstrumentHandler::disconnectInstrument(const std::shared_ptr<TInternalInstrument>& instrument)
+{
+    if (!instrument || !instrument->IsConnected())
+        return;
+    instrument->setIsConnected(false);
+    updateTreeView();
+}
+
+std::vector<TProjectTreeNode> TInstrumentHandler::instrumentNodes() const
+{
+    std::vector<TProjectTreeNode> nodes;
+    nodes.reserve(_instruments.size());
+    for (const auto& i : _instruments) {
+        TProjectTreeNode node;
+        node.caption = i->SerialNumber();
+        node.imageIndex = i->IsConnected() ? ProjectTreeImages::InstrumentConnected
+                                           : ProjectTreeImages::InstrumentDisconnected;
+        node.data.nodeKind = nodeInstrument;
+        node.data.nodeItem = i;
+        nodes.push_back(std::move(node));
+    }
+    return nodes;
+}
+
+void TInstrumentHandler::updateTreeView()
+{
+    if (onNodesChanged)
+        onNodesChanged();
+}
+
+bool TInstrumentHandler::save(const QString& directory, const QString& fileName)
+{
+    const QString path = AddTrailingPathDelimiter(directory) + fileName;
+    if (!_unreadableListPath.isEmpty() && QFileInfo(path).absoluteFilePath() == _unreadableListPath) {
+        prompter().showMessage(QStringLiteral("The instrument list ") + path +
+                                   QStringLiteral(" could not be read and is kept as it is."),
+                               MessageKind::Warning);
+        return false;
+    }
+    std::vector<TInstrumentListEntry> entries;
+    entries.reserve(_instruments.size());
+    for (const auto& i : _instruments)
+        entries.push_back({i->SerialNumber(), i->LastUsedIP()});
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeFileAtomically(path, writeInstrumentsXml(entries));
+    return true;
+}
+
+bool TInstrumentHandler::load(const QString& fileName)
+{
+    return readInstrumentsFile(fileName);
+}
+
+bool TInstrumentHandler::readInstrumentsFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        _unreadableListPath = info.absoluteFilePath();
+        LogError(QStringLiteral("The instrument list is a folder, not a file: ") + path, ErrorCode::MalformedFile, true,
+                 false);
+        return false;
+    }
+    if (!info.isFile()) {
+        LogError(QStringLiteral("Attempted to read a non-existant file: ") + path, ErrorCode::MissingFile, true, false);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Saving over a list that could not be read would lose its instruments.
+        _unreadableListPath = info.absoluteFilePath();
+        LogError(QStringLiteral("Cannot open file ") + path + QStringLiteral(": ") + file.errorString(),
+                 ErrorCode::MissingFile, true, false);
+        return false;
+    }
+    const TInstrumentsXml xml = parseInstrumentsXml(file.readAll());
+    if (xml.status != TInstrumentsXml::Ok) {
+        _unreadableListPath = info.absoluteFilePath();
+        if (xml.status == TInstrumentsXml::NotWellFormed)
+            prompter().debugOutput(path + QStringLiteral(": ") + xml.reason);
+        LogError(QStringLiteral("Malformed instrumentfile: ") + path, ErrorCode::MalformedFile, true, false);
+        return false;
+    }
+    _unreadableListPath.clear();
+    for (const TInstrumentListEntry& entry : xml.instruments) {
+        try {
+            auto instrument = std::make_shared<TInternalInstrument>(entry.serialnumber);
+            instrument->setLastUsedIP(entry.lastUsedIP);
+            _instruments.push_back(std::move(instrument));
+        } catch (const std::exception&) {
+            prompter().showMessage(QStringLiteral("Instrument ") + entry.serialnumber +
+                                   QStringLiteral(" was not added due to error."));
+        }
+    }
+    updateTreeView();
+    return true;
+}

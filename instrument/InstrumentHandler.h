@@ -1,0 +1,58 @@
+// The known instruments: their list, their explorer nodes, the instrument list file and the client
+// through which they are connected.
+#pragma once
+
+#include "core/model/MM_ProjectHandler.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class KXClass;
+class SftpComponent;
+class SshComponent;
+class TInternalInstrument;
+
+class TInstrumentHandler {
+public:
+    // The components are the main window's (not owned); the handler's client reports nothing
+    // itself: its results and the messages of the connect steps tell the user.
+    TInstrumentHandler(SftpComponent* sftp, SshComponent* ssh);
+    ~TInstrumentHandler();
+    TInstrumentHandler(const TInstrumentHandler&) = delete;
+    TInstrumentHandler& operator=(const TInstrumentHandler&) = delete;
+
+    const std::vector<std::shared_ptr<TInternalInstrument>>& Instruments() const { return _instruments; }
+    KXClass& connector() { return *_connector; }
+
+    std::shared_ptr<TInternalInstrument> createInstrument(const QString& serialNumber);
+    void deleteInstrument(const std::shared_ptr<TInternalInstrument>& instrument);
+    // Connects an address and adds the instrument found there, or marks the known one connected.
+    bool connectNewInstrument(const QString& IPadress);
+    bool connectInstrument(const std::shared_ptr<TInternalInstrument>& instrument, const QString& IPadress);
+    // Marks a connected instrument not connected (nothing goes to the instrument).
+    void disconnectInstrument(const std::shared_ptr<TInternalInstrument>& instrument);
+
+    // The instrument nodes below "KX Instruments", in list order.
+    std::vector<TProjectTreeNode> instrumentNodes() const;
+    // Called whenever the nodes change; the explorer rebuilds them from instrumentNodes().
+    std::function<void()> onNodesChanged;
+    void updateTreeView();
+
+    // Writes the list file to directory + "/" + fileName (atomically). A list file that exists but
+    // could not be read is kept as it is and false returned.
+    bool save(const QString& directory, const QString& fileName);
+    // Reads the list file and appends its instruments; false (reported) when it is missing or
+    // cannot be read.
+    bool load(const QString& fileName);
+
+private:
+    std::shared_ptr<TInternalInstrument> findInstrument(const QString& serial) const;
+    bool openConnection(const QString& address);
+    bool readInstrumentsFile(const QString& path);
+
+    std::vector<std::shared_ptr<TInternalInstrument>> _instruments;
+    std::unique_ptr<KXClass> _connector;
+    QString _unreadableListPath;
+};

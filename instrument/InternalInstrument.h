@@ -1,0 +1,38 @@
+// One known instrument: its serial number, whether it is connected, and its addresses.
+#pragma once
+
+#include <QString>
+
+class KXClass;
+
+class TInternalInstrument {
+public:
+    explicit TInternalInstrument(const QString& SerialNumber) : _serialNumber(SerialNumber) {}
+
+    QString SerialNumber() const { return _serialNumber; }
+    void setSerialNumber(const QString& serial) { _serialNumber = serial; }
+    bool IsConnected() const { return _isConnected; }
+    void setIsConnected(bool connected) { _isConnected = connected; }
+    QString CurrentIP() const { return _currentIP; }
+    QString LastUsedIP() const { return _lastUsedIP; }
+    void setLastUsedIP(const QString& ip) { _lastUsedIP = ip; }
+
+    QString getName() const { return _serialNumber; }
+    // Connected at IP: the current and the last used address become IP.
+    void setConnectedIP(const QString& IP);
+    // Connects the client to IP and checks that the instrument there has this serial number; says
+    // the outcome in a message box. False (and nothing changed) when another instrument answers.
+    bool connect(KXClass& connector, const QString& IP);
+
+private:
+    bool checkSerialNumber(KXClass& connector) const;
+
+    QString _serialNumber;
+    bool _isConnected = false;
+    QString _currentIP;
+    QString _lastUsedIP;
+};
+
+// The serial number of the instrument the client is connected to: the first line of its
+// "/etc/hostname", blanks and control characters trimmed; empty when it could not be read.
+QString readInstrumentSerialNumber(KXClass& connector);

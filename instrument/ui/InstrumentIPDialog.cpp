@@ -1,0 +1,63 @@
+#include "instrument/ui/InstrumentIPDialog.h"
+
+#include "common/MM_Common.h"
+#include "common/UserPrompter.h"
+#include "core/model/GlobalVariables.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TInstrumentIPForm::TInstrumentIPForm(QWidget* owner) : QDialog(owner)
+{
+    setWindowTitle(QStringLiteral("Connect instrument"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Choose or enter instrument IP:")));
+    cmbIPAdress = new QComboBox;
+    cmbIPAdress->setEditable(true);
+    cmbIPAdress->setInsertPolicy(QComboBox::NoInsert);
+    cmbIPAdress->setMinimumWidth(220);
+    for (const QString& address : InstrumentIPList)
+        cmbIPAdress->addItem(address);
+    cmbIPAdress->setEditText(QStringLiteral("Enter  IP:"));
+    layout->addWidget(cmbIPAdress);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btnConnect = new QPushButton(QStringLiteral("Connect"));
+    btnCancel = new QPushButton(QStringLiteral("Cancel"));
+    buttons->addWidget(btnConnect);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    connect(btnConnect, &QPushButton::clicked, this, [this] { btnConnectClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in the address box connects, like the button (never the dialog's default reject).
+    connect(cmbIPAdress->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnConnectClick(); });
+}
+
+QString TInstrumentIPForm::IPAdress() const
+{
+    return cmbIPAdress->currentText();
+}
+
+void TInstrumentIPForm::btnConnectClick()
+{
+    if (IsValidIPAddress(IPAdress())) {
+        accept();
+        return;
+    }
+    prompter().showMessage(QStringLiteral("Unvalid IP"), MessageKind::Warning);
+}
+
+void TInstrumentIPForm::keyPressEvent(QKeyEvent* event)
+{
+    // Enter and Return are the address box's; Escape still cancels.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        btnConnectClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

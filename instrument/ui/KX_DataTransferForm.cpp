@@ -1,0 +1,607 @@
+#include "instrument/ui/KX_DataTransferForm.h"
+
+#include "common/KXException.h"
+#include "common/MM_Common.h"
+#include "common/PathSafety.h"
+#include "common/UserPrompter.h"
+#include "core/database/MM_DatabaseHandler.h"
+#include "core/model/DownloadedProjectFile.h"
+#include "core/model/GlobalVariables.h"
+#include "core/model/InternalProjectGroup.h"
+#include "core/model/MM_ProjectHandler.h"
+#include "instrument/InternalInstrument.h"
+#include "instrument/KX_Common.h"
+#include "instrument/KX_DataTransfer.h"
+#include "instrument/LibsshSftp.h"
+#include "instrument/LibsshSsh.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <typeinfo>
+
+namespace {
+
+enum Column { ColName = 0, ColDbSize, ColRawFiles, ColRawSize, ColPath };
+
+} // namespace
+
+QString ReplaceLimited(const QString& text, QChar find, QChar replacement, int limit)
+{
+    const int max = limit == 0 ? 32000 : limit;
+    QString out = text;
+    int done = 0;
+    for (QChar& c : out) {
+        if (c == find && done < max) {
+            c = replacement;
+            ++done;
+        }
+    }
+    return out;
+}
+
+QString LastPathComponent(const QString& path)
+{
+    QString p = path;
+    if (p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString DownloadedProjectFolderName(const QString& projectName, const QString& serial, const QString& sessionTime)
+{
+    const QString time = ReplaceLimited(ReplaceLimited(sessionTime, QLatin1Char(':'), QLatin1Char('-'), 255),
+                                        QLatin1Char(' '), QLatin1Char('_'), 255);
+    // Every part comes from the instrument: the name is made one component of the target folder.
+    return PathSafety::toSafeComponent(TrimBlanks(projectName).toString() + QLatin1Char('_') +
+                                       TrimBlanks(serial).toString() + QLatin1Char('_') + time);
+}
+
+TfrmDataTransferKX::TfrmDataTransferKX(QWidget* owner) : QDialog(owner)
+{
+    FormCreate();
+}
+
+TfrmDataTransferKX::~TfrmDataTransferKX()
+{
+    // The client goes before the components it uses.
+    myKX.reset();
+}
+
+void TfrmDataTransferKX::FormCreate()
+{
+    setWindowTitle(QStringLiteral("Data Transfer Brontavane KX"));
+    setWindowFlag(Qt::Tool, false);
+    setSizeGripEnabled(true);
+    resize(920, 514);
+
+    lvwProjectList = new QTreeWidget;
+    lvwProjectList->setRootIsDecorated(false);
+    lvwProjectList->setHeaderLabels({QStringLiteral("Project name"), QStringLiteral("Size data file[kB]"),
+                                     QStringLiteral("Raw data files"), QStringLiteral("Size raw data[kB]"),
+                                     QStringLiteral("File path")});
+    lvwProjectList->setColumnWidth(ColName, 200);
+    for (int c : {ColDbSize, ColRawFiles, ColRawSize})
+        lvwProjectList->setColumnWidth(c, 100);
+    lvwProjectList->header()->setStretchLastSection(true);
+
+    Memo1 = new QPlainTextEdit;
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("Connection"));
+    auto* connection = new QGridLayout(GroupBox2);
+    connection->addWidget(new QLabel(QStringLiteral("IP adress:")), 0, 0);
+    lblCurrentIP = new QLabel(QStringLiteral("Current Ip"));
+    connection->addWidget(lblCurrentIP, 0, 1);
+    cbIncludeRaw = new QCheckBox(QStringLiteral("Include full waveform data "));
+    connection->addWidget(cbIncludeRaw, 1, 0, 1, 2);
+    btnListProjects = new QPushButton(QStringLiteral("List Projects"));
+    connection->addWidget(btnListProjects, 2, 0, 1, 2);
+
+    GroupBox4 = new QGroupBox(QStringLiteral("Destination"));
+    auto* destination = new QGridLayout(GroupBox4);
+    rbTargetProjectgroup = new QRadioButton(QStringLiteral("Projectgroup"));
+    cmbProjectGroup = new QComboBox;
+    cmbProjectGroup->setEditable(true);
+    cmbProjectGroup->setInsertPolicy(QComboBox::NoInsert);
+    rbTargetFolder = new QRadioButton(QStringLiteral("Folder"));
+    edtProjectPathPC = new QLineEdit;
+    btnSetProjectDirectory = new QPushButton(QStringLiteral("..."));
+    btnSetProjectDirectory->setFixedWidth(32);
+    destination->addWidget(rbTargetProjectgroup, 0, 0);
+    destination->addWidget(cmbProjectGroup, 0, 1, 1, 2);
+    destination->addWidget(rbTargetFolder, 1, 0);
+    destination->addWidget(edtProjectPathPC, 1, 1);
+    destination->addWidget(btnSetProjectDirectory, 1, 2);
+    auto* label4 = new QLabel(QStringLiteral("A project imported into a project group is shown in the project explorer. "
+                                             "A project imported into a folder can be imported later from its project "
+                                             "file or its database."));
+    label4->setWordWrap(true);
+    destination->addWidget(label4, 2, 0, 1, 3);
+
+    auto* download = new QGroupBox(QStringLiteral("Download"));
+    auto* downloadLayout = new QVBoxLayout(download);
+    btnGetProjects = new QPushButton(QStringLiteral("Get Project(s)"));
+    downloadLayout->addWidget(btnGetProjects);
+    auto* label3 = new QLabel(QStringLiteral("Including the raw data makes listing and downloading take long, and the "
+                                             "window answers slowly meanwhile."));
+    label3->setWordWrap(true);
+    downloadLayout->addWidget(label3);
+
+    // Hidden in this window: batch mode and the client's error switches (verbose on, the rest off).
+    chbBatchMode = new QCheckBox(QStringLiteral("Batch mode (no path dialog)"), this);
+    chbBatchMode->setVisible(false);
+    CheckBox_ReportError = new QCheckBox(QStringLiteral("Report Errors"), this);
+    CheckBox_VerboseError = new QCheckBox(QStringLiteral("Verbose Errors"), this);
+    CheckBox_VerboseError->setChecked(true);
+    CheckBox_ThrowException = new QCheckBox(QStringLiteral("Throw Exception"), this);
+    for (QCheckBox* box : {CheckBox_ReportError, CheckBox_VerboseError, CheckBox_ThrowException})
+        box->setVisible(false);
+
+    pnlInstrumentInteraction = new QWidget;
+    auto* side = new QVBoxLayout(pnlInstrumentInteraction);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->addWidget(GroupBox2);
+    side->addWidget(GroupBox4);
+    side->addWidget(download);
+    side->addStretch();
+    pnlInstrumentInteraction->setFixedWidth(300);
+
+    btnClose = new QPushButton(QStringLiteral("Close"));
+    auto* left = new QVBoxLayout;
+    left->addWidget(lvwProjectList, 3);
+    left->addWidget(Memo1, 2);
+    auto* top = new QHBoxLayout;
+    top->addLayout(left, 1);
+    top->addWidget(pnlInstrumentInteraction);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(bottom);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, [this] { update(); });
+
+    const auto guardedClick = [this](QPushButton* button, void (TfrmDataTransferKX::*handler)()) {
+        connect(button, &QPushButton::clicked, this, [this, handler] {
+            try {
+                (this->*handler)();
+            } catch (const KXException& e) {
+                prompter().showMessage(e.message(), MessageKind::Error);
+            } catch (const std::exception& e) {
+                prompter().showMessage(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+            }
+        });
+    };
+    guardedClick(btnListProjects, &TfrmDataTransferKX::btnListProjectsClick);
+    guardedClick(btnGetProjects, &TfrmDataTransferKX::btnGetProjectsClick);
+    guardedClick(btnSetProjectDirectory, &TfrmDataTransferKX::btnSetProjectDirectoryClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmDataTransferKX::reject);
+    connect(cbIncludeRaw, &QCheckBox::clicked, this, [this] { cbIncludeRawClick(); });
+    connect(rbTargetFolder, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            initTargetControls();
+    });
+    connect(rbTargetProjectgroup, &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            initTargetControls();
+    });
+
+    ChilkatSFtp1 = std::make_unique<LibsshSftp>();
+    ChilkatSsh1 = std::make_unique<LibsshSsh>();
+}
+
+void TfrmDataTransferKX::hookComponentEvents()
+{
+    // Long calls keep the window painted; the log follows the file being fetched.
+    const auto keepAlive = [](bool& abort) {
+        abort = false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    ChilkatSFtp1->OnAbortCheck = keepAlive;
+    ChilkatSsh1->OnAbortCheck = keepAlive;
+    ChilkatSFtp1->OnPercentDone = [this](int percent) {
+        if (percent < 95)
+            replaceLogLine(0, QStringLiteral("Current file %1% done").arg(percent));
+    };
+}
+
+void TfrmDataTransferKX::initData(TProjectHandler* projectHandler, std::shared_ptr<TInternalInstrument> instrument)
+{
+    _projectHandler = projectHandler;
+    _instrument = std::move(instrument);
+    initTargetControls();
+    rbTargetFolder->setChecked(true);
+    if (_instrument && _instrument->IsConnected()) {
+        lblCurrentIP->setText(_instrument->CurrentIP());
+        GroupBox2->setTitle(QStringLiteral("Connection KX instrument: ") + _instrument->SerialNumber());
+    }
+}
+
+void TfrmDataTransferKX::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!_shown)
+        FormShow();
+}
+
+void TfrmDataTransferKX::FormShow()
+{
+    _shown = true;
+    myKX = std::make_unique<KXClass>(ChilkatSFtp1.get(), ChilkatSsh1.get());
+    myKX->setKXError_reportError(CheckBox_ReportError->isChecked());
+    myKX->setKXError_verboseError(CheckBox_VerboseError->isChecked());
+    myKX->setKXError_raiseExceptionOnError(CheckBox_ThrowException->isChecked());
+    myKX->ProjectListIsupdated = [this](KXClass*, const QString& name, int percent) {
+        replaceLogLine(0, name + QStringLiteral("  %1%").arg(percent));
+    };
+    myKX->DataFileIsupdated = myKX->ProjectListIsupdated;
+    myKX->RawDataFileIsupdated = [this](KXClass*, const QString& text, int percent) {
+        replaceLogLine(1, text + QStringLiteral("  %1%").arg(percent));
+    };
+    hookComponentEvents();
+    edtProjectPathPC->setText(ProjectDownloadDirectory);
+    _log.clear();
+    Memo1->clear();
+    rbTargetProjectgroup->setChecked(true);
+    initTargetControls();
+    enableControls();
+}
+
+void TfrmDataTransferKX::initTargetControls()
+{
+    cmbProjectGroup->clear();
+    if (_projectHandler)
+        for (const auto& group : _projectHandler->ProjectGroups())
+            cmbProjectGroup->addItem(group->Name());
+    if (cmbProjectGroup->count() > 0)
+        cmbProjectGroup->setCurrentIndex(0);
+    const bool folder = rbTargetFolder->isChecked();
+    edtProjectPathPC->setEnabled(folder);
+    btnSetProjectDirectory->setEnabled(folder);
+    cmbProjectGroup->setEnabled(rbTargetProjectgroup->isChecked());
+}
+
+void TfrmDataTransferKX::setControlsEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{btnClose, btnListProjects, btnSetProjectDirectory, btnGetProjects,
+                                                      lvwProjectList, edtProjectPathPC, pnlInstrumentInteraction,
+                                                      cbIncludeRaw, rbTargetFolder, rbTargetProjectgroup})
+        w->setEnabled(enabled);
+}
+
+void TfrmDataTransferKX::disableControls()
+{
+    setControlsEnabled(false);
+}
+
+void TfrmDataTransferKX::enableControls()
+{
+    setControlsEnabled(true);
+    // The target controls follow the chosen target again.
+    const bool folder = rbTargetFolder->isChecked();
+    edtProjectPathPC->setEnabled(folder);
+    btnSetProjectDirectory->setEnabled(folder);
+}
+
+void TfrmDataTransferKX::addLogLine(const QString& line)
+{
+    _log << line;
+    Memo1->appendPlainText(line);
+}
+
+void TfrmDataTransferKX::replaceLogLine(int fromEnd, const QString& line)
+{
+    // The last line (0) or the one before it (1); an empty log gets the line instead.
+    const qsizetype index = _log.size() - 1 - fromEnd;
+    if (index < 0) {
+        addLogLine(line);
+        return;
+    }
+    _log[index] = line;
+    Memo1->setPlainText(_log.join(QLatin1Char('\n')));
+    Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+}
+
+void TfrmDataTransferKX::btnListProjectsClick()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([this] {
+        Timer1->stop();
+        enableControls();
+        _transferring = false;
+        QGuiApplication::restoreOverrideCursor();
+    });
+    _log.clear();
+    Memo1->clear();
+    if (!CheckAndSetIPAddress(lblCurrentIP->text(), *myKX))
+        return;
+    disableControls();
+    _transferring = true;
+    if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
+        return;
+    // The window is painted and its log moves at least ten times a second during transfers.
+    ChilkatSFtp1->HeartbeatMs = 100;
+    addLogLine(QStringLiteral("Going to read list of projects from Brontavane KX, please wait"));
+    lvwProjectList->clear();
+    Timer1->start();
+    const int projects = myKX->KXProject_updateProjectList(cbIncludeRaw->isChecked());
+    if (projects < 0) {
+        addLogLine(QStringLiteral("Failed to read list of projects from Brontavane KX!"));
+        return;
+    }
+    if (projects == 0)
+        return;
+    try {
+        for (int i = 0; i < projects; ++i) {
+            const TKXProjdirData record = myKX->KXProject_getProjectListRecord(i);
+            // project_name.txt may end in a line break: "Templates" is compared without it.
+            const QString name = TrimBlanks(record.ProjectName).toString();
+            if (name == QLatin1String("Templates"))
+                continue;
+            auto* row = new QTreeWidgetItem(lvwProjectList);
+            row->setText(ColName, name);
+            row->setCheckState(ColName, Qt::Unchecked);
+            row->setText(ColDbSize, QString::number(record.sizeOfDB / 1024));
+            if (cbIncludeRaw->isChecked()) {
+                row->setText(ColRawFiles, QString::number(record.NDataFiles));
+                row->setText(ColRawSize, QString::number(record.totalSizeOfDataFiles / 1024));
+            } else {
+                row->setText(ColRawFiles, QStringLiteral("?"));
+                row->setText(ColRawSize, QStringLiteral("?"));
+            }
+            row->setText(ColPath, record.pathInKX);
+        }
+        addLogLine(QStringLiteral("Finished reading list of projects from Brontavane KX"));
+    } catch (const std::exception& e) {
+        const QString message = dynamic_cast<const KXException*>(&e) ? static_cast<const KXException&>(e).message()
+                                                                      : QString::fromLocal8Bit(e.what());
+        prompter().showMessage(QString::fromLatin1(typeid(e).name()) + QStringLiteral(" error raised, with message : ") +
+                                   message,
+                               MessageKind::Error);
+        addLogLine(QStringLiteral("Failed to read list of projects from Brontavane KX!"));
+    }
+}
+
+void TfrmDataTransferKX::btnSetProjectDirectoryClick()
+{
+    if (!ProjectDownloadDirectory.isEmpty() && !QFileInfo(ProjectDownloadDirectory).isDir() &&
+        !QDir().mkpath(ProjectDownloadDirectory))
+        ProjectDownloadDirectory = EnsureTrailingBackslash(GetDocumentsFolder());
+    const QString chosen = prompter().chooseFolder(QStringLiteral("Directory for project files"), ProjectDownloadDirectory);
+    if (chosen.isEmpty())
+        return;
+    ProjectDownloadDirectory = chosen;
+    edtProjectPathPC->setText(chosen);
+    edtProjectPathPC->setToolTip(chosen);
+}
+
+void TfrmDataTransferKX::cbIncludeRawClick()
+{
+    if (cbIncludeRaw->isChecked())
+        prompter().showMessage(QStringLiteral("Copying the raw data files can take long time even if the network\n\r"
+                                              "connection is fast. Consider if you want to do this now!"));
+}
+
+void TfrmDataTransferKX::btnGetProjectsClick()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([this] {
+        enableControls();
+        QGuiApplication::restoreOverrideCursor();
+    });
+    disableControls();
+    if (rbTargetProjectgroup->isChecked() &&
+        (!_projectHandler || !_projectHandler->doProjectGroupExist(cmbProjectGroup->currentText()))) {
+        prompter().showMessage(QStringLiteral("You must choose an existing projectgroup or import to folder"));
+        return;
+    }
+    getProjects(chbBatchMode->isChecked());
+}
+
+bool TfrmDataTransferKX::readProjectInfo(const QString& path, TProjectInfo& info)
+{
+    try {
+        TDatabaseHandler reader(path);
+        info = reader.getProjectInfo();
+    } catch (const KXException& e) {
+        // A download that is no project database at all holds no session either.
+        prompter().debugOutput(e.message());
+        return false;
+    }
+    return info.NoOfSessions > 0 && !info.Session.empty();
+}
+
+void TfrmDataTransferKX::writeProjectInfoFile(const QString& folderName, const QString& fileName)
+{
+    ::writeProjectInfoFile(folderName, fileName, _instrument ? _instrument->SerialNumber() : QString());
+}
+
+void TfrmDataTransferKX::getProjects(bool BatchMode)
+{
+    if (!CheckAndSetIPAddress(lblCurrentIP->text(), *myKX))
+        return;
+    const bool toGroup = rbTargetProjectgroup->isChecked();
+    std::shared_ptr<TInternalProjectGroup> group;
+    QString target;
+    if (toGroup) {
+        const int index = cmbProjectGroup->currentIndex();
+        if (_projectHandler && index >= 0 && index < static_cast<int>(_projectHandler->ProjectGroups().size()))
+            group = _projectHandler->ProjectGroups()[static_cast<size_t>(index)];
+        target = group ? group->Path() : QString();
+    } else {
+        target = edtProjectPathPC->text();
+    }
+    // The target must be an existing absolute folder: everything is written below it.
+    if (target.isEmpty() || !QDir::isAbsolutePath(target) || !QFileInfo(target).isDir()) {
+        prompter().showMessage(QStringLiteral("ERROR: Could not change current directory to ") + target,
+                               MessageKind::Error);
+        return;
+    }
+    disableControls();
+    _transferring = true;
+    Timer1->start();
+    const auto done = qScopeGuard([this] {
+        Timer1->stop();
+        _transferring = false;
+    });
+
+    QStringList remoteFolders, fileNames, captions;
+    for (int r = 0; r < lvwProjectList->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* row = lvwProjectList->topLevelItem(r);
+        if (row->checkState(ColName) != Qt::Checked)
+            continue;
+        QString fileName = EnsureTrailingBackslash(target) + TrimBlanks(row->text(ColName)).toString() +
+                           QStringLiteral(".brontavane");
+        if (!BatchMode && !toGroup) {
+            fileName = prompter().saveFile(QStringLiteral("Save Brontavane KX Project"), fileName,
+                                           QStringLiteral("Brontvane KX Project (*.QEVA)"));
+            if (fileName.isEmpty())
+                continue;
+        }
+        remoteFolders << LastPathComponent(row->text(ColPath));
+        fileNames << fileName;
+        target = QFileInfo(fileName).absolutePath();
+        captions << row->text(ColName);
+    }
+    if (remoteFolders.isEmpty()) {
+        prompter().showMessage(QStringLiteral("Select the project(s) to transfer by checking the\n\r"
+                                              "corresponding boxes in the project list first!"));
+        return;
+    }
+    // A private folder for this download, removed with what it holds when done.
+    QTemporaryDir temp;
+    if (!temp.isValid())
+        throw KXException(QStringLiteral("No temporary folder could be made for the download: ") + temp.errorString());
+    for (qsizetype i = 0; i < remoteFolders.size(); ++i) {
+        if (!getProject(temp.path(), remoteFolders[i], fileNames[i], captions[i]))
+            continue;
+    }
+    addLogLine(QStringLiteral("- Transfer completed."));
+    if (_projectHandler)
+        _projectHandler->hardReset();
+}
+
+bool TfrmDataTransferKX::getProject(const QString& tempFolder, const QString& remoteFolder, const QString& fileName,
+                                    const QString& caption)
+{
+    const QString quoted = QLatin1Char('"') + caption + QLatin1Char('"');
+    // The transfer events overwrite the last line (files) and the one before it (raw data): each
+    // project gets those two lines below a line of its own, so what was said before stays.
+    addLogLine(QStringLiteral("Transferring project ") + quoted);
+    addLogLine(QString());
+    addLogLine(QString());
+    const QString tempDb = tempFolder + QStringLiteral("/project.db");
+    // The previous project's database must never stand in for this one's.
+    QFile::remove(tempDb);
+    if (!myKX->KXDATA_downloadFileFromProject(tempFolder, remoteFolder, QStringLiteral("project.db")) ||
+        !QFileInfo(tempDb).isFile()) {
+        addLogLine(QStringLiteral("Could not transfer ") + quoted + QStringLiteral(". The project database could not be "
+                                                                                   "downloaded."));
+        return false;
+    }
+    TProjectInfo info;
+    if (!readProjectInfo(tempDb, info)) {
+        const QString text = QStringLiteral("Could not transfer ") + quoted + QStringLiteral(". Not enough data in projectfile.");
+        prompter().showMessage(text);
+        addLogLine(text);
+        return false;
+    }
+    const bool toGroup = rbTargetProjectgroup->isChecked();
+    const QString name = TrimBlanks(caption).toString();
+    const QString folderName =
+        DownloadedProjectFolderName(name, info.Session[0].InstrumentSerial, info.Session[0].DateTimeInitiated);
+    const QString fileFolder = QFileInfo(fileName).absolutePath();
+    const QString projectFolder = EnsureTrailingBackslash(fileFolder) + folderName + QLatin1Char('/');
+    if (QFileInfo::exists(projectFolder)) {
+        const QString question = toGroup ? QStringLiteral("Project ") + name +
+                                               QStringLiteral(" already exists in this projectgroup. Do you wish to replace it?")
+                                         : QStringLiteral("Directory with project ") + name +
+                                               QStringLiteral(" already exists. Do you wish to replace it?");
+        if (prompter().askYesNo(question) != PromptAnswer::Yes)
+            return false;
+    } else if (!QDir().mkpath(projectFolder)) {
+        addLogLine(QStringLiteral("Could not transfer ") + quoted + QStringLiteral(". The folder ") + projectFolder +
+                   QStringLiteral(" could not be made."));
+        return false;
+    }
+    CopyFileByStreams(tempDb, projectFolder + QStringLiteral("project.db"));
+    QFile::remove(tempDb);
+
+    std::shared_ptr<TInternalProjectGroup> group;
+    if (toGroup && _projectHandler) {
+        for (const auto& g : _projectHandler->ProjectGroups())
+            if (QDir::cleanPath(g->Path()) == QDir::cleanPath(fileFolder))
+                group = g;
+        if (group && group->doProjectExist(name) &&
+            prompter().askYesNo(QStringLiteral("Project with the name ") + name +
+                                QStringLiteral(" already exists. Do you wish to replace it?")) != PromptAnswer::Yes)
+            return false;
+    }
+
+    // Everything is fetched before the project is registered: a project is never listed in a group
+    // with only part of its files.
+    bool complete = myKX->KXDATA_downloadFileFromProject(projectFolder, remoteFolder, QStringLiteral("project_name.txt"));
+    writeProjectInfoFile(folderName, fileName);
+    if (cbIncludeRaw->isChecked()) {
+        const QString rawFolder = EnsureTrailingBackslash(projectFolder) + QStringLiteral("Rawdata");
+        QDir().mkpath(rawFolder);
+        QStringList present =
+            QDir(rawFolder).entryList({QStringLiteral("*.txt"), QStringLiteral("*.raw")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+        present.sort(Qt::CaseInsensitive);
+        complete = myKX->KXDATA_downloadNewRawDataFromProject(rawFolder, remoteFolder, present) && complete;
+    }
+    if (!complete) {
+        addLogLine(QStringLiteral("Could not transfer ") + quoted +
+                   QStringLiteral(" completely: not every file could be downloaded. The files that arrived are in ") +
+                   projectFolder);
+        return false;
+    }
+    if (group) {
+        group->removeProject(name);
+        _projectHandler->addProjectFromInstrumentToProjectGroup(name, projectFolder + QStringLiteral("project.db"),
+                                                                folderName, group, cbIncludeRaw->isChecked());
+    }
+    return true;
+}
+
+void TfrmDataTransferKX::closeEvent(QCloseEvent* event)
+{
+    // A transfer in progress keeps the window: its client and log are in use.
+    if (_transferring) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmDataTransferKX::reject()
+{
+    if (_transferring)
+        return;
+    QDialog::reject();
+}

@@ -1,0 +1,304 @@
+#include "instrument/ui/KX_UpdateBrontavane.h"
+
+#include "common/AtomicFile.h"
+#include "common/Cp1252.h"
+#include "common/KXException.h"
+#include "common/MM_Common.h"
+#include "common/UserPrompter.h"
+#include "core/model/GlobalVariables.h"
+#include "instrument/InstrumentLinkSettings.h"
+#include "instrument/InternalInstrument.h"
+#include "instrument/KXRemoteSH.h"
+#include "instrument/KX_Common.h"
+#include "instrument/KX_DataTransfer.h"
+#include "instrument/LibsshSftp.h"
+#include "instrument/LibsshSsh.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QVBoxLayout>
+
+bool IsValidUpdatePackageName(const QString& fileName)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._+-]+\\.tar$"));
+    return name.match(fileName).hasMatch();
+}
+
+namespace {
+
+// The log file beside the package: written anew after every entry, so what happened so far is on
+// disk whatever stops the update.
+class UpdateLogFile {
+public:
+    explicit UpdateLogFile(QString path) : _path(std::move(path)) {}
+    const QString& path() const { return _path; }
+    // One entry; a command's output already ends its lines with CR LF.
+    void add(const QString& entry)
+    {
+        _text += entry;
+        if (!entry.endsWith(QStringLiteral("\r\n")))
+            _text += QStringLiteral("\r\n");
+        writeFileAtomically(_path, Cp1252::encode(_text));
+    }
+
+private:
+    QString _path;
+    QString _text;
+};
+
+} // namespace
+
+TfrmUpdateBrontavane::TfrmUpdateBrontavane(QWidget* owner) : QDialog(owner)
+{
+    FormCreate();
+}
+
+TfrmUpdateBrontavane::~TfrmUpdateBrontavane()
+{
+    myKX.reset();
+}
+
+void TfrmUpdateBrontavane::FormCreate()
+{
+    setWindowTitle(QStringLiteral("Update Brontavane KX Instrument Software"));
+    setSizeGripEnabled(true);
+    resize(640, 560);
+    lblUpdateInstruction = new QLabel(
+        QStringLiteral("Click  <Update> to install a new version of the instrument software in Brontavane KX.\n\r\n\r"
+                       "Before starting the process do the following:\n\r\n\r"
+                       "- Make sure all data has been copied from Brontavane KX and backup has been made.\n\r\n\r"
+                       "- Download the installation package to the computer.\n\r\n\r"
+                       "- Verify that the power supplies of the computer and Brontavane KX are in good condition and "
+                       "stable.\n\r\n\r"
+                       "- Establish a stable network connection between the computer and Brontavane KX.\n\r\n\r"
+                       "After a new version has been installed, create a new project before recoring any data."));
+    lblUpdateInstruction->setWordWrap(true);
+    lblUpdateInstruction->setTextFormat(Qt::PlainText);
+    GroupBox2 = new QGroupBox(QStringLiteral("Brontavane KX Network Address"));
+    auto* address = new QHBoxLayout(GroupBox2);
+    txtIP = new QLineEdit(QStringLiteral("Enter IP address here"));
+    address->addWidget(txtIP);
+    Memo1 = new QPlainTextEdit;
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    btnUpdate = new QPushButton(QStringLiteral("Update"));
+    btnClose = new QPushButton(QStringLiteral("Close"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnUpdate);
+    buttons->addWidget(btnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblUpdateInstruction);
+    layout->addWidget(GroupBox2);
+    layout->addWidget(Memo1, 1);
+    layout->addLayout(buttons);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, [this] { QWidget::update(); });
+    connect(btnUpdate, &QPushButton::clicked, this, [this] {
+        try {
+            btnUpdateClick();
+        } catch (const KXException& e) {
+            prompter().showMessage(e.message(), MessageKind::Error);
+        } catch (const std::exception& e) {
+            prompter().showMessage(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+        }
+    });
+    connect(btnClose, &QPushButton::clicked, this, &TfrmUpdateBrontavane::reject);
+
+    ChilkatSFtp1 = std::make_unique<LibsshSftp>();
+    ChilkatSsh1 = std::make_unique<LibsshSsh>();
+    const auto keepAlive = [](bool& abort) {
+        abort = false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    ChilkatSFtp1->OnAbortCheck = keepAlive;
+    ChilkatSsh1->OnAbortCheck = keepAlive;
+    ChilkatSFtp1->OnPercentDone = [this](int percent) {
+        if (percent < 95)
+            addLogLine(QStringLiteral("Current file %1% done").arg(percent));
+    };
+}
+
+void TfrmUpdateBrontavane::initData(TProjectHandler* projectHandler, std::shared_ptr<TInternalInstrument> instrument)
+{
+    _projectHandler = projectHandler;
+    _instrument = std::move(instrument);
+    if (_instrument && _instrument->IsConnected()) {
+        txtIP->setText(_instrument->CurrentIP());
+        txtIP->setEnabled(false);
+        GroupBox2->setTitle(_instrument->SerialNumber());
+    }
+}
+
+void TfrmUpdateBrontavane::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!_shown)
+        FormShow();
+}
+
+void TfrmUpdateBrontavane::FormShow()
+{
+    _shown = true;
+    myKX = std::make_unique<KXClass>(ChilkatSFtp1.get(), ChilkatSsh1.get());
+    myKX->setKXError_reportError(false);
+    myKX->setKXError_verboseError(false);
+    myKX->setKXError_raiseExceptionOnError(false);
+    myKX->setHostname(TrimBlanks(txtIP->text()).toString());
+    _log.clear();
+    Memo1->clear();
+}
+
+void TfrmUpdateBrontavane::addLogLine(const QString& line)
+{
+    _log << line;
+    Memo1->appendPlainText(line);
+}
+
+void TfrmUpdateBrontavane::disableButtons()
+{
+    btnUpdate->setEnabled(false);
+    btnClose->setEnabled(false);
+}
+
+void TfrmUpdateBrontavane::enableButtons()
+{
+    btnUpdate->setEnabled(true);
+    btnClose->setEnabled(true);
+}
+
+bool TfrmUpdateBrontavane::btnUpdateClick()
+{
+    _log.clear();
+    Memo1->clear();
+    const PromptAnswer proceed = prompter().askYesNoWarning(
+        QStringLiteral("This routine will update the instrument software of Brontavane KX.\n\r"
+                       "Before starting this process there must be a copy of the new instrument \n\r"
+                       "software package on the computer.\n\r"
+                       "It is essential to have a reliable power supply of the Brontavane\n\r"
+                       "during this operation.\n\r"
+                       "Do not turn off the Brontavane or computer before the update\n\r"
+                       "process has finished!\n\r"
+                       "Do you want to proceed?"));
+    if (proceed != PromptAnswer::Yes) {
+        prompter().showMessage(QStringLiteral("Update process aborted."));
+        addLogLine(QStringLiteral("Update process aborted."));
+        return false;
+    }
+    disableButtons();
+    Timer1->start();
+    _updating = true;
+    const auto done = qScopeGuard([this] {
+        _updating = false;
+        Timer1->stop();
+        enableButtons();
+    });
+    return update();
+}
+
+bool TfrmUpdateBrontavane::update()
+{
+    if (!myKX)
+        FormShow();
+    if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
+        return false;
+    KXRemoteSHClass remote(ChilkatSsh1.get(), TrimBlanks(txtIP->text()).toString(), QStringLiteral("root"),
+                           InstrumentLinkSettings::updatePassword());
+    remote.setTimeout(30000);
+    // The folder may be there already: this command's own failure is no failure of the update.
+    const QString mkdirOutput = remote.cmd(QStringLiteral("/bin/mkdir /updates"));
+
+    const QString folder = TrimBlanks(UpdateDirectory).toString();
+    const QString package =
+        prompter().openFile(QStringLiteral("Open"), folder,
+                            QStringLiteral("Brontavane KX Application Software Update Package (*.tar)"));
+    if (package.isEmpty()) {
+        addLogLine(QStringLiteral("Instrument software update aborted."));
+        return false;
+    }
+    const QFileInfo packageInfo(package);
+    UpdateDirectory = packageInfo.absolutePath();
+    const QString packageName = packageInfo.fileName();
+    // The name reaches the instrument's shell: only plain names are sent.
+    if (!IsValidUpdatePackageName(packageName)) {
+        const QString text = QStringLiteral("The update package name \"") + packageName +
+                             QStringLiteral("\" is not accepted: it may hold only letters, digits, \".\", \"_\", "
+                                            "\"+\" and \"-\" and must end in \".tar\". Nothing was installed.");
+        addLogLine(text);
+        prompter().showMessage(text, MessageKind::Error);
+        return false;
+    }
+    addLogLine(QStringLiteral("Creating updates directory in Brontavane KX if it does not exist."));
+    addLogLine(QStringLiteral("Uploading update package to Brontavane KX. Please wait ..."));
+
+    UpdateLogFile log(packageInfo.absolutePath() + QLatin1Char('/') + packageInfo.completeBaseName() +
+                      QStringLiteral(".log"));
+    const auto fail = [&](const QString& what) {
+        const QString text = QStringLiteral("Update process failed: ") + what;
+        log.add(QStringLiteral("// ") + text);
+        addLogLine(text);
+        addLogLine(QStringLiteral("A detailed log has been saved as ") + log.path());
+        prompter().showMessage(text + QStringLiteral("\n\rThe instrument software was not updated completely."),
+                               MessageKind::Error);
+        return false;
+    };
+    log.add(QStringLiteral("// Create updates directory in Brontavane KX if it does not exist."));
+    log.add(mkdirOutput);
+    log.add(QStringLiteral("// Uploading update package to Brontavane KX."));
+    if (!myKX->KXUpgrade_uploadUpgradeArchive(package, true))
+        return fail(QStringLiteral("the package could not be uploaded to ") + KXClass::UpdatesFolder);
+
+    addLogLine(QStringLiteral("Unpacking update package in Brontavane KX."));
+    log.add(QStringLiteral("// Unpacking update package in Brontavane KX."));
+    const QString tar = QStringLiteral("/bin/tar -xv -C /updates -f ") +
+                        KXRemoteSHClass::quoteArgument(QStringLiteral("/updates/") + packageName);
+    log.add(tar);
+    log.add(remote.cmd(tar));
+    if (remote.lastExitStatus() != 0)
+        return fail(QStringLiteral("unpacking the package ended with status %1").arg(remote.lastExitStatus()));
+
+    addLogLine(QStringLiteral("Installing update package in Brontavane KX. Please wait ..."));
+    log.add(QStringLiteral("// Installing update package in Brontavane KX. Please wait ..."));
+    const QString install = QStringLiteral("/bin/sh /updates/kxupdate.sh ") +
+                            KXRemoteSHClass::quoteArgument(TrimBlanks(packageInfo.completeBaseName()).toString());
+    log.add(install);
+    log.add(remote.cmd(install));
+    if (remote.lastExitStatus() != 0)
+        return fail(QStringLiteral("the installation script ended with status %1").arg(remote.lastExitStatus()));
+    log.add(QStringLiteral("// Update process completed."));
+
+    addLogLine(QStringLiteral("Update process completed."));
+    addLogLine(QStringLiteral("Please check / verify that the new software version is running in the instrument."));
+    addLogLine(QStringLiteral("A detailed log has been saved as ") + log.path());
+    prompter().showMessage(QStringLiteral("Update process completed.\n\rPlease check / verify that the new software "
+                                          "version is running in the instrument."));
+    return true;
+}
+
+void TfrmUpdateBrontavane::closeEvent(QCloseEvent* event)
+{
+    if (_updating) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TfrmUpdateBrontavane::reject()
+{
+    if (_updating)
+        return;
+    QDialog::reject();
+}

@@ -1,0 +1,69 @@
+// The software update window: uploads an update package to the instrument, unpacks it and runs its
+// installation script, with a log in the window and a log file beside the package.
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+#include <memory>
+
+class KXClass;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+class SftpComponent;
+class SshComponent;
+class TInternalInstrument;
+class TProjectHandler;
+
+class TfrmUpdateBrontavane : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmUpdateBrontavane(QWidget* owner = nullptr);
+    ~TfrmUpdateBrontavane() override;
+
+    // A connected instrument fixes the address (the field is disabled) and names the group box.
+    void initData(TProjectHandler* projectHandler, std::shared_ptr<TInternalInstrument> instrument);
+    // What showing the window does once: the client on the address shown, the log cleared.
+    void FormShow();
+    // The update; true only when the upload and every command succeeded.
+    bool btnUpdateClick();
+
+    const QStringList& logLines() const { return _log; }
+    bool isUpdating() const { return _updating; }
+
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* btnUpdate = nullptr;
+    QPushButton* btnClose = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLineEdit* txtIP = nullptr;
+    QLabel* lblUpdateInstruction = nullptr;
+    QTimer* Timer1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void FormCreate();
+    void disableButtons();
+    void enableButtons();
+    void addLogLine(const QString& line);
+    bool update();
+
+    std::unique_ptr<SftpComponent> ChilkatSFtp1;
+    std::unique_ptr<SshComponent> ChilkatSsh1;
+    std::unique_ptr<KXClass> myKX;
+    std::shared_ptr<TInternalInstrument> _instrument;
+    TProjectHandler* _projectHandler = nullptr;
+    QStringList _log;
+    bool _shown = false;
+    bool _updating = false;
+};
+
+// True for an update package name the instrument's shell may see: letters, digits, ".", "_", "+"
+// and "-", ending in ".tar".
+bool IsValidUpdatePackageName(const QString& fileName);

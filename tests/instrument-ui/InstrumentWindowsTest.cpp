@@ -1,0 +1,452 @@
+// The instrument windows against the simulated instrument (a real sshd): connecting a new
+// instrument from the explorer, the project download into a folder and into a project group, and
+// the software update with its log file.
+#include "app/MainForm.h"
+#include "app/ProjectExplorerCommands.h"
+#include "common/MM_Common.h"
+#include "core/model/GlobalVariables.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalProjectGroup.h"
+#include "core/model/InternalTask.h"
+#include "core/model/MM_Dataset.h"
+#include "instrument/InstrumentHandler.h"
+#include "instrument/InstrumentLinkSettings.h"
+#include "instrument/InternalInstrument.h"
+#include "instrument/ui/InstrumentIPDialog.h"
+#include "instrument/ui/KX_DataTransferForm.h"
+#include "instrument/ui/KX_UpdateBrontavane.h"
+#include "tests/fixtures/SurveyFixture.h"
+#include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/support/FakePrompter.h"
+#include "tests/support/TempFolder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every folder of the program below one temporary folder.
+class KxHome {
+public:
+    KxHome() : _old(qgetenv("KX_HOME")), _had(qEnvironmentVariableIsSet("KX_HOME"))
+    {
+        qputenv("KX_HOME", _temp.path().toUtf8());
+    }
+    ~KxHome()
+    {
+        if (_had)
+            qputenv("KX_HOME", _old);
+        else
+            qunsetenv("KX_HOME");
+    }
+    const TempFolder& folder() const { return _temp; }
+    QString storage() const { return _temp.path() + QStringLiteral("/Documents/BrontavaneKX/KXprojects"); }
+
+private:
+    TempFolder _temp;
+    QByteArray _old;
+    bool _had;
+};
+
+// One simulated instrument for the whole program, with three projects, a project without a
+// session and the Templates folder.
+class InstrumentWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (InstrumentSim::unavailableReason())
+            return;
+        sim = new InstrumentSim();
+        QString error;
+        if (!sim->start(error)) {
+            startError = error;
+            return;
+        }
+        sim->addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
+        sim->addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s1"), 1, 1);
+        sim->addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s1"), 1, 2);
+        sim->addProject(QStringLiteral("P2"), QStringLiteral("Line 2"));
+        const kxfix::ProjectFolder empty = sim->addProject(QStringLiteral("P3"), QStringLiteral("No sessions"));
+        kxfix::execSql(empty.databasePath, QStringLiteral("DELETE FROM Sessions"));
+        sim->addProject(QStringLiteral("Templates"), QStringLiteral("Templates"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete sim;
+        sim = nullptr;
+    }
+    void SetUp() override
+    {
+        if (const auto why = InstrumentSim::unavailableReason())
+            GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
+        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        InstrumentLinkSettings::setRootPassword(sim->password());
+        InstrumentLinkSettings::setUpdatePassword(sim->password());
+        InstrumentLinkSettings::setKnownHostsFile(home.folder().file(QStringLiteral("known_hosts")));
+        ASSERT_TRUE(sim->trustHostKey(home.folder().file(QStringLiteral("known_hosts"))));
+        instrument = std::make_shared<TInternalInstrument>(sim->serial());
+        instrument->setConnectedIP(sim->host());
+    }
+    void TearDown() override
+    {
+        InstrumentLinkSettings::setRootPassword({});
+        InstrumentLinkSettings::setUpdatePassword({});
+        InstrumentLinkSettings::setKnownHostsFile({});
+    }
+
+    // The download window, listed (raw data included when asked), with the rows of `ticked` checked.
+    std::unique_ptr<TfrmDataTransferKX> listed(TProjectHandler* handler, bool raw, const QStringList& ticked)
+    {
+        auto window = std::make_unique<TfrmDataTransferKX>();
+        window->initData(handler, instrument);
+        window->show();
+        window->cbIncludeRaw->setChecked(raw);
+        window->btnListProjectsClick();
+        for (int r = 0; r < window->lvwProjectList->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* row = window->lvwProjectList->topLevelItem(r);
+            if (ticked.contains(row->text(0)))
+                row->setCheckState(0, Qt::Checked);
+        }
+        return window;
+    }
+    static QStringList rows(const TfrmDataTransferKX& window)
+    {
+        QStringList out;
+        for (int r = 0; r < window.lvwProjectList->topLevelItemCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < 5; ++c)
+                cells << window.lvwProjectList->topLevelItem(r)->text(c);
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    static inline InstrumentSim* sim = nullptr;
+    static inline QString startError;
+    KxHome home;
+    FakePrompter prompter;
+    std::shared_ptr<TInternalInstrument> instrument;
+};
+
+const QString Line1Folder = QStringLiteral("Line 1_1234_2026-05-04_09-28-12");
+const QString Line2Folder = QStringLiteral("Line 2_1234_2026-05-04_09-28-12");
+
+} // namespace
+
+TEST_F(InstrumentWindows, ConnectingANewInstrumentShowsItsNodeAndTheListSurvivesARestart)
+{
+    const QString list = home.storage() + QStringLiteral("/instruments.qevainstr");
+    {
+        TfBrontavaneUtilitySoftwareMain window;
+        window.explorerCommands()->execInstrumentDialog = [](QDialog& dialog) {
+            auto& form = dynamic_cast<TInstrumentIPForm&>(dialog);
+            form.cmbIPAdress->setEditText(sim->host());
+            form.btnConnectClick();
+            return form.result();
+        };
+        window.projectExplorer()->setCurrentItem(window.getInstrumentsNode());
+        window.explorerCommands()->miConnectNewInstrumentClick();
+        ASSERT_EQ(window.getInstrumentsNode()->childCount(), 1) << prompter.log.join('|').toStdString();
+        EXPECT_EQ(window.getInstrumentsNode()->child(0)->text(0), sim->serial());
+        EXPECT_TRUE(window.getInstrumentsNode()->isExpanded());
+        ASSERT_EQ(window.getInstrumentHandler()->instrumentNodes().size(), 1u);
+        EXPECT_EQ(window.getInstrumentHandler()->instrumentNodes()[0].imageIndex, 4);
+        EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+        window.close();
+    }
+    EXPECT_EQ(readFileBytes(list), QByteArray("<?xml version=\"1.0\"?>\r\n<Instruments>\r\n  <Instrument "
+                                              "serialnumber=\"KX1234\" lastUsedIP=\"127.0.0.1\"/>\r\n</Instruments>\r\n"));
+    TfBrontavaneUtilitySoftwareMain again;
+    ASSERT_EQ(again.getInstrumentsNode()->childCount(), 1);
+    ASSERT_EQ(again.getInstrumentHandler()->instrumentNodes().size(), 1u);
+    EXPECT_EQ(again.getInstrumentHandler()->instrumentNodes()[0].imageIndex, 5);
+    again.close();
+    EXPECT_EQ(readFileBytes(list).count("<Instrument "), 1);
+}
+
+TEST_F(InstrumentWindows, ListingLeavesOutTemplatesAndShowsSizes)
+{
+    auto window = listed(nullptr, false, {});
+    EXPECT_EQ(window->logLines().last(), QStringLiteral("Finished reading list of projects from Brontavane KX"));
+    const QStringList shown = rows(*window);
+    ASSERT_EQ(shown.size(), 3) << shown.join('\n').toStdString();
+    const qint64 kb = QFileInfo(sim->path(QStringLiteral("/media/hda1/projects/P1/project.db"))).size() / 1024;
+    EXPECT_TRUE(shown.contains(QStringLiteral("Line 1|%1|?|?|/media/hda1/projects/P1/").arg(kb)))
+        << shown.join('\n').toStdString();
+    auto raw = listed(nullptr, true, {});
+    const QStringList withRaw = rows(*raw);
+    EXPECT_TRUE(std::any_of(withRaw.begin(), withRaw.end(),
+                            [](const QString& r) { return r.startsWith(QStringLiteral("Line 1|")) && r.section('|', 2, 2) == "4"; }))
+        << withRaw.join('\n').toStdString();
+}
+
+TEST_F(InstrumentWindows, DownloadIntoAFolderSkipsAProjectWithoutSessionsAndFetchesOnlyNewRawFiles)
+{
+    const QString target = home.folder().file(QStringLiteral("downloads"));
+    QDir().mkpath(target);
+    // A raw file already on the PC is not fetched again.
+    const QString present = target + QLatin1Char('/') + Line1Folder + QStringLiteral("/Rawdata/0001-000001.txt");
+    home.folder().write(QStringLiteral("downloads/") + Line1Folder + QStringLiteral("/Rawdata/0001-000001.txt"), "mine");
+    auto window = listed(nullptr, true, {QStringLiteral("Line 1"), QStringLiteral("No sessions"), QStringLiteral("Line 2")});
+    window->rbTargetFolder->setChecked(true);
+    window->edtProjectPathPC->setText(target);
+    // The save dialog asks row by row, in the order the instrument listed them.
+    for (int r = 0; r < window->lvwProjectList->topLevelItemCount(); ++r)
+        if (window->lvwProjectList->topLevelItem(r)->checkState(0) == Qt::Checked)
+            prompter.fileAnswers.push_back(target + QLatin1Char('/') + window->lvwProjectList->topLevelItem(r)->text(0) +
+                                           QStringLiteral(".brontavane"));
+    prompter.answers.push_back(PromptAnswer::Yes); // Line 1's folder exists already: replace
+    window->btnGetProjectsClick();
+
+    EXPECT_TRUE(window->logLines().contains(QStringLiteral("Could not transfer \"No sessions\". Not enough data in projectfile.")))
+        << window->logLines().join('\n').toStdString();
+    EXPECT_EQ(window->logLines().last(), QStringLiteral("- Transfer completed."));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/No sessions_")));
+    for (const QString& folder : {Line1Folder, Line2Folder}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + folder + QStringLiteral("/project.db")).isFile());
+        EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + folder + QStringLiteral("/project_name.txt")).isFile());
+    }
+    EXPECT_EQ(readFileBytes(present), QByteArray("mine"));
+    EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + Line1Folder + QStringLiteral("/Rawdata/0001-000001_1.raw")).isFile());
+    EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + Line1Folder + QStringLiteral("/Rawdata/0001-000002.txt")).isFile());
+    const QByteArray info = readFileBytes(target + QStringLiteral("/Line 1.brontavane"));
+    EXPECT_TRUE(info.contains("<ProjectFileDir>" + Line1Folder.toUtf8() + "</ProjectFileDir>")) << info.toStdString();
+    EXPECT_TRUE(info.contains("Serialnumber=\"KX1234\"")) << info.toStdString();
+    EXPECT_FALSE(window->isTransferring());
+}
+
+TEST_F(InstrumentWindows, DownloadIntoAGroupRegistersTheProjectsWhoseTasksThenOpen)
+{
+    TfBrontavaneUtilitySoftwareMain window;
+    TProjectHandler* handler = window.getProjectHandler();
+    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+    auto download = listed(handler, false, {QStringLiteral("Line 1"), QStringLiteral("No sessions"), QStringLiteral("Line 2")});
+    ASSERT_TRUE(download->rbTargetProjectgroup->isChecked());
+    download->btnGetProjectsClick();
+    EXPECT_EQ(download->logLines().last(), QStringLiteral("- Transfer completed."));
+
+    ASSERT_EQ(handler->ProjectGroups().size(), 1u);
+    const auto& projects = handler->ProjectGroups()[0]->ProjectsList();
+    QStringList names;
+    for (const auto& p : projects)
+        names << p->name();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Line 1", "Line 2"}));
+    ASSERT_EQ(window.getProjectGroupsNode()->childCount(), 1);
+    EXPECT_EQ(window.getProjectGroupsNode()->child(0)->childCount(), 2);
+    ASSERT_FALSE(projects.empty());
+    ASSERT_FALSE(projects.back()->tasks().empty());
+    const auto dataset = projects.back()->tasks()[0]->getDataset();
+    ASSERT_NE(dataset, nullptr);
+    EXPECT_GT(dataset->number_of_datapoints(), 0);
+    const QString folder = handler->ProjectGroups()[0]->Path() + QLatin1Char('/') + Line1Folder;
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/project_name.txt")).isFile());
+
+    // The same project again: the folder question (Yes), then the group question (No) keeps the group.
+    auto again = listed(handler, false, {QStringLiteral("Line 1")});
+    prompter.answers = {PromptAnswer::Yes, PromptAnswer::No};
+    prompter.questions.clear();
+    again->btnGetProjectsClick();
+    ASSERT_EQ(prompter.questions.size(), 2);
+    EXPECT_EQ(prompter.questions[0], QStringLiteral("Project Line 1 already exists in this projectgroup. Do you wish to replace it?"));
+    EXPECT_EQ(prompter.questions[1], QStringLiteral("Project with the name Line 1 already exists. Do you wish to replace it?"));
+    EXPECT_EQ(handler->ProjectGroups()[0]->ProjectsList().size(), 2u);
+    window.close();
+}
+
+TEST_F(InstrumentWindows, NothingTickedSaysSoAndWritesNothing)
+{
+    const QString target = home.folder().file(QStringLiteral("none"));
+    QDir().mkpath(target);
+    auto window = listed(nullptr, false, {});
+    window->rbTargetFolder->setChecked(true);
+    window->edtProjectPathPC->setText(target);
+    window->btnGetProjectsClick();
+    ASSERT_FALSE(prompter.messages.isEmpty());
+    EXPECT_EQ(prompter.messages.last(), QStringLiteral("Select the project(s) to transfer by checking the\n\r"
+                                                       "corresponding boxes in the project list first!"));
+    EXPECT_TRUE(QDir(target).isEmpty());
+}
+
+// ---- software update ----
+
+namespace {
+
+// An update package whose kxupdate.sh prints its argument and ends with `status`.
+QString makePackage(const TempFolder& temp, const QString& name, int status, bool withScript = true)
+{
+    const QString work = temp.file(QStringLiteral("pkg-") + name);
+    QDir().mkpath(work);
+    if (withScript)
+        temp.write(QStringLiteral("pkg-") + name + QStringLiteral("/kxupdate.sh"),
+                   QByteArray("echo installing $1\nexit ") + QByteArray::number(status) + "\n");
+    else
+        temp.write(QStringLiteral("pkg-") + name + QStringLiteral("/readme.txt"), "no script\n");
+    const QString package = temp.file(name);
+    QProcess tar;
+    tar.setWorkingDirectory(work);
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-cf"), package, QStringLiteral(".")});
+    tar.waitForFinished();
+    return package;
+}
+
+} // namespace
+
+TEST_F(InstrumentWindows, UpdateUploadsUnpacksAndInstallsWithItsLogFile)
+{
+    const QString package = makePackage(home.folder(), QStringLiteral("sw-2.1.tar"), 0);
+    TfrmUpdateBrontavane window;
+    window.initData(nullptr, instrument);
+    EXPECT_FALSE(window.txtIP->isEnabled());
+    window.show();
+    prompter.answers.push_back(PromptAnswer::Yes);
+    prompter.fileAnswers.push_back(package);
+    EXPECT_TRUE(window.btnUpdateClick()) << window.logLines().join('\n').toStdString();
+    EXPECT_EQ(window.logLines().at(window.logLines().size() - 3), QStringLiteral("Update process completed."));
+    EXPECT_EQ(sim->readFile(QStringLiteral("/updates/sw-2.1.tar")), readFileBytes(package));
+    const QString log = QString::fromLatin1(readFileBytes(home.folder().file(QStringLiteral("sw-2.1.log"))));
+    const QStringList expected = {
+        "// Create updates directory in Brontavane KX if it does not exist.",
+        "// Uploading update package to Brontavane KX.",
+        "// Unpacking update package in Brontavane KX.",
+        "/bin/tar -xv -C /updates -f '/updates/sw-2.1.tar'",
+        "./kxupdate.sh",
+        "// Installing update package in Brontavane KX. Please wait ...",
+        "/bin/sh /updates/kxupdate.sh 'sw-2.1'",
+        "installing sw-2.1",
+        "// Update process completed.",
+    };
+    qsizetype at = 0;
+    for (const QString& line : expected) {
+        const qsizetype found = log.indexOf(line + QStringLiteral("\r\n"), at);
+        EXPECT_GE(found, at) << line.toStdString() << "\n---\n" << log.toStdString();
+        if (found >= 0)
+            at = found + line.size();
+    }
+    EXPECT_EQ(UpdateDirectory, home.folder().path());
+}
+
+TEST_F(InstrumentWindows, AFailingScriptOrAMissingScriptIsReportedAsAFailure)
+{
+    for (const bool withScript : {true, false}) {
+        SCOPED_TRACE(withScript ? "script fails" : "no script");
+        const QString name = withScript ? QStringLiteral("bad-1.tar") : QStringLiteral("empty-1.tar");
+        const QString package = makePackage(home.folder(), name, 3, withScript);
+        TfrmUpdateBrontavane window;
+        window.initData(nullptr, instrument);
+        window.show();
+        prompter.answers.push_back(PromptAnswer::Yes);
+        prompter.fileAnswers.push_back(package);
+        EXPECT_FALSE(window.btnUpdateClick());
+        EXPECT_FALSE(window.logLines().contains(QStringLiteral("Update process completed.")));
+        EXPECT_TRUE(std::any_of(window.logLines().begin(), window.logLines().end(),
+                                [](const QString& l) { return l.startsWith(QStringLiteral("Update process failed")); }))
+            << window.logLines().join('\n').toStdString();
+        EXPECT_TRUE(window.btnUpdate->isEnabled());
+    }
+}
+
+TEST_F(InstrumentWindows, APackageNameThatTheShellWouldReadIsRefusedBeforeAnythingIsSent)
+{
+    const QString package = home.folder().write(QStringLiteral("a;reboot;.tar"), "x");
+    TfrmUpdateBrontavane window;
+    window.initData(nullptr, instrument);
+    window.show();
+    prompter.answers.push_back(PromptAnswer::Yes);
+    prompter.fileAnswers.push_back(package);
+    EXPECT_FALSE(window.btnUpdateClick());
+    EXPECT_FALSE(sim->exists(QStringLiteral("/updates/a;reboot;.tar")));
+    ASSERT_FALSE(prompter.messages.isEmpty());
+    EXPECT_TRUE(prompter.messages.last().contains(QStringLiteral("is not accepted"))) << prompter.messages.last().toStdString();
+}
+
+TEST_F(InstrumentWindows, CancellingTheConfirmationChangesNothing)
+{
+    TfrmUpdateBrontavane window;
+    window.initData(nullptr, instrument);
+    window.show();
+    prompter.answers.push_back(PromptAnswer::No);
+    EXPECT_FALSE(window.btnUpdateClick());
+    EXPECT_EQ(window.logLines(), (QStringList{"Update process aborted."}));
+    EXPECT_EQ(prompter.messages, (QStringList{"Update process aborted."}));
+}
+
+// ---- pictures for people to look at (under a real X server) ----
+
+TEST_F(InstrumentWindows, PictureOfTheExplorerWithInstrumentsAndTheDownloadWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "taken under xvfb-run by the ctest entry kx_instrument_ui_pictures";
+    TfBrontavaneUtilitySoftwareMain window;
+    TInstrumentHandler& handler = *window.getInstrumentHandler();
+    handler.createInstrument(QStringLiteral("KX0042"))->setLastUsedIP(QStringLiteral("192.168.1.40"));
+    ASSERT_TRUE(handler.connectNewInstrument(sim->host()));
+    window.getInstrumentsNode()->setExpanded(true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeWidget* tree = window.projectExplorer();
+    ASSERT_EQ(window.getInstrumentsNode()->childCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(tree->visualItemRect(window.getInstrumentsNode()->child(i)).isEmpty()) << i;
+
+    auto download = listed(window.getProjectHandler(), true, {QStringLiteral("Line 1")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(download.get()));
+    EXPECT_EQ(download->lvwProjectList->topLevelItemCount(), 3);
+    QCoreApplication::processEvents();
+    const QImage main = window.grab().toImage();
+    const QImage list = download->grab().toImage();
+    EXPECT_FALSE(main.isNull());
+    EXPECT_FALSE(list.isNull());
+    const QString folder = qEnvironmentVariable("KX_TEST_ARTIFACTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        main.save(folder + QStringLiteral("/instruments-explorer.png"));
+        list.save(folder + QStringLiteral("/project-download-window.png"));
+    }
+    download->close();
+    window.close();
+}
+
+TEST_F(InstrumentWindows, ALinkThatDropsDuringTheRawFilesRegistersNoProject)
+{
+    InstrumentSim::Options options;
+    options.address = QStringLiteral("127.0.0.2");
+    InstrumentSim dropping(options);
+    QString error;
+    ASSERT_TRUE(dropping.start(error)) << error.toStdString();
+    ASSERT_TRUE(dropping.trustHostKey(home.folder().file(QStringLiteral("known_hosts"))));
+    InstrumentLinkSettings::setRootPassword(dropping.password());
+    dropping.addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
+    for (int f = 0; f < 600; ++f)
+        dropping.writeFile(QStringLiteral("/media/hda1/projects/P1/RawData/s1/0001-%1.raw").arg(f, 6, 10, QLatin1Char('0')),
+                           QByteArray(200 * 1000, char('a' + f % 26)));
+    instrument->setConnectedIP(dropping.host());
+
+    TfBrontavaneUtilitySoftwareMain window;
+    TProjectHandler* handler = window.getProjectHandler();
+    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+    auto download = listed(handler, true, {QStringLiteral("Line 1")});
+    ASSERT_EQ(download->lvwProjectList->topLevelItemCount(), 1);
+    // The instrument goes away while the raw files come (the window processes events meanwhile).
+    QTimer::singleShot(300, [&dropping] { dropping.stop(); });
+    download->btnGetProjectsClick();
+    EXPECT_TRUE(std::any_of(download->logLines().begin(), download->logLines().end(),
+                            [](const QString& l) { return l.startsWith(QStringLiteral("Could not transfer \"Line 1\" completely")); }))
+        << download->logLines().join('\n').toStdString();
+    EXPECT_TRUE(handler->ProjectGroups()[0]->ProjectsList().empty());
+    EXPECT_FALSE(download->isTransferring());
+    window.close();
+}
