@@ -83,7 +83,7 @@ const std::vector<TfrmAboutBox::Function>& TfrmAboutBox::functions()
     // this program has it. A function that comes with a new window or command is switched on
     // here, and the box lists it from then on.
     static const std::vector<Function> table = {
-        {"- Transfer of data files Brontavane KX => PC", false},
+        {"- Transfer of data files Brontavane KX => PC", true},
         {"- Viewing, culling and export of data file contents via table", true},
         {"- Listing contents of project data base files", true},
         {"- Export of data files in different formats", true},
@@ -96,7 +96,7 @@ const std::vector<TfrmAboutBox::Function>& TfrmAboutBox::functions()
         {"- Transfer of spread and protocol files PC <=> Brontavane KX", false},
         {"- Conversion of address files from the VLT4000 system into XML format", false},
         {"- Conversion of protocol files from the VLT4000 system into XML format", false},
-        {"- Update of instrument software", false},
+        {"- Update of instrument software", true},
     };
     return table;
 }
