@@ -72,6 +72,8 @@ public:
     void miConvertADRtoXMLSpreadFileClick();
     void miConvertORGtoXMLSpreadFileClick();
     void miCreateSpreadAndProtocolFilesClick();
+    // The filter maker, modal; an open one comes to the front instead.
+    void miFilterMakerClick();
     void miImportdatafromBrontavaneKXClick();
     void miUpdateInstrumentSoftwareClick();
     void miProjectExplorerClick();

@@ -48,12 +48,11 @@ void TfBrontavaneUtilitySoftwareMain::createMenus()
     connect(miExit, &QAction::triggered, this, [this] { guarded([this] { miExitClick(); }); });
     c.initMenuItem(miExit, 8);
 
-    // The tools: the converters of the older system's files; the filter maker comes with its window.
+    // The tools: the converters of the older system's files; the filter maker's entry is hidden.
     QMenu* miTools = menuBar()->addMenu(QStringLiteral("Tools"));
     c.initMenuItem(miTools->menuAction(), 16);
-    QAction* miFilterMaker = command(miTools, QStringLiteral("Filter Maker"), nullptr);
+    QAction* miFilterMaker = command(miTools, QStringLiteral("Filter Maker"), &TfBrontavaneUtilitySoftwareMain::miFilterMakerClick);
     miFilterMaker->setVisible(false);
-    miFilterMaker->setEnabled(false);
     c.initMenuItem(miFilterMaker, 17);
     QMenu* miSpreadandProtocol = miTools->addMenu(QStringLiteral("Spread and Protocol"));
     c.initMenuItem(command(miSpreadandProtocol, QStringLiteral("Convert ADR to XML Spread File"),

@@ -33,6 +33,15 @@ struct TProjectExplorerViews {
     std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
                                         TMenuController* popupController)>
         summaryView;
+    // The chart views of a task: the contact test by the task's index, the others by the task.
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&, int taskIndex)>
+        contactTestView;
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
+                                        const std::shared_ptr<TInternalTask>&)>
+        waveformView;
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
+                                        const std::shared_ptr<TInternalTask>&)>
+        ipCurveView;
     std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&, int taskIndex)>
         mapView;
 };
@@ -70,9 +79,13 @@ public:
     void tvProjectExplorerDblClick();
 
     // Task commands (context: the task popup's controller).
-    // The contact test, pseudosection, full-waveform and IP decay views are not part of the
-    // program yet: their items are shown disabled and have no command.
+    // The pseudosection view is not part of the program yet: its item is shown disabled and has no
+    // command.
     void miViewInTableClick();
+    void miTaskViewElectrodeContactTestClick();
+    void miTaskViewRawWaveformClick();
+    // Opens the view and shows the first measurement.
+    void miViewIPDecayCurvesClick();
     void miTaskShowonmapClick();
     void miTaskExportFilteredClick();
     void miTaskExportTxtClick();

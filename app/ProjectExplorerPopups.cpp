@@ -17,10 +17,7 @@
 namespace {
 
 // Views that come with later parts of the program: their items are shown, never enabled.
-constexpr bool ContactTestViewAvailable = false;
 constexpr bool PseudosectionViewAvailable = false;
-constexpr bool WaveformViewAvailable = false;
-constexpr bool IPDecayViewAvailable = false;
 
 QAction* addInert(QMenu* menu, const QString& objectName, const QString& caption)
 {
@@ -84,7 +81,9 @@ void TProjectExplorer::buildTaskPopup()
     QAction* table = addCommand(m, QStringLiteral("miViewInTable"), QStringLiteral("View in Table"),
                                 &TProjectExplorer::miViewInTableClick);
     c.initMenuItem(table, 0);
-    c.initMenuItem(addInert(m, QStringLiteral("miTaskViewElectrodeContactTest"), QStringLiteral("View electrode contact test")), 1);
+    c.initMenuItem(addCommand(m, QStringLiteral("miTaskViewElectrodeContactTest"), QStringLiteral("View electrode contact test"),
+                              &TProjectExplorer::miTaskViewElectrodeContactTestClick),
+                   1);
     c.initMenuItem(addCommand(m, QStringLiteral("miTaskShowonmap"), QStringLiteral("Show on map"),
                               &TProjectExplorer::miTaskShowonmapClick),
                    2);
@@ -101,8 +100,10 @@ void TProjectExplorer::buildTaskPopup()
                                   &TProjectExplorer::miTaskExportRes3DinvClick)})
         a->setEnabled(false);
     addInert(m, QStringLiteral("miTaskShowPseudoSection"), QStringLiteral("Show pseudosection"));
-    addInert(m, QStringLiteral("miTaskViewRawWaveform"), QStringLiteral("View full waveform"));
-    addInert(m, QStringLiteral("miViewIPDecayCurves"), QStringLiteral("View IP decay curves"));
+    addCommand(m, QStringLiteral("miTaskViewRawWaveform"), QStringLiteral("View full waveform"),
+               &TProjectExplorer::miTaskViewRawWaveformClick);
+    addCommand(m, QStringLiteral("miViewIPDecayCurves"), QStringLiteral("View IP decay curves"),
+               &TProjectExplorer::miViewIPDecayCurvesClick);
 }
 
 void TProjectExplorer::buildProjectPopup()
@@ -232,12 +233,12 @@ QMenu* TProjectExplorer::tvProjectExplorerContextPopup(const QPoint& viewportPos
             return nullptr;
         const bool hasData = task->hasData();
         setEnabled(menu, "miViewInTable", hasData);
-        setEnabled(menu, "miTaskViewElectrodeContactTest", ContactTestViewAvailable && task->hasElectrodeContactTestData());
+        setEnabled(menu, "miTaskViewElectrodeContactTest", task->hasElectrodeContactTestData());
         setEnabled(menu, "miTaskShowonmap", task->hasCoordinates());
         setEnabled(menu, "miTaskExportFiltered", hasData);
         setEnabled(menu, "miTaskShowPseudoSection", PseudosectionViewAvailable && hasData);
-        setEnabled(menu, "miTaskViewRawWaveform", WaveformViewAvailable && c._project->hasRawData() && hasData);
-        setEnabled(menu, "miViewIPDecayCurves", IPDecayViewAvailable && hasData);
+        setEnabled(menu, "miTaskViewRawWaveform", c._project->hasRawData() && hasData);
+        setEnabled(menu, "miViewIPDecayCurves", hasData);
         pmTaskPopupPopup();
         break;
     }

@@ -1,8 +1,11 @@
 // The views the project explorer opens.
 #include "app/ProjectExplorerCommands.h"
 
+#include "app/ElectrodeContactTestViewerToolFrame.h"
 #include "app/ProjectSummaryToolFrame.h"
 #include "app/ShowOnMapToolFrame.h"
+#include "app/ViewIPCurveToolFrame.h"
+#include "app/ViewRawWaveformToolFrame.h"
 #include "app/ViewInTableToolFrame.h"
 
 TProjectExplorerViews defaultProjectExplorerViews()
@@ -15,6 +18,18 @@ TProjectExplorerViews defaultProjectExplorerViews()
     v.summaryView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
                        TMenuController* popupController) -> TWindowToolBaseFrame* {
         return new TProjectSummaryFrame(params, project, popupController);
+    };
+    v.contactTestView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                           int taskIndex) -> TWindowToolBaseFrame* {
+        return new TElectrodeContactTestViewerTool(params, project, taskIndex);
+    };
+    v.waveformView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                        const std::shared_ptr<TInternalTask>& task) -> TWindowToolBaseFrame* {
+        return new TViewRawWaveformTool(params, project, task);
+    };
+    v.ipCurveView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                       const std::shared_ptr<TInternalTask>& task) -> TWindowToolBaseFrame* {
+        return new TViewIPCurveTool(params, project, task);
     };
     v.mapView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
                    int taskIndex) -> TWindowToolBaseFrame* { return new TShowOnMapTool(params, project, taskIndex); };

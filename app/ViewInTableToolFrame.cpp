@@ -290,12 +290,18 @@ void TViewInTableTool::buildControls()
     miViewIPDecayForMeasureID = addItem(QStringLiteral("miViewIPDecayForMeasureID"),
                                         QStringLiteral("View IP decay curve for selected measurement"), {});
     miViewPseudoSection->setVisible(false);
-    // The pseudosection, full-waveform and decay-curve views are not part of the program yet:
-    // their entries stay in the menu, disabled.
+    // The pseudosection view is not part of the program yet: its entry stays in the menu, disabled.
     miViewPseudoSection->setEnabled(false);
-    miViewWaveform->setEnabled(false);
-    miViewIPCurve->setEnabled(false);
-    miViewIPDecayForMeasureID->setEnabled(false);
+    for (auto [action, handler] : {std::pair{miViewWaveform, &TViewInTableTool::miViewWaveformClick},
+                                   std::pair{miViewIPCurve, &TViewInTableTool::miViewIPCurveClick},
+                                   std::pair{miViewIPDecayForMeasureID, &TViewInTableTool::miViewIPDecayForMeasureIDClick}})
+        connect(action, &QAction::triggered, this, [this, handler] {
+            try {
+                (this->*handler)();
+            } catch (const std::exception& e) {
+                prompter().showMessage(QString::fromStdString(e.what()), MessageKind::Error);
+            }
+        });
 
     connect(miHidedatapoints, &QAction::triggered, this, [this] { miHidedatapointsClick(); });
     connect(miShowdatapoints, &QAction::triggered, this, [this] { miShowdatapointsClick(); });
@@ -561,9 +567,8 @@ void TViewInTableTool::miSelectAllClick()
 
 void TViewInTableTool::gridDataValuesContextPopup()
 {
-    // The full-waveform view needs the project's raw data; until that view exists the entry
-    // stays disabled whatever the project holds.
-    miViewWaveform->setEnabled(false);
+    // The full-waveform view needs the project's raw data.
+    miViewWaveform->setEnabled(_project && _project->hasRawData());
 }
 
 void TViewInTableTool::miExportVisibleClick()

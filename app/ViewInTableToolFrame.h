@@ -114,11 +114,20 @@ public:
     void miExportVisibleClick();
     // Sets the popup's enabled states for the grid's current state (before it opens).
     void gridDataValuesContextPopup();
+    // The chart views of the top selected row: its measurement's full waveform, its decay curve,
+    // or the decay curves of its measurement. Without a selected row they say so.
+    void miViewWaveformClick();
+    void miViewIPCurveClick();
+    void miViewIPDecayForMeasureIDClick();
     // Widens the columns whose title would not show whole beside the sort arrow.
     void fitHeaderTitles();
 
 private:
     void buildControls();
+    // The dataset row of the selection's top row; -1 (after a message) when nothing is selected.
+    int selectedDatasetRow() const;
+    // Docks a view made by this table view into the tab host it was given.
+    void dockView(TWindowToolBaseFrame* frame);
     QCheckBox* addBox(QWidget* parent, const QString& objectName, const QString& caption, int indent = 0);
     void connectBoxes();
     void initTable();

@@ -12,6 +12,11 @@ PromptAnswer UserPrompter::askYesNoWithIcon(const QString& text, QuestionIcon ic
     return icon == QuestionIcon::Warning ? askYesNoWarning(text, title) : askYesNo(text, title);
 }
 
+PromptAnswer UserPrompter::askYesNoCancelWithIcon(const QString& text, QuestionIcon, const QString& title)
+{
+    return askYesNoCancel(text, title);
+}
+
 void UserPrompter::progressStart(const QString&, const QString&) {}
 
 bool UserPrompter::progressUpdate(qint64, qint64)

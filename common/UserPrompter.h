@@ -28,6 +28,8 @@ public:
     // A Yes/No question with the given icon. Prompters that show no icons ask it as askYesNo (or
     // askYesNoWarning for the warning icon).
     virtual PromptAnswer askYesNoWithIcon(const QString& text, QuestionIcon icon, const QString& title = {});
+    // A Yes/No/Cancel question with the given icon. Prompters that show no icons ask it as askYesNoCancel.
+    virtual PromptAnswer askYesNoCancelWithIcon(const QString& text, QuestionIcon icon, const QString& title = {});
     // Text input; nullopt when the user cancels.
     virtual std::optional<QString> askText(const QString& title, const QString& label,
                                            const QString& initial = {}) = 0;

@@ -128,6 +128,15 @@ PromptAnswer QtPrompter::askYesNoWithIcon(const QString& text, QuestionIcon icon
     return ask(text, title, false, boxIcon);
 }
 
+PromptAnswer QtPrompter::askYesNoCancelWithIcon(const QString& text, QuestionIcon icon, const QString& title)
+{
+    const QMessageBox::Icon boxIcon = icon == QuestionIcon::Information ? QMessageBox::Information
+                                      : icon == QuestionIcon::Warning   ? QMessageBox::Warning
+                                      : icon == QuestionIcon::None      ? QMessageBox::NoIcon
+                                                                        : QMessageBox::Question;
+    return ask(text, title, true, boxIcon);
+}
+
 std::optional<QString> QtPrompter::askText(const QString& title, const QString& label, const QString& initial)
 {
     QInputDialog dialog(parentWindow());

@@ -32,13 +32,20 @@ struct PopupCase {
     QMap<QString, bool> visibleItems;                         // empty: no popup opens
 };
 
+// Both projects have a raw-data folder; every task but the borehole has a contact test.
 const QMap<QString, bool> taskWithData{{"miViewInTable", true},
-                                       {"miTaskViewElectrodeContactTest", false},
+                                       {"miTaskViewElectrodeContactTest", true},
                                        {"miTaskShowonmap", false},
                                        {"miTaskExportFiltered", true},
                                        {"miTaskShowPseudoSection", false},
-                                       {"miTaskViewRawWaveform", false},
-                                       {"miViewIPDecayCurves", false}};
+                                       {"miTaskViewRawWaveform", true},
+                                       {"miViewIPDecayCurves", true}};
+
+QMap<QString, bool> withoutContactTest(QMap<QString, bool> items)
+{
+    items[QStringLiteral("miTaskViewElectrodeContactTest")] = false;
+    return items;
+}
 
 // A task with a GPS position can also be shown on the map.
 QMap<QString, bool> withMap(QMap<QString, bool> items)
@@ -74,7 +81,7 @@ const PopupCase popupCases[] = {
      {{"miProjectSummary", true}, {"miProjectRename", false}, {"miProjectRemove", true}, {"miProjectOpenExplorer", true}}},
     {"IpLineTask", [](const PopupWorld& w) { return w.task(0, 0, 0); }, withMap(taskWithData)},
     {"ResistivityTask", [](const PopupWorld& w) { return w.task(0, 0, 1); }, withMap(taskWithData)},
-    {"BoreholeTask", [](const PopupWorld& w) { return w.task(0, 0, 2); }, taskWithData},
+    {"BoreholeTask", [](const PopupWorld& w) { return w.task(0, 0, 2); }, withoutContactTest(taskWithData)},
     {"LinkedProjectTask", [](const PopupWorld& w) { return w.task(0, 1, 3); }, withMap(taskWithData)},
     {"TaskWithoutData", [](const PopupWorld& w) { return w.task(0, 0, 4); }, allOff(taskWithData)},
 };

@@ -383,11 +383,13 @@ TEST_F(TableViewCulling, PopupCommandsCullAndASecondViewShowsTheCulledRowsGrey)
     first.miHidedatapoints->trigger();
     EXPECT_EQ(first.lblFiltered->text(), QStringLiteral("Filtered datapoints: 1 of %1").arg(n));
 
-    // The entries of views the program does not have yet are there and disabled.
+    // The full waveform needs the project's raw data, which this project has not; the decay
+    // curves are always offered.
     first.gridDataValuesContextPopup();
     EXPECT_FALSE(first.miViewPseudoSection->isVisible());
-    for (QAction* a : {first.miViewWaveform, first.miViewIPCurve, first.miViewIPDecayForMeasureID})
-        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    EXPECT_FALSE(first.miViewWaveform->isEnabled());
+    for (QAction* a : {first.miViewIPCurve, first.miViewIPDecayForMeasureID})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
     EXPECT_EQ(first.miHidedatapoints->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
     EXPECT_EQ(first.miShowdatapoints->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(first.miSelectAll->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));

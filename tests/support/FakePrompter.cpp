@@ -52,6 +52,11 @@ PromptAnswer FakePrompter::askYesNoWithIcon(const QString& text, QuestionIcon ic
     return ask(text, title, icon, false);
 }
 
+PromptAnswer FakePrompter::askYesNoCancelWithIcon(const QString& text, QuestionIcon icon, const QString& title)
+{
+    return ask(text, title, icon, true);
+}
+
 std::optional<QString> FakePrompter::askText(const QString& title, const QString& label, const QString&)
 {
     log << QStringLiteral("input: ") + title + QStringLiteral(" / ") + label;

@@ -36,6 +36,7 @@ public:
     PromptAnswer askYesNo(const QString& text, const QString& title) override;
     PromptAnswer askYesNoCancel(const QString& text, const QString& title) override;
     PromptAnswer askYesNoWarning(const QString& text, const QString& title) override;
+    PromptAnswer askYesNoCancelWithIcon(const QString& text, QuestionIcon icon, const QString& title) override;
     PromptAnswer askYesNoWithIcon(const QString& text, QuestionIcon icon, const QString& title) override;
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
     QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
