@@ -80,6 +80,7 @@ void TfFilterInputFrame::initHowCombo(const THowList& howList)
         comboHow->addItem(it.value(), static_cast<int>(it.key()));
     lblAnd->show();
     editSecond->show();
+    layout()->invalidate();
     _startWidth = std::max(width(), sizeHint().width());
     comboHow->setCurrentIndex(comboHow->count() > 0 ? 0 : -1);
     comboHowChange();
@@ -131,12 +132,14 @@ void TfFilterInputFrame::comboHowChange()
         lblAnd->show();
         editSecond->show();
         setFixedWidth(_startWidth);
+        layout()->activate();
     } else {
         lblAnd->hide();
         editSecond->hide();
         editSecond->setText(QStringLiteral("0"));
         // Narrowed to the right edge of the first value field.
-        layout()->activate();
+        layout()->invalidate();
         setFixedWidth(sizeHint().width());
+        layout()->activate();
     }
 }

@@ -172,6 +172,17 @@ void TProjectExplorer::tvProjectExplorerDblClick()
 
 // ---- task commands --------------------------------------------------------------------------
 
+void TProjectExplorer::miTaskShowPseudoSectionClick()
+{
+    const std::shared_ptr<TInternalProject> project = main.taskPopupController->_project;
+    const std::shared_ptr<TInternalTask> task = contextTask();
+    if (!task || !project) {
+        clearTaskContext();
+        return;
+    }
+    openView([&] { return views.pseudosectionView(main.windowBaseParams, project, task); }, true);
+}
+
 void TProjectExplorer::miViewInTableClick()
 {
     const std::shared_ptr<TInternalProject> project = main.taskPopupController->_project;

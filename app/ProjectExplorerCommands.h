@@ -33,6 +33,9 @@ struct TProjectExplorerViews {
     std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
                                         TMenuController* popupController)>
         summaryView;
+    std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&,
+                                        const std::shared_ptr<TInternalTask>&)>
+        pseudosectionView;
     // The chart views of a task: the contact test by the task's index, the others by the task.
     std::function<TWindowToolBaseFrame*(const TWindowBaseParams&, const std::shared_ptr<TInternalProject>&, int taskIndex)>
         contactTestView;
@@ -79,14 +82,14 @@ public:
     void tvProjectExplorerDblClick();
 
     // Task commands (context: the task popup's controller).
-    // The pseudosection view is not part of the program yet: its item is shown disabled and has no
-    // command.
+    // Every view of a task has its command.
     void miViewInTableClick();
     void miTaskViewElectrodeContactTestClick();
     void miTaskViewRawWaveformClick();
     // Opens the view and shows the first measurement.
     void miViewIPDecayCurvesClick();
     void miTaskShowonmapClick();
+    void miTaskShowPseudoSectionClick();
     void miTaskExportFilteredClick();
     void miTaskExportTxtClick();
     void miTaskExportUSFClick();

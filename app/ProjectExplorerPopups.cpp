@@ -17,7 +17,6 @@
 namespace {
 
 // Views that come with later parts of the program: their items are shown, never enabled.
-constexpr bool PseudosectionViewAvailable = false;
 
 QAction* addInert(QMenu* menu, const QString& objectName, const QString& caption)
 {
@@ -99,7 +98,8 @@ void TProjectExplorer::buildTaskPopup()
                        addCommand(quick, QStringLiteral("miTaskExportRes3Dinv"), QStringLiteral("Res3Dinv DAT"),
                                   &TProjectExplorer::miTaskExportRes3DinvClick)})
         a->setEnabled(false);
-    addInert(m, QStringLiteral("miTaskShowPseudoSection"), QStringLiteral("Show pseudosection"));
+    addCommand(m, QStringLiteral("miTaskShowPseudoSection"), QStringLiteral("Show pseudosection"),
+               &TProjectExplorer::miTaskShowPseudoSectionClick);
     addCommand(m, QStringLiteral("miTaskViewRawWaveform"), QStringLiteral("View full waveform"),
                &TProjectExplorer::miTaskViewRawWaveformClick);
     addCommand(m, QStringLiteral("miViewIPDecayCurves"), QStringLiteral("View IP decay curves"),
@@ -236,7 +236,7 @@ QMenu* TProjectExplorer::tvProjectExplorerContextPopup(const QPoint& viewportPos
         setEnabled(menu, "miTaskViewElectrodeContactTest", task->hasElectrodeContactTestData());
         setEnabled(menu, "miTaskShowonmap", task->hasCoordinates());
         setEnabled(menu, "miTaskExportFiltered", hasData);
-        setEnabled(menu, "miTaskShowPseudoSection", PseudosectionViewAvailable && hasData);
+        setEnabled(menu, "miTaskShowPseudoSection", hasData);
         setEnabled(menu, "miTaskViewRawWaveform", c._project->hasRawData() && hasData);
         setEnabled(menu, "miViewIPDecayCurves", hasData);
         pmTaskPopupPopup();

@@ -3,6 +3,7 @@
 
 #include "app/ElectrodeContactTestViewerToolFrame.h"
 #include "app/ProjectSummaryToolFrame.h"
+#include "app/PseudoSectionToolFrame.h"
 #include "app/ShowOnMapToolFrame.h"
 #include "app/ViewIPCurveToolFrame.h"
 #include "app/ViewRawWaveformToolFrame.h"
@@ -18,6 +19,10 @@ TProjectExplorerViews defaultProjectExplorerViews()
     v.summaryView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
                        TMenuController* popupController) -> TWindowToolBaseFrame* {
         return new TProjectSummaryFrame(params, project, popupController);
+    };
+    v.pseudosectionView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
+                             const std::shared_ptr<TInternalTask>& task) -> TWindowToolBaseFrame* {
+        return new TPseudoSectionToolBaseFrame(params, project, task);
     };
     v.contactTestView = [](const TWindowBaseParams& params, const std::shared_ptr<TInternalProject>& project,
                            int taskIndex) -> TWindowToolBaseFrame* {

@@ -1,6 +1,8 @@
 #include "app/ViewInTableToolFrame.h"
 
+#include "app/PseudoSectionToolFrame.h"
 #include "app/ViewInTableModel.h"
+#include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalTask.h"
@@ -290,8 +292,6 @@ void TViewInTableTool::buildControls()
     miViewIPDecayForMeasureID = addItem(QStringLiteral("miViewIPDecayForMeasureID"),
                                         QStringLiteral("View IP decay curve for selected measurement"), {});
     miViewPseudoSection->setVisible(false);
-    // The pseudosection view is not part of the program yet: its entry stays in the menu, disabled.
-    miViewPseudoSection->setEnabled(false);
     for (auto [action, handler] : {std::pair{miViewWaveform, &TViewInTableTool::miViewWaveformClick},
                                    std::pair{miViewIPCurve, &TViewInTableTool::miViewIPCurveClick},
                                    std::pair{miViewIPDecayForMeasureID, &TViewInTableTool::miViewIPDecayForMeasureIDClick}})
@@ -312,6 +312,14 @@ void TViewInTableTool::buildControls()
             miExportVisibleClick();
         } catch (const std::exception& e) {
             prompter().showMessage(QString::fromStdString(e.what()), MessageKind::Error);
+        }
+    });
+    connect(miViewPseudoSection, &QAction::triggered, this, [this] {
+        try {
+            miViewPseudoSectionClick();
+        } catch (const std::exception& e) {
+            const auto* kx = dynamic_cast<const KXException*>(&e);
+            prompter().showMessage(kx ? kx->message() : QString::fromLocal8Bit(e.what()), MessageKind::Error);
         }
     });
     connect(gridDataValues, &TDataValuesGrid::cullRequested, this, [this] { miHidedatapointsClick(); });
@@ -587,4 +595,13 @@ void TViewInTableTool::miExportVisibleClick()
         ~KeepState() { state = form.getState(); }
     } keep{form, _exportDialogState};
     execExportDialog(form);
+}
+
+void TViewInTableTool::miViewPseudoSectionClick()
+{
+    if (!_dockableWindowController)
+        return;
+    auto frame = std::make_unique<TPseudoSectionToolBaseFrame>(_windowBaseParams, _project, _task);
+    auto* host = new TfDockableWindow(frame.release(), _dockableWindowController);
+    _dockableWindowController->addPage(host);
 }

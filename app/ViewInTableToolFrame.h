@@ -112,6 +112,8 @@ public:
     void miShowdatapointsClick();
     void miSelectAllClick();
     void miExportVisibleClick();
+    // Opens the task's pseudosection view, docked beside this one (the item is hidden).
+    void miViewPseudoSectionClick();
     // Sets the popup's enabled states for the grid's current state (before it opens).
     void gridDataValuesContextPopup();
     // The chart views of the top selected row: its measurement's full waveform, its decay curve,

@@ -5,21 +5,19 @@
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/KX_DataTransfer.h"
 #include "instrument/LibsshSftp.h"
+#include "bench/InstrumentBenchSupport.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <clocale>
 #include <cstdio>
-#include <unistd.h>
-#include <vector>
+
+using namespace kxbench;
 
 namespace {
 
@@ -27,49 +25,6 @@ constexpr int Subfolders = 20;
 constexpr int FilesPerSubfolder = 100;
 constexpr qint64 SmallFileBytes = 100 * 1000;     // 2,000 x 100 kB = 200 MB
 constexpr qint64 BigFileBytes = 500LL * 1000 * 1000;
-
-QByteArray noise(qint64 bytes, quint32 seed)
-{
-    QByteArray data(bytes, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    generator.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
-    return data;
-}
-
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
-
-qint64 folderBytes(const QString& folder)
-{
-    qint64 total = 0;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
-}
-
-// OpenSSH's sftp in batch mode: get -r of a remote folder into a local one. Seconds, or -1.
-double opensshGet(const InstrumentSim& sim, const QString& key, const QString& knownHosts, const QString& remote,
-                  const QString& local)
-{
-    QProcess sftp;
-    sftp.setProgram(QStringLiteral("/usr/bin/sftp"));
-    sftp.setArguments({QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-"), QStringLiteral("-i"), key,
-                       QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=") + knownHosts, QStringLiteral("-o"),
-                       QStringLiteral("StrictHostKeyChecking=yes"), QStringLiteral("-o"),
-                       QStringLiteral("GlobalKnownHostsFile=/dev/null"), QStringLiteral("root@") + sim.host()});
-    QElapsedTimer t;
-    t.start();
-    sftp.start();
-    sftp.write(QStringLiteral("get -r %1 %2\n").arg(remote, local).toUtf8());
-    sftp.closeWriteChannel();
-    if (!sftp.waitForFinished(600000) || sftp.exitCode() != 0) {
-        std::fprintf(stderr, "sftp failed: %s\n", sftp.readAllStandardError().constData());
-        return -1;
-    }
-    return seconds(t);
-}
 
 // The client's raw-data download of a project into a fresh folder. Seconds, or -1.
 double clientGet(const InstrumentSim& sim, const QString& project, const QString& local)
@@ -91,44 +46,14 @@ double clientGet(const InstrumentSim& sim, const QString& project, const QString
 
 int main(int argc, char** argv)
 {
-    if (InstrumentSim::unavailableReason() && qgetenv("KX_BENCH_IN_NAMESPACE").isEmpty() && ::geteuid() == 0) {
-        ::setenv("KX_BENCH_IN_NAMESPACE", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("unshare"), const_cast<char*>("--mount"), const_cast<char*>("--net"),
-                                   const_cast<char*>("--fork"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execv("/usr/bin/unshare", args.data());
-        std::perror("unshare");
-        return 1;
-    }
+    reexecInPrivateNamespaces(argc, argv);
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    if (const auto why = InstrumentSim::unavailableReason()) {
-        std::fprintf(stderr, "simulated instrument unavailable: %s\n", qPrintable(*why));
+    const std::unique_ptr<BenchInstrument> instrument = startBenchInstrument();
+    if (!instrument)
         return 1;
-    }
-    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/kxbench-XXXXXX"));
-    const QString key = work.filePath(QStringLiteral("client_key"));
-    QProcess::execute(QStringLiteral("/usr/bin/ssh-keygen"),
-                      {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
-                       QStringLiteral("-f"), key});
-    QFile pub(key + QStringLiteral(".pub"));
-    pub.open(QIODevice::ReadOnly);
-    InstrumentSim::Options options;
-    options.authorizedKey = QString::fromLatin1(pub.readAll().trimmed());
-    // One cipher for both clients, so the figures compare the transfer code, not the ciphers.
-    options.extraConfig = QStringLiteral("Ciphers aes128-gcm@openssh.com");
-    InstrumentSim sim(options);
-    QString error;
-    if (!sim.start(error)) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
-        return 1;
-    }
-    const QString knownHosts = work.filePath(QStringLiteral("known_hosts"));
-    sim.trustHostKey(knownHosts);
-    InstrumentLinkSettings::setKnownHostsFile(knownHosts);
-    InstrumentLinkSettings::setRootPassword(sim.password());
+    InstrumentSim& sim = *instrument->sim;
+    QTemporaryDir& work = instrument->work;
 
     // The projects: 2,000 files of 100 kB in 20 subfolders; one file of 500 MB; 200 small projects.
     const QString projects = QStringLiteral("/media/hda1/projects/");
@@ -162,7 +87,7 @@ int main(int argc, char** argv)
             const qint64 gotOurs = folderBytes(a);
             QDir(a).removeRecursively();
             QDir().mkpath(b);
-            const double r = opensshGet(sim, key, knownHosts, projects + c.project + QStringLiteral("/RawData"), b);
+            const double r = opensshGet(*instrument, projects + c.project + QStringLiteral("/RawData"), b);
             const qint64 gotTheirs = folderBytes(b);
             QDir(b).removeRecursively();
             if (o < 0 || r < 0 || gotOurs != c.bytes || gotTheirs != c.bytes) {

@@ -6,17 +6,15 @@
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/ui/KX_DataTransferForm.h"
+#include "bench/InstrumentBenchSupport.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QRadioButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,56 +22,14 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <unistd.h>
-#include <vector>
+
+using namespace kxbench;
 
 namespace {
 
 constexpr int Subfolders = 20;
 constexpr int FilesPerSubfolder = 100;
 constexpr qint64 SmallFileBytes = 100 * 1000; // 2,000 x 100 kB = 200 MB
-
-QByteArray noise(qint64 bytes, quint32 seed)
-{
-    QByteArray data(bytes, Qt::Uninitialized);
-    QRandomGenerator generator(seed);
-    generator.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
-    return data;
-}
-
-double seconds(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e9; }
-
-qint64 folderBytes(const QString& folder)
-{
-    qint64 total = 0;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        total += it.fileInfo().size();
-    }
-    return total;
-}
-
-double opensshGet(const InstrumentSim& sim, const QString& key, const QString& knownHosts, const QString& remote,
-                  const QString& local)
-{
-    QProcess sftp;
-    sftp.setProgram(QStringLiteral("/usr/bin/sftp"));
-    sftp.setArguments({QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-"), QStringLiteral("-i"), key,
-                       QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=") + knownHosts, QStringLiteral("-o"),
-                       QStringLiteral("StrictHostKeyChecking=yes"), QStringLiteral("-o"),
-                       QStringLiteral("GlobalKnownHostsFile=/dev/null"), QStringLiteral("root@") + sim.host()});
-    QElapsedTimer t;
-    t.start();
-    sftp.start();
-    sftp.write(QStringLiteral("get -r %1 %2\n").arg(remote, local).toUtf8());
-    sftp.closeWriteChannel();
-    if (!sftp.waitForFinished(600000) || sftp.exitCode() != 0) {
-        std::fprintf(stderr, "sftp failed: %s\n", sftp.readAllStandardError().constData());
-        return -1;
-    }
-    return seconds(t);
-}
 
 struct WindowRun {
     double seconds = -1;
@@ -130,44 +86,15 @@ WindowRun windowGet(const InstrumentSim& sim, const QString& target)
 
 int main(int argc, char** argv)
 {
-    if (InstrumentSim::unavailableReason() && qgetenv("KX_BENCH_IN_NAMESPACE").isEmpty() && ::geteuid() == 0) {
-        ::setenv("KX_BENCH_IN_NAMESPACE", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("unshare"), const_cast<char*>("--mount"), const_cast<char*>("--net"),
-                                   const_cast<char*>("--fork"), const_cast<char*>("--")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        ::execv("/usr/bin/unshare", args.data());
-        std::perror("unshare");
-        return 1;
-    }
+    reexecInPrivateNamespaces(argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    if (const auto why = InstrumentSim::unavailableReason()) {
-        std::fprintf(stderr, "simulated instrument unavailable: %s\n", qPrintable(*why));
+    const std::unique_ptr<BenchInstrument> instrument = startBenchInstrument();
+    if (!instrument)
         return 1;
-    }
-    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/kxbench-XXXXXX"));
-    const QString key = work.filePath(QStringLiteral("client_key"));
-    QProcess::execute(QStringLiteral("/usr/bin/ssh-keygen"),
-                      {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"), QStringLiteral("-N"), QString(),
-                       QStringLiteral("-f"), key});
-    QFile pub(key + QStringLiteral(".pub"));
-    pub.open(QIODevice::ReadOnly);
-    InstrumentSim::Options options;
-    options.authorizedKey = QString::fromLatin1(pub.readAll().trimmed());
-    options.extraConfig = QStringLiteral("Ciphers aes128-gcm@openssh.com");
-    InstrumentSim sim(options);
-    QString error;
-    if (!sim.start(error)) {
-        std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
-        return 1;
-    }
-    const QString knownHosts = work.filePath(QStringLiteral("known_hosts"));
-    sim.trustHostKey(knownHosts);
-    InstrumentLinkSettings::setKnownHostsFile(knownHosts);
-    InstrumentLinkSettings::setRootPassword(sim.password());
+    InstrumentSim& sim = *instrument->sim;
+    QTemporaryDir& work = instrument->work;
 
     sim.addProject(QStringLiteral("Big"), QStringLiteral("Big line"));
     for (int s = 0; s < Subfolders; ++s)
@@ -189,7 +116,7 @@ int main(int argc, char** argv)
         const qint64 gotOurs = folderBytes(a);
         QDir(a).removeRecursively();
         QDir().mkpath(b);
-        const double r = opensshGet(sim, key, knownHosts, QStringLiteral("/media/hda1/projects/Big/RawData"), b);
+        const double r = opensshGet(*instrument, QStringLiteral("/media/hda1/projects/Big/RawData"), b);
         const qint64 gotTheirs = folderBytes(b);
         QDir(b).removeRecursively();
         if (w.seconds < 0 || r < 0 || gotOurs < rawBytes || gotTheirs != rawBytes) {

@@ -77,6 +77,11 @@ int main(int argc, char** argv)
         const kxfix::ProjectFolder linked =
             kxfix::makeProjectFolder(field, QStringLiteral("KX_20260612_Quarry"), QStringLiteral("Quarry"), quarry);
 
+        // The instrument writes focus depths as positive numbers (the pseudosections plot them
+        // below the surface); the generator writes them negative.
+        for (const kxfix::ProjectFolder* f : {&stored, &linked})
+            kxfix::execSql(f->databasePath, QStringLiteral("UPDATE DP_ABMN SET FocusZ = -FocusZ WHERE FocusZ < 0;"));
+
         TProjectHandler handler(storage, storage + QStringLiteral("/projects.qevaproj"));
         handler.rawDataCopyProgress = [](qint64, qint64) { return true; };
         const auto group = handler.createNewProjectGroup();

@@ -12,11 +12,9 @@
 #include "instrument/InternalInstrument.h"
 #include "instrument/KX_Common.h"
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/LibsshSftp.h"
-#include "instrument/LibsshSsh.h"
+#include "instrument/SshComponents.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -77,15 +75,9 @@ QString DownloadedProjectFolderName(const QString& projectName, const QString& s
                                        TrimBlanks(serial).toString() + QLatin1Char('_') + time);
 }
 
-TfrmDataTransferKX::TfrmDataTransferKX(QWidget* owner) : QDialog(owner)
+TfrmDataTransferKX::TfrmDataTransferKX(QWidget* owner) : TInstrumentTransferDialog(owner)
 {
     FormCreate();
-}
-
-TfrmDataTransferKX::~TfrmDataTransferKX()
-{
-    // The client goes before the components it uses.
-    myKX.reset();
 }
 
 void TfrmDataTransferKX::FormCreate()
@@ -186,20 +178,9 @@ void TfrmDataTransferKX::FormCreate()
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { update(); });
 
-    const auto guardedClick = [this](QPushButton* button, void (TfrmDataTransferKX::*handler)()) {
-        connect(button, &QPushButton::clicked, this, [this, handler] {
-            try {
-                (this->*handler)();
-            } catch (const KXException& e) {
-                prompter().showMessage(e.message(), MessageKind::Error);
-            } catch (const std::exception& e) {
-                prompter().showMessage(QString::fromLocal8Bit(e.what()), MessageKind::Error);
-            }
-        });
-    };
-    guardedClick(btnListProjects, &TfrmDataTransferKX::btnListProjectsClick);
-    guardedClick(btnGetProjects, &TfrmDataTransferKX::btnGetProjectsClick);
-    guardedClick(btnSetProjectDirectory, &TfrmDataTransferKX::btnSetProjectDirectoryClick);
+    connectCommand(btnListProjects, [this] { btnListProjectsClick(); });
+    connectCommand(btnGetProjects, [this] { btnGetProjectsClick(); });
+    connectCommand(btnSetProjectDirectory, [this] { btnSetProjectDirectoryClick(); });
     connect(btnClose, &QPushButton::clicked, this, &TfrmDataTransferKX::reject);
     connect(cbIncludeRaw, &QCheckBox::clicked, this, [this] { cbIncludeRawClick(); });
     connect(rbTargetFolder, &QRadioButton::toggled, this, [this](bool on) {
@@ -210,20 +191,11 @@ void TfrmDataTransferKX::FormCreate()
         if (on)
             initTargetControls();
     });
-
-    ChilkatSFtp1 = std::make_unique<LibsshSftp>();
-    ChilkatSsh1 = std::make_unique<LibsshSsh>();
 }
 
 void TfrmDataTransferKX::hookComponentEvents()
 {
-    // Long calls keep the window painted; the log follows the file being fetched.
-    const auto keepAlive = [](bool& abort) {
-        abort = false;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    ChilkatSFtp1->OnAbortCheck = keepAlive;
-    ChilkatSsh1->OnAbortCheck = keepAlive;
+    // The log follows the file being fetched.
     ChilkatSFtp1->OnPercentDone = [this](int percent) {
         if (percent < 95)
             replaceLogLine(0, QStringLiteral("Current file %1% done").arg(percent));
@@ -333,7 +305,7 @@ void TfrmDataTransferKX::btnListProjectsClick()
     const auto restore = qScopeGuard([this] {
         Timer1->stop();
         enableControls();
-        _transferring = false;
+        setTransferring(false);
         QGuiApplication::restoreOverrideCursor();
     });
     _log.clear();
@@ -341,7 +313,7 @@ void TfrmDataTransferKX::btnListProjectsClick()
     if (!CheckAndSetIPAddress(lblCurrentIP->text(), *myKX))
         return;
     disableControls();
-    _transferring = true;
+    setTransferring(true);
     if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
         return;
     // The window is painted and its log moves at least ten times a second during transfers.
@@ -463,11 +435,11 @@ void TfrmDataTransferKX::getProjects(bool BatchMode)
         return;
     }
     disableControls();
-    _transferring = true;
+    setTransferring(true);
     Timer1->start();
     const auto done = qScopeGuard([this] {
         Timer1->stop();
-        _transferring = false;
+        setTransferring(false);
     });
 
     QStringList remoteFolders, fileNames, captions;
@@ -587,21 +559,4 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const QString& re
                                                                 folderName, group, cbIncludeRaw->isChecked());
     }
     return true;
-}
-
-void TfrmDataTransferKX::closeEvent(QCloseEvent* event)
-{
-    // A transfer in progress keeps the window: its client and log are in use.
-    if (_transferring) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void TfrmDataTransferKX::reject()
-{
-    if (_transferring)
-        return;
-    QDialog::reject();
 }

@@ -2,11 +2,11 @@
 // their raw data when asked, into a folder or a project group.
 #pragma once
 
-#include <QDialog>
+#include "instrument/ui/InstrumentTransferDialog.h"
+
 #include <QStringList>
 #include <memory>
 
-class KXClass;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -18,17 +18,14 @@ class QRadioButton;
 class QTimer;
 class QTreeWidget;
 class QWidget;
-class SftpComponent;
-class SshComponent;
 class TInternalInstrument;
 class TProjectHandler;
 struct TProjectInfo;
 
-class TfrmDataTransferKX : public QDialog {
+class TfrmDataTransferKX : public TInstrumentTransferDialog {
     Q_OBJECT
 public:
     explicit TfrmDataTransferKX(QWidget* owner = nullptr);
-    ~TfrmDataTransferKX() override;
 
     // Before the window is shown: the handler that takes projects into groups, and the instrument
     // (may be none) whose address and serial number the window uses.
@@ -45,7 +42,6 @@ public:
 
     // The window's log, line by line (what Memo1 shows).
     const QStringList& logLines() const { return _log; }
-    bool isTransferring() const { return _transferring; }
 
     QTreeWidget* lvwProjectList = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
@@ -70,8 +66,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     void FormCreate();
@@ -88,14 +82,10 @@ private:
     void replaceLogLine(int fromEnd, const QString& line);
     void hookComponentEvents();
 
-    std::unique_ptr<SftpComponent> ChilkatSFtp1;
-    std::unique_ptr<SshComponent> ChilkatSsh1;
-    std::unique_ptr<KXClass> myKX;
     std::shared_ptr<TInternalInstrument> _instrument;
     TProjectHandler* _projectHandler = nullptr;
     QStringList _log;
     bool _shown = false;
-    bool _transferring = false;
 };
 
 // Every character equal to `find` replaced by `replacement` while fewer than `limit` replacements

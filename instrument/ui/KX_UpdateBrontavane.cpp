@@ -11,10 +11,8 @@
 #include "instrument/KXRemoteSH.h"
 #include "instrument/KX_Common.h"
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/LibsshSftp.h"
-#include "instrument/LibsshSsh.h"
+#include "instrument/SshComponents.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -58,14 +56,9 @@ private:
 
 } // namespace
 
-TfrmUpdateBrontavane::TfrmUpdateBrontavane(QWidget* owner) : QDialog(owner)
+TfrmUpdateBrontavane::TfrmUpdateBrontavane(QWidget* owner) : TInstrumentTransferDialog(owner)
 {
     FormCreate();
-}
-
-TfrmUpdateBrontavane::~TfrmUpdateBrontavane()
-{
-    myKX.reset();
 }
 
 void TfrmUpdateBrontavane::FormCreate()
@@ -106,25 +99,9 @@ void TfrmUpdateBrontavane::FormCreate()
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { QWidget::update(); });
-    connect(btnUpdate, &QPushButton::clicked, this, [this] {
-        try {
-            btnUpdateClick();
-        } catch (const KXException& e) {
-            prompter().showMessage(e.message(), MessageKind::Error);
-        } catch (const std::exception& e) {
-            prompter().showMessage(QString::fromLocal8Bit(e.what()), MessageKind::Error);
-        }
-    });
+    connectCommand(btnUpdate, [this] { btnUpdateClick(); });
     connect(btnClose, &QPushButton::clicked, this, &TfrmUpdateBrontavane::reject);
 
-    ChilkatSFtp1 = std::make_unique<LibsshSftp>();
-    ChilkatSsh1 = std::make_unique<LibsshSsh>();
-    const auto keepAlive = [](bool& abort) {
-        abort = false;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    ChilkatSFtp1->OnAbortCheck = keepAlive;
-    ChilkatSsh1->OnAbortCheck = keepAlive;
     ChilkatSFtp1->OnPercentDone = [this](int percent) {
         if (percent < 95)
             addLogLine(QStringLiteral("Current file %1% done").arg(percent));
@@ -199,9 +176,9 @@ bool TfrmUpdateBrontavane::btnUpdateClick()
     }
     disableButtons();
     Timer1->start();
-    _updating = true;
+    setTransferring(true);
     const auto done = qScopeGuard([this] {
-        _updating = false;
+        setTransferring(false);
         Timer1->stop();
         enableButtons();
     });
@@ -285,20 +262,4 @@ bool TfrmUpdateBrontavane::update()
     prompter().showMessage(QStringLiteral("Update process completed.\n\rPlease check / verify that the new software "
                                           "version is running in the instrument."));
     return true;
-}
-
-void TfrmUpdateBrontavane::closeEvent(QCloseEvent* event)
-{
-    if (_updating) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
-}
-
-void TfrmUpdateBrontavane::reject()
-{
-    if (_updating)
-        return;
-    QDialog::reject();
 }

@@ -2,27 +2,24 @@
 // installation script, with a log in the window and a log file beside the package.
 #pragma once
 
-#include <QDialog>
+#include "instrument/ui/InstrumentTransferDialog.h"
+
 #include <QStringList>
 #include <memory>
 
-class KXClass;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
-class SftpComponent;
-class SshComponent;
 class TInternalInstrument;
 class TProjectHandler;
 
-class TfrmUpdateBrontavane : public QDialog {
+class TfrmUpdateBrontavane : public TInstrumentTransferDialog {
     Q_OBJECT
 public:
     explicit TfrmUpdateBrontavane(QWidget* owner = nullptr);
-    ~TfrmUpdateBrontavane() override;
 
     // A connected instrument fixes the address (the field is disabled) and names the group box.
     void initData(TProjectHandler* projectHandler, std::shared_ptr<TInternalInstrument> instrument);
@@ -32,7 +29,7 @@ public:
     bool btnUpdateClick();
 
     const QStringList& logLines() const { return _log; }
-    bool isUpdating() const { return _updating; }
+    bool isUpdating() const { return isTransferring(); }
 
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* btnUpdate = nullptr;
@@ -44,8 +41,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     void FormCreate();
@@ -54,14 +49,10 @@ private:
     void addLogLine(const QString& line);
     bool update();
 
-    std::unique_ptr<SftpComponent> ChilkatSFtp1;
-    std::unique_ptr<SshComponent> ChilkatSsh1;
-    std::unique_ptr<KXClass> myKX;
     std::shared_ptr<TInternalInstrument> _instrument;
     TProjectHandler* _projectHandler = nullptr;
     QStringList _log;
     bool _shown = false;
-    bool _updating = false;
 };
 
 // True for an update package name the instrument's shell may see: letters, digits, ".", "_", "+"

@@ -9,6 +9,7 @@
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/support/TempFolder.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -24,7 +25,17 @@ namespace {
 // broken engine from hanging the test run.
 constexpr int LoadWait = 60000;
 
-// Every warning Qt reports while a test runs.
+// Saves a widget's picture when KX_TEST_ARTIFACTS names a folder: for people to look at.
+void saveArtifact(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KX_TEST_ARTIFACTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    widget.grab().toImage().save(folder + QLatin1Char('/') + name);
+}
+
+// Every warning Qt reports while a test runs, but the pages' console output.
 class WarningLog {
 public:
     WarningLog()
@@ -42,7 +53,10 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
     {
-        if (current && type != QtDebugMsg && type != QtInfoMsg)
+        // The "js" category carries the pages' own console output (the engine's error page writes
+        // some), not what the engine says about the program.
+        const bool pageConsole = context.category && qstrcmp(context.category, "js") == 0;
+        if (current && type != QtDebugMsg && type != QtInfoMsg && !pageConsole)
             current->warnings << text;
         if (current && current->previous)
             current->previous(type, context, text);
@@ -53,7 +67,8 @@ private:
 
 const char* const LocalPage = R"(<!DOCTYPE html>
 <html><head><title>local map</title></head>
-<body>
+<body style="background:#cde3c0;font-family:sans-serif">
+<h3>A local stand-in for the map page</h3>
 <a id="elsewhere" href="https://other.example.invalid/page">elsewhere</a>
 <a id="same" href="second.html">same site</a>
 </body></html>
@@ -209,6 +224,18 @@ TEST(MapViewWithWebEngine, DockedViewLoadsAndIsFreedBeforeItsWindowWithoutWarnin
         EXPECT_EQ(asked[0].scheme(), QStringLiteral("https"));
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), LoadWait);
         EXPECT_FALSE(view->messageLabel()->isVisibleTo(view));
+        QTest::qWait(100);
+        saveArtifact(tabs, QStringLiteral("map-view-local-page.png"));
+        // A page that cannot be loaded: the view says so above the browser's own error page.
+        QSignalSpy failed(browser.data(), &TMapBrowser::loadFailed);
+        browser->local = QUrl::fromLocalFile(site.folder.file(QStringLiteral("site/missing.html")));
+        view->showTaskOnMap();
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), LoadWait);
+        EXPECT_TRUE(view->messageLabel()->isVisibleTo(view));
+        EXPECT_TRUE(view->messageLabel()->text().startsWith(QStringLiteral("The map could not be loaded (")))
+            << view->messageLabel()->text().toStdString();
+        QTest::qWait(100);
+        saveArtifact(tabs, QStringLiteral("map-view-failed-load.png"));
 
         QStringList order;
         QObject::connect(browser->view(), &QObject::destroyed, [&order] { order << QStringLiteral("web view"); });

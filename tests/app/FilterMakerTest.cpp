@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -26,6 +27,16 @@
 #include <optional>
 
 namespace {
+
+// Saves a widget's picture when KX_TEST_ARTIFACTS names a folder: for people to look at.
+void saveArtifact(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KX_TEST_ARTIFACTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    widget.grab().toImage().save(folder + QLatin1Char('/') + name);
+}
 
 using W = TConditionWhat;
 using H = TConditionHow;
@@ -346,6 +357,8 @@ TEST(FilterInputFrame, ListsAndTheSecondValueFollowTheComparison)
         EXPECT_EQ(frame.lblAnd->text(), QStringLiteral("and"));
         EXPECT_TRUE(frame.lblAnd->isVisible());
         EXPECT_GT(frame.width(), narrow);
+        // The second value lies wholly inside the frame.
+        EXPECT_LE(frame.editSecond->geometry().right(), frame.contentsRect().right()) << frame.width();
         frame.editSecond->setText(QStringLiteral("20"));
         frame.setHow(H::howLessThan);
         EXPECT_FALSE(frame.editSecond->isVisible());
@@ -457,6 +470,12 @@ TEST(FilterMakerTool, AddingThroughTheButtonsSelectsTheNewNode)
                                       "  Channel greater than 2.5"}));
     EXPECT_TRUE(w.model().changed());
     EXPECT_TRUE(w.prompter.messages.isEmpty());
+    w.tree().expandAll();
+    w.tool.frameCondition->setHow(H::howBetween);
+    QApplication::processEvents();
+    EXPECT_LE(w.tool.frameCondition->editSecond->geometry().right(), w.tool.frameCondition->contentsRect().right());
+    EXPECT_LE(w.tool.frameCondition->geometry().right(), w.tool.Panel1->geometry().left());
+    saveArtifact(w.tool, QStringLiteral("filter-maker.png"));
 }
 
 TEST(FilterMakerTool, AValueThatIsNoNumberAddsNothingAndTheEditorGoesOn)

@@ -37,7 +37,7 @@ const QMap<QString, bool> taskWithData{{"miViewInTable", true},
                                        {"miTaskViewElectrodeContactTest", true},
                                        {"miTaskShowonmap", false},
                                        {"miTaskExportFiltered", true},
-                                       {"miTaskShowPseudoSection", false},
+                                       {"miTaskShowPseudoSection", true},
                                        {"miTaskViewRawWaveform", true},
                                        {"miViewIPDecayCurves", true}};
 

@@ -1,0 +1,59 @@
+#include "instrument/ui/InstrumentTransferDialog.h"
+
+#include "common/KXException.h"
+#include "common/UserPrompter.h"
+#include "instrument/KX_DataTransfer.h"
+#include "instrument/LibsshSftp.h"
+#include "instrument/LibsshSsh.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+TInstrumentTransferDialog::TInstrumentTransferDialog(QWidget* owner)
+    : QDialog(owner), ChilkatSFtp1(std::make_unique<LibsshSftp>()), ChilkatSsh1(std::make_unique<LibsshSsh>())
+{
+    // Long calls keep the window painted (user input waits until the call returns).
+    const auto keepAlive = [](bool& abort) {
+        abort = false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    ChilkatSFtp1->OnAbortCheck = keepAlive;
+    ChilkatSsh1->OnAbortCheck = keepAlive;
+}
+
+TInstrumentTransferDialog::~TInstrumentTransferDialog()
+{
+    // The client goes before the components it uses.
+    myKX.reset();
+}
+
+void TInstrumentTransferDialog::connectCommand(QAbstractButton* button, std::function<void()> command)
+{
+    connect(button, &QAbstractButton::clicked, this, [command = std::move(command)] {
+        try {
+            command();
+        } catch (const KXException& e) {
+            prompter().showMessage(e.message(), MessageKind::Error);
+        } catch (const std::exception& e) {
+            prompter().showMessage(QString::fromLocal8Bit(e.what()), MessageKind::Error);
+        }
+    });
+}
+
+void TInstrumentTransferDialog::closeEvent(QCloseEvent* event)
+{
+    // A transfer in progress keeps the window: its client and log are in use.
+    if (_transferring) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TInstrumentTransferDialog::reject()
+{
+    if (_transferring)
+        return;
+    QDialog::reject();
+}

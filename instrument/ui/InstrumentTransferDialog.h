@@ -1,0 +1,37 @@
+// The base of the windows that move files to or from an instrument: their own SSH and SFTP
+// components, kept painted during long calls, and no closing while a transfer runs.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class KXClass;
+class QAbstractButton;
+class SftpComponent;
+class SshComponent;
+
+class TInstrumentTransferDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TInstrumentTransferDialog(QWidget* owner = nullptr);
+    ~TInstrumentTransferDialog() override;
+
+    bool isTransferring() const { return _transferring; }
+
+protected:
+    // A button's command; an error it raises is shown, never passed to the event loop.
+    void connectCommand(QAbstractButton* button, std::function<void()> command);
+    void setTransferring(bool on) { _transferring = on; }
+
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+    std::unique_ptr<SftpComponent> ChilkatSFtp1;
+    std::unique_ptr<SshComponent> ChilkatSsh1;
+    // The window's client on the two components; made when the window is shown.
+    std::unique_ptr<KXClass> myKX;
+
+private:
+    bool _transferring = false;
+};
