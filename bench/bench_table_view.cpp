@@ -1,11 +1,15 @@
-// Table view of a 100,000-point task with 10 IP windows, offscreen: the time from the command (the
-// view is made, which loads the task's data) to the first painted rows, against the data load alone
-// in the same run, and the heap the view adds against the heap of the loaded dataset.
-// Prints "name: value" lines.
+// Table view of a 100,000-point task with 10 IP windows, offscreen, with the status bar reporting the
+// progress as in the program: the time from the command (the view is made, which loads the task's
+// data) to the first painted rows, against the data load alone and against the floor of reading every
+// row the load needs once, in the same run; and the heap the view adds against the heap of the loaded
+// dataset. Prints "name: value" lines.
 #include "app/ViewInTableModel.h"
 #include "app/ViewInTableToolFrame.h"
 #include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
+#include "bench/ReadEveryRow.h"
+#include "common/ProgressService.h"
+#include "core/ui/MM_StatusBarController.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalTask.h"
 #include "common/UserPrompter.h"
@@ -16,6 +20,8 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 
 #include <malloc.h>
@@ -56,24 +62,31 @@ int ipLineIndex(const TInternalProject& project)
     return -1;
 }
 
-// A main window stand-in: a tab host in a shown top-level window.
+// A main window stand-in: a tab host in a shown top-level window, with the status-bar service that
+// the load and the view report their progress to (every report lets pending events run).
 struct Host {
     Host()
     {
         tabs = new TDockableWindowControl(&window);
         window.setCentralWidget(tabs);
+        statusBar = std::make_unique<TStatusBarControllerClass>(window.statusBar());
+        setStatusBarController(statusBar.get());
         window.resize(1200, 700);
         window.show();
         QCoreApplication::processEvents();
     }
+    ~Host() { setStatusBarController(nullptr); }
     QMainWindow window;
     TDockableWindowControl* tabs = nullptr;
+    std::unique_ptr<TStatusBarControllerClass> statusBar;
 };
 
 // The command: make the view, dock it, let it be shown and paint it once. Returns the painted rows.
 int openAndPaint(Host& host, const std::shared_ptr<TInternalProject>& project, int index, TViewInTableTool** made)
 {
-    auto* view = new TViewInTableTool(TWindowBaseParams{}, project, index, host.tabs, TExportDialogState{});
+    TWindowBaseParams params;
+    params.statusbarController = host.statusBar.get();
+    auto* view = new TViewInTableTool(params, project, index, host.tabs, TExportDialogState{});
     auto* dock = new TfDockableWindow(view, host.tabs);
     host.tabs->addPage(dock);
     QCoreApplication::processEvents();
@@ -116,17 +129,19 @@ int main(int argc, char** argv)
         project->tasks()[static_cast<size_t>(ipLineIndex(*project))]->getDataset();
     }
 
-    double load = 1e300, command = 1e300, viewOnly = 1e300;
+    double load = 1e300, command = 1e300, viewOnly = 1e300, floor = 1e300;
     int paintedRows = 0, rows = 0, columns = 0;
     for (int r = 0; r < Repeats; ++r) {
         {
             auto project = openProject(path);
             const auto task = project->tasks()[static_cast<size_t>(ipLineIndex(*project))];
+            Host host;
             const auto start = std::chrono::steady_clock::now();
             const auto dataset = task->getDataset();
             load = std::min(load, seconds(std::chrono::steady_clock::now() - start));
             rows = dataset->number_of_datapoints();
         }
+        floor = std::min(floor, bench::readEveryRowSeconds(path));
         {
             auto project = openProject(path);
             Host host;
@@ -151,10 +166,13 @@ int main(int argc, char** argv)
     std::printf("rows: %d\n", rows);
     std::printf("columns: %d\n", columns);
     std::printf("painted_rows: %d\n", paintedRows);
+    std::printf("floor_s: %.3f\n", floor);
     std::printf("load_s: %.3f\n", load);
     std::printf("open_view_to_first_paint_s: %.3f\n", command);
     std::printf("view_only_to_first_paint_s: %.3f\n", viewOnly);
+    std::printf("load_over_floor: %.2f\n", load / floor);
     std::printf("open_view_over_load: %.2f\n", command / load);
+    std::printf("open_view_over_floor: %.2f\n", command / floor);
 
     // Memory: the heap the loaded dataset holds, then what the shown and painted view adds to it.
     {

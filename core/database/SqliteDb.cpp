@@ -87,9 +87,19 @@ bool SqliteStatement::columnIsNull(int column) const
     return sqlite3_column_type(_stmt, column) == SQLITE_NULL;
 }
 
+int SqliteStatement::columnType(int column) const
+{
+    return sqlite3_column_type(_stmt, column);
+}
+
 int SqliteStatement::columnInt(int column) const
 {
     return sqlite3_column_int(_stmt, column);
+}
+
+long long SqliteStatement::columnInt64(int column) const
+{
+    return sqlite3_column_int64(_stmt, column);
 }
 
 double SqliteStatement::columnDouble(int column) const
@@ -111,6 +121,17 @@ std::string_view SqliteStatement::columnUtf8(int column) const
     if (!text)
         return {};
     return std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(_stmt, column)));
+}
+
+QString TextColumnReader::read(const SqliteStatement& stmt, int column)
+{
+    const std::string_view bytes = stmt.columnUtf8(column);
+    if (_valid && bytes == std::string_view(_lastBytes))
+        return _last;
+    _valid = true;
+    _lastBytes.assign(bytes.data(), bytes.size());
+    _last = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return _last;
 }
 
 SqliteDb::SqliteDb(const QString& path)

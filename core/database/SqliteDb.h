@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 #include <string_view>
 
 struct sqlite3;
@@ -28,7 +29,10 @@ public:
 
     int columnCount() const;
     bool columnIsNull(int column) const;
+    // The storage class of the column's value (SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, ...).
+    int columnType(int column) const;
     int columnInt(int column) const;
+    long long columnInt64(int column) const;
     double columnDouble(int column) const;
     // The column as UTF-8 text converted to QString; NULL gives "".
     QString columnText(int column) const;
@@ -49,6 +53,19 @@ private:
 
     sqlite3* _db = nullptr;
     sqlite3_stmt* _stmt = nullptr;
+};
+
+// Repeated texts of a column (the time of a measurement, keys that repeat over a line) share one
+// string instead of one copy per row: the last text read is kept and handed out again while the
+// column's bytes stay the same.
+class TextColumnReader {
+public:
+    QString read(const SqliteStatement& stmt, int column);
+
+private:
+    bool _valid = false;
+    std::string _lastBytes;
+    QString _last;
 };
 
 // One connection to an existing database file, opened read-write (never created), with a bounded

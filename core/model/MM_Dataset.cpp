@@ -51,12 +51,19 @@ void TIPColumn::resize(int rows, int windows)
 
 void TIPColumn::reserveWindows(int windows)
 {
+    if (std::clamp(windows, 0, MaxIPWindows) > _stride)
+        fitWindows(windows);
+}
+
+void TIPColumn::fitWindows(int windows)
+{
     windows = std::clamp(windows, 0, MaxIPWindows);
-    if (windows <= _stride)
+    if (windows == _stride)
         return;
+    const size_t kept = static_cast<size_t>(std::min(windows, _stride));
     std::vector<double> values(static_cast<size_t>(_rows) * static_cast<size_t>(windows), 0.0);
     for (size_t r = 0; r < static_cast<size_t>(_rows); ++r)
-        std::copy_n(_values.begin() + static_cast<std::ptrdiff_t>(r * static_cast<size_t>(_stride)), _stride,
+        std::copy_n(_values.begin() + static_cast<std::ptrdiff_t>(r * static_cast<size_t>(_stride)), kept,
                     values.begin() + static_cast<std::ptrdiff_t>(r * static_cast<size_t>(windows)));
     _values = std::move(values);
     _stride = windows;

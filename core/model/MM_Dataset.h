@@ -60,6 +60,11 @@ public:
     void resize(int rows, int windows);
     // Room for at least `windows` windows per row; stored values are kept.
     void reserveWindows(int windows);
+    // Exactly `windows` windows per row (clamped to 0..MaxIPWindows): stored values of lower windows
+    // are kept, those of higher windows dropped. For a reader that learns the window count only after
+    // writing the values.
+    void fitWindows(int windows);
+    int windowsStored() const { return _stride; }
     int rows() const { return _rows; }
 
     int nIP(int row) const;

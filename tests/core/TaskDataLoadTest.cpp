@@ -3,6 +3,7 @@
 #include "core/database/MM_DatabaseHandler.h"
 #include "core/model/MM_Dataset.h"
 #include "core/database/MM_TaskDataLoad.h"
+#include "core/database/SqliteDb.h"
 #include "common/ProgressService.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/support/FakePrompter.h"
@@ -404,6 +405,95 @@ TEST(TaskDataLoadSqlTest, ViewsWithoutRowsAreReplacedByZeroColumns)
     EXPECT_TRUE(both.contains(QStringLiteral(" NATURAL LEFT JOIN voltageView WHERE")));
     EXPECT_TRUE(both.endsWith(QStringLiteral("GROUP BY DPID, DatatypeId, DPV.SeqNum, Channel ORDER BY DPID;")));
     EXPECT_TRUE(TaskDataLoadSql::mainQuery(true, false, false).contains(QStringLiteral("voltageValue, Mode from")));
+}
+
+} // namespace
+
+namespace {
+
+// A file that gains a data point between the count and the value rows: the statements see one data
+// point more than they counted, and the load keeps exactly the counted ones.
+class GrowingFileProgress : public FakeProgress {
+public:
+    explicit GrowingFileProgress(QString path)
+        : _path(std::move(path))
+    {
+    }
+    int progressBarInitProcess(int maxValue, const QString& textString) override
+    {
+        // A data point whose id sorts after every other, with a value row and a position.
+        execSql(_path, QStringLiteral("INSERT INTO DP_ABMN (ID, TaskID, ready, APosX, DPKEY) VALUES (99999, %1, 1, 7, "
+                                      "'late')")
+                           .arg(IpLineTaskId));
+        execSql(_path, QStringLiteral("INSERT INTO DPV (DPID, TaskID, MeasureID, DatatypeID, SeqNum, Channel, "
+                                      "DataValue) SELECT 99999, TaskID, MeasureID, 2, 0, 1, 555.0 FROM DPV WHERE "
+                                      "TaskID = %1 LIMIT 1")
+                           .arg(IpLineTaskId));
+        return FakeProgress::progressBarInitProcess(maxValue, textString);
+    }
+
+private:
+    QString _path;
+};
+
+TEST(TaskDataLoadGuardTest, MoreDataPointsThanCountedStopAtTheDatasetsEnd)
+{
+    TempFolder tmp;
+    const SurveyDatabase db = makeSurveyDatabase(tmp.file(QStringLiteral("project.db")));
+    const ExpectedTask& t = db.task(IpLineTaskId);
+    std::unique_ptr<TTaskDataset> d;
+    {
+        GrowingFileProgress progress(db.path);
+        SqliteDb connection(db.path);
+        d = TaskDataLoad::load(connection, t.id, false, t.spacing, TaskDataLoad::Way::Statements).dataset;
+    }
+    ASSERT_TRUE(d);
+    // Every counted data point exactly as written, and nothing of the late one.
+    expectDataset(*d, t);
+    EXPECT_EQ(d->dataPointIDtoIndex.count(99999), 0u);
+    // The late data point is in the file: the next load has it.
+    EXPECT_EQ(TDatabaseHandler(db.path).getTaskValues(t.id, false)->number_of_datapoints(),
+              static_cast<int>(t.points.size()) + 1);
+}
+
+} // namespace
+
+namespace {
+
+// Counts the steps reported before the load has made its views, that is while it still reads.
+class StepsWhileReading : public FakeProgress {
+public:
+    StepsWhileReading(QString path, QString staleView)
+        : _path(std::move(path))
+        , _staleView(std::move(staleView))
+    {
+    }
+    void progessBarStepProcess(int progressId, int stepLength) override
+    {
+        FakeProgress::progessBarStepProcess(progressId, stepLength);
+        if (schemaSqlOf(_path, QStringLiteral("currentView")) == _staleView)
+            stepsWhileReading += stepLength;
+    }
+    int stepsWhileReading = 0;
+
+private:
+    QString _path, _staleView;
+};
+
+// The report moves while the value rows are read (most of a load's time), not only afterwards.
+TEST(TaskDataLoadProgressTest, MovesWhileTheRowsAreRead)
+{
+    TempFolder tmp;
+    SurveyOptions options;
+    options.variant = Variant::StaleViews;
+    const SurveyDatabase db = makeSurveyDatabase(tmp.file(QStringLiteral("project.db")), options);
+    const QString stale = schemaSqlOf(db.path, QStringLiteral("currentView"));
+    ASSERT_FALSE(stale.isEmpty());
+    const ExpectedTask& t = db.task(IpLineTaskId);
+    StepsWhileReading progress(db.path, stale);
+    TDatabaseHandler(db.path).getTaskValues(t.id, false);
+    EXPECT_EQ(progress.steps, 2 * t.nDataValues);
+    EXPECT_GE(progress.stepsWhileReading, t.nDataValues);
 }
 
 } // namespace
