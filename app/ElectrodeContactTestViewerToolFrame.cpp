@@ -103,6 +103,12 @@ void TElectrodeContactTestViewerTool::buildControls()
     lblTowersTitle->setAlignment(Qt::AlignCenter);
     lblTowersTitle->setVisible(false);
     layout->addWidget(lblTowersTitle);
+    // Said above the empty plot, so a task without values does not look like a view that failed.
+    lblNoData = new QLabel(QStringLiteral("This task has no electrode contact test values to plot."), this);
+    lblNoData->setObjectName(QStringLiteral("lblNoData"));
+    lblNoData->setAlignment(Qt::AlignCenter);
+    lblNoData->setVisible(false);
+    layout->addWidget(lblNoData);
     plotStack = new QStackedWidget(this);
     Chart1 = new QChart();
     Chart1->setObjectName(QStringLiteral("Chart1"));
@@ -197,6 +203,7 @@ void TElectrodeContactTestViewerTool::updateContactPlot()
         Chart1->removeAxis(axis), delete axis;
     _showsTowers = false;
     lblTowersTitle->setVisible(false);
+    lblNoData->setVisible(false);
     _logarithmic = true;
     {
         const QSignalBlocker b1(RadioButton1);
@@ -209,6 +216,7 @@ void TElectrodeContactTestViewerTool::updateContactPlot()
     if (dims == 0 || _electrodeData->nDataValues() == 0) {
         Chart1->setTitle(_taskName);
         plotStack->setCurrentWidget(chartView);
+        lblNoData->setVisible(true);
         TrackBar1->setEnabled(false);
         lblZoom->setEnabled(false);
         return;

@@ -63,6 +63,7 @@ public:
     QAreaSeries* barSeries = nullptr;
     Q3DBars* towers = nullptr; // made on first use, only where towersAvailable()
     QLabel* lblNoTowers = nullptr;
+    QLabel* lblNoData = nullptr; // shown instead of a silent empty plot
     QLabel* lblTowersTitle = nullptr; // the title above the towers (the chart's own title is 2-D only)
     QMenu* pmElectrodeTestMenu = nullptr;
     QAction* miExportAsTXT = nullptr;

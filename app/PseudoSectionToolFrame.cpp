@@ -32,6 +32,8 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -353,6 +355,14 @@ void TPseudoSectionToolBaseFrame::buildControls()
     m->addWidget(DuplicateProcessingCombo, 1, 1);
     m->setRowStretch(2, 1);
     PropertyPages->addTab(mesh, QStringLiteral("Mesh"));
+    // The panel is as wide as its four tab captions (and its widest page) need, so none of them
+    // hides behind the tab bar's scroll arrows; 257 pixels is the least.
+    PropertyPages->tabBar()->setUsesScrollButtons(false);
+    const int frame = 2 * PropertyPages->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8;
+    int needed = PropertyPages->tabBar()->sizeHint().width() + frame;
+    for (int i = 0; i < PropertyPages->count(); ++i)
+        needed = std::max(needed, PropertyPages->widget(i)->minimumSizeHint().width() + frame);
+    PropertyPanel->setFixedWidth(std::max(257, needed));
 
     HideButton = named(new QPushButton(QStringLiteral("<<"), PropertyPanel), "HideButton");
     HideButton->hide();

@@ -168,14 +168,25 @@ void TViewRawWaveformTool::buildControls()
         s->setVisible(false);
     }
     chtRawDataCurve->legend()->setAlignment(Qt::AlignRight);
-    chartView = new TKxChartView(chtRawDataCurve, this);
+    // The chart with the mouse instructions at its lower edge, as in the IP decay view; the
+    // instruction text's runs of spaces are folded by the rich text, so it wraps cleanly.
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    chartView = new TKxChartView(chtRawDataCurve, right);
     chartView->setObjectName(QStringLiteral("chartView"));
-    body->addWidget(chartView, 1);
+    rightLayout->addWidget(chartView, 1);
+    lblInstructions = new QLabel(QStringLiteral("<b>Instructions:</b> ") + Instructions.toHtmlEscaped(), right);
+    lblInstructions->setObjectName(QStringLiteral("lblInstructions"));
+    lblInstructions->setTextFormat(Qt::RichText);
+    lblInstructions->setWordWrap(true);
+    rightLayout->addWidget(lblInstructions);
+    body->addWidget(right, 1);
 
     lblInfoAndInstruction = new QLabel(
-        QStringLiteral("Use arrow keys or list box to select data point / file in order to plot full waveform data. ") +
-            QStringLiteral("Instructions: ") + Instructions,
+        QStringLiteral("Use arrow keys or list box to select data point / file in order to plot full waveform data. "),
         this);
+    lblInfoAndInstruction->setObjectName(QStringLiteral("lblInfoAndInstruction"));
     lblInfoAndInstruction->setAlignment(Qt::AlignCenter);
     lblInfoAndInstruction->setWordWrap(true);
     layout->addWidget(lblInfoAndInstruction);

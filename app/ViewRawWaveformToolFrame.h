@@ -98,6 +98,7 @@ public:
     QLineEdit* edtMinY = nullptr;
     QCheckBox* cbYAxisUserDefined = nullptr;
     QLabel* lblInfoAndInstruction = nullptr;
+    QLabel* lblInstructions = nullptr;
     QChart* chtRawDataCurve = nullptr;
     TKxChartView* chartView = nullptr;
     std::array<QLineSeries*, SeriesCount> series{};

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
 #include <QtCharts/QAreaSeries>
@@ -202,6 +203,10 @@ TEST(ContactTestView, NoElectrodesOrDuplicatedPositionsStayUsable)
     auto* empty = window.dock(new TElectrodeContactTestViewerTool({}, p.project, p.indexOf(kxfix::GridTaskId)));
     EXPECT_EQ(empty->ComboBox1->count(), 0);
     EXPECT_EQ(empty->Chart1->title(), p.task(kxfix::GridTaskId)->name());
+    // The empty plot says why it is empty.
+    ASSERT_NE(empty->lblNoData, nullptr);
+    EXPECT_TRUE(empty->lblNoData->isVisibleTo(empty));
+    EXPECT_FALSE(empty->lblNoData->text().isEmpty());
     const QString file = p.folder.file(QStringLiteral("empty.txt"));
     prompter.fileAnswers.push_back(file);
     empty->miExportAsTXT->trigger();
@@ -216,6 +221,7 @@ TEST(ContactTestView, NoElectrodesOrDuplicatedPositionsStayUsable)
     auto* same = window.dock(new TElectrodeContactTestViewerTool({}, q.project, q.indexOf(kxfix::GridTaskId)));
     EXPECT_EQ(same->electrodeData()->nDataValues(), 3);
     ASSERT_NE(same->barSeries, nullptr);
+    EXPECT_FALSE(same->lblNoData->isVisibleTo(same));
     same->RadioButton2->setChecked(true);
     same->miCopyToClipboard->trigger();
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();

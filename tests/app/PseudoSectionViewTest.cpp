@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <gtest/gtest.h>
 
 using namespace pseudotest;
@@ -535,4 +537,32 @@ TEST_F(ViewTest, TheTableViewsHiddenItemOpensTheTasksPseudosection)
     EXPECT_EQ(window.tabs->currentIndex(), 1);
     EXPECT_EQ(v->CadSurfaceDiagram2DResistivity.Points().Count(), p.database.task(kxfix::IpLineTaskId).nDataValues);
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
+}
+
+// The settings panel beside the section: every tab's caption is shown whole (no scroll arrows
+// hiding the last ones) and every page fits the panel's width.
+TEST_F(ViewTest, TheSettingsPanelShowsEveryTabCaptionAndPageWhole)
+{
+    PseudoProject p;
+    TPseudoSectionToolBaseFrame* v = window.open(p, kxfix::IpLineTaskId);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->PropertyPages, nullptr);
+    QTabBar* bar = v->PropertyPages->tabBar();
+    ASSERT_EQ(v->PropertyPages->count(), 4);
+    for (int i = 0; i < v->PropertyPages->count(); ++i) {
+        v->PropertyPages->setCurrentIndex(i);
+        PseudoWindow::settle();
+        const QString caption = v->PropertyPages->tabText(i);
+        // The bar is as wide as all its tabs want, so none is scrolled out of sight.
+        EXPECT_GE(bar->width(), bar->sizeHint().width()) << caption.toStdString();
+        QWidget* page = v->PropertyPages->widget(i);
+        EXPECT_LE(page->minimumSizeHint().width(), page->width()) << caption.toStdString();
+        if (const QByteArray artifacts = qgetenv("KX_TEST_ARTIFACTS"); !artifacts.isEmpty()) {
+            QDir().mkpath(QString::fromLocal8Bit(artifacts));
+            v->PropertyPanel->grab().save(QString::fromLocal8Bit(artifacts) +
+                                          QStringLiteral("/pseudosection-panel-%1.png").arg(i + 1));
+        }
+    }
+    // The section keeps most of the width.
+    EXPECT_GT(v->Image32->width(), v->PropertyPanel->width());
 }

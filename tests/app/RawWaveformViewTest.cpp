@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -125,6 +126,19 @@ TEST(RawWaveformView, ShowsTheFirstMeasurementWithItsChannelsAndTheCurrentOnTheR
     w.window.window.resize(1100, 600);
     w.window.window.show();
     saveArtifact(w.window.window, QStringLiteral("full-waveform-view.png"));
+
+    // At this size both texts under the chart are shown whole, and the mouse instructions sit
+    // under the chart, beside the left panel, not across the view's bottom edge.
+    for (QLabel* label : {v->lblInfoAndInstruction, v->lblInstructions}) {
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << label->text().toStdString();
+    }
+    const QRect chart = v->chartView->geometry();
+    const QRect instructions = v->lblInstructions->geometry();
+    EXPECT_GE(instructions.top(), chart.bottom());
+    EXPECT_EQ(instructions.left(), chart.left());
+    EXPECT_TRUE(v->lblInstructions->text().startsWith(QStringLiteral("<b>Instructions:</b>")));
 }
 
 TEST(RawWaveformView, ChannelOneUnusedByTheTaskIsNeitherListedNorPlottedNorExported)

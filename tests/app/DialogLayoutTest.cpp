@@ -1,0 +1,96 @@
+// What a new user reads in the small windows: the about box, the instrument view and the address
+// dialog show every text whole at their opening size. The pictures are saved for people to look
+// at when KX_TEST_ARTIFACTS names a folder.
+#include "app/KX_About.h"
+#include "core/model/GlobalVariables.h"
+#include "instrument/InternalInstrument.h"
+#include "instrument/ui/InstrumentIPDialog.h"
+#include "instrument/ui/InstrumentToolFrame.h"
+#include "tests/app/TableViewSupport.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+void save(QWidget& widget, const QString& name)
+{
+    settle();
+    const QString folder = qEnvironmentVariable("KX_TEST_ARTIFACTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + name)) << name.toStdString();
+}
+
+// Every label of `window` that shows text shows all of it: wide and tall enough for its text.
+void expectLabelsWhole(QWidget& window)
+{
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QSize need = label->minimumSizeHint();
+        EXPECT_GE(label->width(), need.width()) << label->text().toStdString();
+        const int height = label->wordWrap() ? label->heightForWidth(label->width()) : need.height();
+        EXPECT_GE(label->height(), height) << label->text().toStdString();
+    }
+}
+
+} // namespace
+
+TEST(DialogLayout, TheAboutBoxShowsEveryIncludedFunctionAndItsButton)
+{
+    TfrmAboutBox box(nullptr, QDate(2026, 12, 12));
+    box.show();
+    settle();
+    expectLabelsWhole(box);
+    for (const TfrmAboutBox::Function& f : TfrmAboutBox::functions()) {
+        if (f.included) {
+            EXPECT_TRUE(box.lblSwInfo->text().contains(QString::fromUtf8(f.line))) << f.line;
+        }
+    }
+    QPushButton* ok = box.findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(box.rect().contains(ok->geometry()));
+    save(box, QStringLiteral("about-box.png"));
+}
+
+TEST(DialogLayout, TheInstrumentViewAndTheAddressDialogShowTheirTextsWhole)
+{
+    ViewWindow window;
+    auto instrument = std::make_shared<TInternalInstrument>(QStringLiteral("KX-000123"));
+    instrument->setConnectedIP(QStringLiteral("192.168.23.200"));
+    auto* view = window.dock(new TWindowToolBaseFrame1(TWindowBaseParams{}, instrument));
+    // Named after it is docked, as the explorer does: the tab shows the instrument's name.
+    view->setCaption(instrument->getName());
+    window.window.resize(790, 580);
+    window.window.show();
+    settle();
+    EXPECT_EQ(view->lblSerialNumber->text(), QStringLiteral("KX-000123"));
+    ASSERT_EQ(window.tabs->count(), 1);
+    EXPECT_EQ(window.tabs->tabText(0), instrument->getName());
+    EXPECT_FALSE(instrument->getName().isEmpty());
+    expectLabelsWhole(window.window);
+    save(window.window, QStringLiteral("instrument-view.png"));
+
+    const auto before = InstrumentIPList;
+    InstrumentIPList = {QStringLiteral("192.168.23.200"), QStringLiteral("10.0.0.17")};
+    TInstrumentIPForm dialog;
+    InstrumentIPList = before;
+    dialog.show();
+    settle();
+    expectLabelsWhole(dialog);
+    EXPECT_GE(dialog.cmbIPAdress->width(), dialog.cmbIPAdress->minimumSizeHint().width());
+    EXPECT_TRUE(dialog.windowTitle().size() > 0);
+    save(dialog, QStringLiteral("address-dialog.png"));
+}
