@@ -128,6 +128,13 @@ void TViewIPCurveTool::buildControls()
     auto* right = new QWidget(this);
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
+    // Said above the chart when the measurement has no IP values (a resistivity-only task), so
+    // the empty axes do not look like a view that failed.
+    lblNoIP = new QLabel(QStringLiteral("This measurement has no IP values to plot."), right);
+    lblNoIP->setObjectName(QStringLiteral("lblNoIP"));
+    lblNoIP->setAlignment(Qt::AlignCenter);
+    lblNoIP->setVisible(false);
+    rightLayout->addWidget(lblNoIP);
     chartView = new TKxChartView(chtIPCurve, right);
     chartView->setObjectName(QStringLiteral("chartView"));
     rightLayout->addWidget(chartView, 1);
@@ -190,13 +197,17 @@ void TViewIPCurveTool::DrawAllIPForMeasurement(int MeasureID)
     const std::shared_ptr<TTaskDataset> data = _task->getDataset();
     chtIPCurve->setTitle(QStringLiteral("IP decay curves for ") + _project->name() + QLatin1Char(' ') + _task->name() +
                          QStringLiteral(" Measure ID: ") + QString::number(MeasureID));
+    lblNoIP->setVisible(false);
     if (!data)
         return;
-    // The window list is read once per draw, not once per window and channel.
-    const std::vector<double> windows = _task->getTimeWindows();
+    // The window list is read once per draw, not once per window and channel, and only when the
+    // task has IP values: a resistivity task has no list, and reading it would report an error
+    // where there is only nothing to plot.
+    const std::vector<double> windows = data->number_of_ip_values() > 0 ? _task->getTimeWindows() : std::vector<double>{};
     // Both axes start at 0 and grow with the points, so they always include 0.
     double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
     bool drawn = false;
+    bool anyValue = false;
     const QSignalBlocker block(cbxChannels);
     for (int row = 0; row < data->number_of_datapoints(); ++row) {
         if (data->MeasID[static_cast<size_t>(row)] != MeasureID)
@@ -206,6 +217,7 @@ void TViewIPCurveTool::DrawAllIPForMeasurement(int MeasureID)
         if (i < 0 || i >= ChannelCount)
             continue;
         const QList<QPointF> points = IPDecayCurve::decayPoints(*data, row, windows);
+        anyValue = anyValue || !points.isEmpty();
         for (const QPointF& p : points) {
             xMax = std::max(xMax, p.x());
             xMin = std::min(xMin, p.x());
@@ -220,6 +232,7 @@ void TViewIPCurveTool::DrawAllIPForMeasurement(int MeasureID)
         item->setCheckState(Qt::Checked);
         drawn = true;
     }
+    lblNoIP->setVisible(!anyValue);
     if (drawn) {
         TKxChartView::setAxisRange(axisBottom, xMin, xMax);
         TKxChartView::setAxisRange(axisLeft, yMin, yMax);

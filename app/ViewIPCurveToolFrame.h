@@ -62,6 +62,7 @@ public:
     QPushButton* btnReset = nullptr;
     QLabel* lblMaxY = nullptr;
     QLabel* lblMinY = nullptr;
+    QLabel* lblNoIP = nullptr; // shown instead of silent empty axes
     QLineEdit* edtMaxY = nullptr;
     QLineEdit* edtMinY = nullptr;
     QCheckBox* cbYAxisUserDefined = nullptr;

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -199,4 +200,27 @@ TEST(IPCurveView, OpensFromTheExplorerWithTheFirstMeasurementAndFromTheTableForO
     table->gridDataValues->clearSelection();
     table->miViewIPCurve->trigger();
     EXPECT_EQ(prompter.messages.size(), 1);
+}
+
+// A measurement without IP values (the resistivity line) says so above its empty axes; one with
+// IP values does not.
+TEST(IPCurveView, AMeasurementWithoutIPValuesSaysSo)
+{
+    WaveformProject p;
+    FakePrompter prompter;
+    ViewWindow window;
+    auto* res = window.dock(new TViewIPCurveTool({}, p.project, p.task(kxfix::ResLineTaskId)));
+    ASSERT_NE(res->lblNoIP, nullptr);
+    EXPECT_FALSE(res->lblNoIP->isVisibleTo(res));
+    res->DrawIP();
+    ASSERT_GT(res->cboMeasurementID->count(), 0);
+    EXPECT_TRUE(res->lblNoIP->isVisibleTo(res));
+    EXPECT_FALSE(res->lblNoIP->text().isEmpty());
+    window.window.show();
+    saveArtifact(window.window, QStringLiteral("ip-decay-view-without-ip.png"));
+
+    auto* ip = window.dock(new TViewIPCurveTool({}, p.project, p.task(kxfix::IpLineTaskId)));
+    ip->DrawIP();
+    EXPECT_FALSE(ip->lblNoIP->isVisibleTo(ip));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
 }
