@@ -69,6 +69,8 @@ public:
     void miEditSettingsClick();
     void miSaveClick();
     void miExitClick();
+    void miConvertADRtoXMLSpreadFileClick();
+    void miConvertORGtoXMLSpreadFileClick();
     void miCreateSpreadAndProtocolFilesClick();
     // The filter maker, modal; an open one comes to the front instead.
     void miFilterMakerClick();

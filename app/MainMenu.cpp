@@ -7,6 +7,8 @@
 #include "app/framework/DockableWindowControl.h"
 #include "core/model/GlobalVariables.h"
 #include "common/UserPrompter.h"
+#include "protocols/ui/RIP_ConvertADRtoXMLForm.h"
+#include "protocols/ui/RIP_ConvertORGtoXMLForm.h"
 
 #include <QAction>
 #include <QEvent>
@@ -46,20 +48,19 @@ void TfBrontavaneUtilitySoftwareMain::createMenus()
     connect(miExit, &QAction::triggered, this, [this] { guarded([this] { miExitClick(); }); });
     c.initMenuItem(miExit, 8);
 
-    // The converters' entries come with the spread and protocol converters; until then they are
-    // shown but cannot be chosen. The filter maker's entry is hidden.
+    // The tools: the converters of the older system's files; the filter maker's entry is hidden.
     QMenu* miTools = menuBar()->addMenu(QStringLiteral("Tools"));
     c.initMenuItem(miTools->menuAction(), 16);
     QAction* miFilterMaker = command(miTools, QStringLiteral("Filter Maker"), &TfBrontavaneUtilitySoftwareMain::miFilterMakerClick);
     miFilterMaker->setVisible(false);
     c.initMenuItem(miFilterMaker, 17);
     QMenu* miSpreadandProtocol = miTools->addMenu(QStringLiteral("Spread and Protocol"));
-    QAction* adr = command(miSpreadandProtocol, QStringLiteral("Convert ADR to XML Spread File"), nullptr);
-    adr->setEnabled(false);
-    c.initMenuItem(adr, 19);
-    QAction* org = command(miSpreadandProtocol, QStringLiteral("Convert ORG to XML Spread File"), nullptr);
-    org->setEnabled(false);
-    c.initMenuItem(org, 20);
+    c.initMenuItem(command(miSpreadandProtocol, QStringLiteral("Convert ADR to XML Spread File"),
+                           &TfBrontavaneUtilitySoftwareMain::miConvertADRtoXMLSpreadFileClick),
+                   19);
+    c.initMenuItem(command(miSpreadandProtocol, QStringLiteral("Convert ORG to XML Spread File"),
+                           &TfBrontavaneUtilitySoftwareMain::miConvertORGtoXMLSpreadFileClick),
+                   20);
     c.initMenuItem(command(miSpreadandProtocol, QStringLiteral("Create Spread and Protocol File"),
                            &TfBrontavaneUtilitySoftwareMain::miCreateSpreadAndProtocolFilesClick),
                    21);
@@ -159,6 +160,37 @@ void TfBrontavaneUtilitySoftwareMain::miSaveClick()
 void TfBrontavaneUtilitySoftwareMain::miExitClick()
 {
     close();
+}
+
+namespace {
+
+// A converter window exists once: a shown one comes to the front, else a new one opens beside the
+// main window.
+template <class Window>
+void showConverterWindow(QWidget* owner)
+{
+    for (Window* shown : owner->findChildren<Window*>())
+        if (shown->isVisible()) {
+            shown->raise();
+            shown->activateWindow();
+            return;
+        }
+    auto* window = new Window(owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setModal(false);
+    window->show();
+}
+
+} // namespace
+
+void TfBrontavaneUtilitySoftwareMain::miConvertADRtoXMLSpreadFileClick()
+{
+    showConverterWindow<TfrmConvertADRtoXML>(this);
+}
+
+void TfBrontavaneUtilitySoftwareMain::miConvertORGtoXMLSpreadFileClick()
+{
+    showConverterWindow<TfrmConvertORGtoXML>(this);
 }
 
 void TfBrontavaneUtilitySoftwareMain::miCreateSpreadAndProtocolFilesClick()

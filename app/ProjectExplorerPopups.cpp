@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 #include "app/ProjectExplorerCommands.h"
 #include "app/ProjectExplorerTree.h"
+#include "app/SpreadProtocolManagerCommand.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalTask.h"
 #include "instrument/InternalInstrument.h"
@@ -39,6 +40,9 @@ TProjectExplorer::TProjectExplorer(TfBrontavaneUtilitySoftwareMain& mainForm)
     execPopup = [](QMenu* menu, const QPoint& globalPos) { menu->exec(globalPos); };
     execExportDialog = [](TExportForm& form) { return form.exec(); };
     execInstrumentDialog = [](QDialog& dialog) { return dialog.exec(); };
+    openSpreadProtocolManager = [this](const std::shared_ptr<TInternalInstrument>& instrument) {
+        openSpreadProtocolManagerWindow(&main, instrument, execInstrumentDialog);
+    };
     views = defaultProjectExplorerViews();
 
     buildPopups();

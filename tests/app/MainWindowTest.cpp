@@ -7,6 +7,8 @@
 #include "core/model/GlobalVariables.h"
 #include "common/IniFile.h"
 #include "common/MM_Common.h"
+#include "protocols/ui/RIP_ConvertADRtoXMLForm.h"
+#include "protocols/ui/RIP_ConvertORGtoXMLForm.h"
 #include "tests/fixtures/SurveyFixture.h"
 
 #include <QAction>
@@ -122,8 +124,8 @@ TEST_F(MainWindow, MainMenuItemsCarryTheirIdsCaptionsShortcutsAndStates)
         {8, "Exit", QKeySequence(Qt::CTRL | Qt::Key_E), true, true},
         {16, "Tools", {}, true, true},
         {17, "Filter Maker", {}, false, false},
-        {19, "Convert ADR to XML Spread File", {}, true, false},
-        {20, "Convert ORG to XML Spread File", {}, true, false},
+        {19, "Convert ADR to XML Spread File", {}, true, true},
+        {20, "Convert ORG to XML Spread File", {}, true, true},
         {21, "Create Spread and Protocol File", {}, true, true},
         {24, "Import data from Brontavane KX", {}, false, false},
         {1, "Window", {}, true, true},
@@ -159,6 +161,27 @@ TEST_F(MainWindow, MainMenuItemsCarryTheirIdsCaptionsShortcutsAndStates)
     for (QAction* a : window->tabPopupMenu()->actions())
         popup << a->text();
     EXPECT_EQ(popup, (QStringList{"Close tab", "Close all", "Close all other tabs", "Popup tab"}));
+}
+
+TEST_F(MainWindow, ConverterWindowsOpenOnceAndComeToTheFront)
+{
+    auto window = start();
+    TMenuController* c = window->getMainMenuController();
+    c->getMenuItem(19)->trigger();
+    c->getMenuItem(19)->trigger();
+    c->getMenuItem(20)->trigger();
+    const auto adr = window->findChildren<TfrmConvertADRtoXML*>();
+    const auto org = window->findChildren<TfrmConvertORGtoXML*>();
+    ASSERT_EQ(adr.size(), 1);
+    ASSERT_EQ(org.size(), 1);
+    EXPECT_TRUE(adr[0]->isVisible());
+    EXPECT_FALSE(adr[0]->isModal());
+    // Closed, it is gone; the command opens a fresh one.
+    adr[0]->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window->findChildren<TfrmConvertADRtoXML*>().isEmpty());
+    c->getMenuItem(19)->trigger();
+    EXPECT_EQ(window->findChildren<TfrmConvertADRtoXML*>().size(), 1);
 }
 
 TEST_F(MainWindow, NextPreviousCloseAllAndTabPopupCommands)

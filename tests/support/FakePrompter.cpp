@@ -76,9 +76,10 @@ static QString takeFile(std::deque<QString>& q)
     return a;
 }
 
-QString FakePrompter::openFile(const QString& caption, const QString&, const QString&)
+QString FakePrompter::openFile(const QString& caption, const QString& folder, const QString&)
 {
     log << QStringLiteral("open: ") + caption;
+    dialogPaths << folder;
     return takeFile(fileAnswers);
 }
 
@@ -92,9 +93,10 @@ QStringList FakePrompter::openFiles(const QString& caption, const QString&, cons
     return a;
 }
 
-QString FakePrompter::saveFile(const QString& caption, const QString&, const QString&)
+QString FakePrompter::saveFile(const QString& caption, const QString& suggestedPath, const QString&)
 {
     log << QStringLiteral("save: ") + caption;
+    dialogPaths << suggestedPath;
     return takeFile(fileAnswers);
 }
 

@@ -29,6 +29,8 @@ public:
     std::deque<std::optional<QString>> textAnswers;
     std::deque<QString> fileAnswers;   // openFile, saveFile and chooseFolder
     std::deque<QStringList> filesAnswers; // openFiles
+    // The folder or suggested path each file or folder dialog was opened with, in order.
+    QStringList dialogPaths;
 
     void showMessage(const QString& text, MessageKind kind, const QString& title) override;
     PromptAnswer askYesNo(const QString& text, const QString& title) override;

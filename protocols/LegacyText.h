@@ -1,0 +1,15 @@
+// Opening the older system's ADR and ORG text files for the Pascal-style readers.
+#pragma once
+
+#include "common/TD_Utils.h"
+
+#include <QString>
+
+// No address or protocol file of a real survey comes near this size.
+constexpr qint64 MaxLegacyTextFileBytes = 256LL * 1024 * 1024;
+
+// The file's bytes with every line end (CR, LF or CR LF) made CR LF, so files saved on any system
+// read alike. Raises FileIOException when the file cannot be read or is larger than the limit.
+TDTextFile openLegacyTextFile(const QString& path);
+QByteArray readLegacyTextFile(const QString& path);
+QByteArray withCrLfLineEnds(const QByteArray& bytes);

@@ -1,0 +1,47 @@
+// The explorer's "Import/Export spread and protocol": the manager for the instrument, once.
+#include "app/SpreadProtocolManagerCommand.h"
+#include "core/model/GlobalVariables.h"
+#include "instrument/InternalInstrument.h"
+#include "protocols/ui/RIP_ProtocolHandlingForm.h"
+#include "tests/support/FakePrompter.h"
+#include "tests/support/TempFolder.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(SpreadProtocolManagerCommand, OpensTheManagerForTheInstrumentOnce)
+{
+    FakePrompter prompter;
+    TempFolder tmp;
+    SpreadsAndProtocolsDirectory = tmp.file("protocols");
+    tmp.write("protocols/a.xml", "<Spread><Name> A </Name><Description> d </Description></Spread>");
+    QWidget owner;
+    const auto instrument = std::make_shared<TInternalInstrument>(QStringLiteral("KX0042"));
+    int shown = 0;
+    openSpreadProtocolManagerWindow(&owner, instrument, [&](QDialog& dialog) {
+        ++shown;
+        auto* window = qobject_cast<TfrmProtocolHandling*>(&dialog);
+        EXPECT_NE(window, nullptr);
+        if (!window)
+            return 0;
+        EXPECT_EQ(window->parent(), &owner);
+        EXPECT_EQ(window->edtXMLPathPC->text(), tmp.file("protocols"));
+        EXPECT_EQ(window->tvComputerFiles->findItems("a.xml", Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
+        // Not connected: no instrument side.
+        EXPECT_EQ(window->grpInstrument->title(), QStringLiteral("Instrument"));
+        EXPECT_EQ(window->tvInstrumentFiles->topLevelItemCount(), 0);
+        // A second command while it is open brings it to the front instead of a second one.
+        window->show();
+        openSpreadProtocolManagerWindow(&owner, instrument, [&](QDialog&) { return ++shown; });
+        EXPECT_EQ(owner.findChildren<TfrmProtocolHandling*>().size(), 1);
+        return 0;
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(owner.findChildren<TfrmProtocolHandling*>().isEmpty()); // released when it closes
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    SpreadsAndProtocolsDirectory.clear();
+}

@@ -1,0 +1,242 @@
+// The manager's instrument side through the real client, on the simulated instrument; and files
+// the converters write, read back by the instrument's summary reader.
+#include "common/MM_Common.h"
+#include "instrument/InstrumentLinkSettings.h"
+#include "protocols/KXProtocolLink.h"
+#include "protocols/RIP_ConvertADRtoXML.h"
+#include "protocols/RIP_ConvertORGtoXML.h"
+#include "protocols/RIP_ProtocolHandling.h"
+#include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/protocols/ProtocolFixtures.h"
+#include "tests/support/FakePrompter.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Protocols = QStringLiteral("/home/root/protocols/");
+
+QByteArray convertedSpread(const TempFolder& tmp)
+{
+    const QString adr = tmp.write("conv/demo.adr", protofix::namedLineAdr());
+    QStringList log;
+    EXPECT_TRUE(ConvertAddressFileToSpread(adr, tmp.file("conv/demo.xml"), {}, log));
+    return readFileBytes(tmp.file("conv/demo.xml"));
+}
+
+QByteArray convertedProtocol(const TempFolder& tmp, const QByteArray& org, const char* name)
+{
+    tmp.write("conv/demo.adr", protofix::namedLineAdr());
+    const QString in = tmp.write(QStringLiteral("conv/") + name + ".org", org);
+    TOrgConversionLog log;
+    const QString out = tmp.file(QStringLiteral("conv/") + name + ".xml");
+    EXPECT_TRUE(ConvertOrgFileToProtocol(in, out, {}, log));
+    return readFileBytes(out);
+}
+
+} // namespace
+
+TEST(ConvertedFiles, PassTheSummaryReadersFullAnalysis)
+{
+    FakePrompter prompter;
+    TempFolder tmp;
+    const TKXData spread = ReadKXSummary(QString::fromUtf8(convertedSpread(tmp)), true, false);
+    EXPECT_TRUE(spread.isSpread);
+    EXPECT_EQ(spread.Name, QStringLiteral("demo"));
+    EXPECT_EQ(spread.numberOfCables, 2);
+    EXPECT_EQ(spread.numberOfElectrodes, 8);
+    EXPECT_EQ(spread.cableConfig, QStringLiteral("4-4"));
+    EXPECT_EQ(spread.rollAlongX, 8.0);
+    EXPECT_EQ(spread.minId, 5); // the ranges describe the last cable
+    EXPECT_EQ(spread.maxId, 8);
+    EXPECT_EQ(spread.minSwitchAddress, 1);
+    EXPECT_EQ(spread.maxSwitchAddress, 4);
+
+    // Pole-dipole: transmitters with the remote electrode, four channels.
+    const QByteArray xml = convertedProtocol(tmp, "6 4 4\r\ndemo.adr PD\r\n1 0 2 3 3 4 0 0 0 0\r\n8 0 7 6 6 5 5 4 0 0\r\n", "pd");
+    const TKXData p = ReadKXSummary(QString::fromUtf8(xml), false, true);
+    EXPECT_TRUE(p.isProtocol);
+    EXPECT_EQ(p.usedSpreads, QStringLiteral("demo.xml"));
+    EXPECT_EQ(p.numberOfTX, 2);
+    EXPECT_EQ(p.minTX, 1);
+    EXPECT_EQ(p.maxTX, 8);
+    EXPECT_TRUE(p.TXHas0);
+    EXPECT_EQ(p.numberOfRX, 5);
+    EXPECT_EQ(p.minRX, 2);
+    EXPECT_EQ(p.maxRX, 7);
+    EXPECT_FALSE(p.RXHas0);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+
+    // The manager's own header read agrees.
+    TKXData header;
+    ASSERT_TRUE(readSpreadProtocolXml(tmp.file("conv/pd.xml"), header));
+    EXPECT_EQ(header.Name, QStringLiteral("pd"));
+    EXPECT_EQ(header.Description, QStringLiteral("PD"));
+    EXPECT_EQ(header.usedSpreads, QStringLiteral("demo.xml"));
+}
+
+class ManagerOnInstrument : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (InstrumentSim::unavailableReason())
+            return;
+        sim = new InstrumentSim();
+        QString error;
+        startError = sim->start(error) ? QString() : error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete sim;
+        sim = nullptr;
+    }
+    void SetUp() override
+    {
+        if (const auto why = InstrumentSim::unavailableReason())
+            GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
+        ASSERT_TRUE(startError.isEmpty()) << startError.toStdString();
+        InstrumentLinkSettings::setRootPassword(sim->password());
+        InstrumentLinkSettings::setKnownHostsFile(tmp.file(QStringLiteral("known_hosts")));
+        ASSERT_TRUE(sim->trustHostKey(tmp.file(QStringLiteral("known_hosts"))));
+        ErrorLogFileName = tmp.file(QStringLiteral("errorlog.txt"));
+        QDir(sim->path(Protocols)).removeRecursively();
+        sim->makeDir(Protocols);
+        sim->writeFile(Protocols + "demo.xml", convertedSpread(tmp));
+        sim->writeFile(Protocols + "dd.xml", convertedProtocol(tmp, "5 1 1\r\ndemo.adr DD\r\n1 2 3 4\r\n1 2 4 5\r\n", "dd"));
+        sim->writeFile(Protocols + "orphan.xml",
+                       convertedProtocol(tmp, "5 1 1\r\nother.adr Orphan\r\n1 2 3 4\r\n", "orphan"));
+        QDir().mkpath(tmp.file(QStringLiteral("pc")));
+        tmp.write("pc/up.xml", convertedProtocol(tmp, "10 1 1\r\ndemo WS\r\n1 4 2 3\r\n", "up"));
+        tmp.write("pc/dd.xml", convertedProtocol(tmp, "5 1 1\r\ndemo.adr DD new\r\n1 2 3 4\r\n", "dd"));
+        link = std::make_unique<TKXProtocolLink>(QStringLiteral("KX1234"), sim->host(), true);
+        model.setInstrument(link.get());
+        prompter.messages.clear(); // the conversion of the orphan said its address file is missing
+        model.busyChanged = [this](bool b) { busy.push_back(b); };
+    }
+    void TearDown() override
+    {
+        model.setInstrument(nullptr);
+        link.reset();
+        InstrumentLinkSettings::setRootPassword({});
+        InstrumentLinkSettings::setKnownHostsFile({});
+        ErrorLogFileName.clear();
+    }
+    TProtocolTreeNode* find(TProtocolTreeNode* root, const QString& text)
+    {
+        std::vector<TProtocolTreeNode*> all;
+        root->collect(all);
+        for (TProtocolTreeNode* n : all)
+            if (n->text == text && n->data)
+                return n;
+        return nullptr;
+    }
+
+    static inline InstrumentSim* sim = nullptr;
+    static inline QString startError;
+    FakePrompter prompter;
+    TempFolder tmp;
+    std::unique_ptr<TKXProtocolLink> link;
+    TProtocolHandlingModel model;
+    std::vector<bool> busy;
+};
+
+TEST_F(ManagerOnInstrument, InstrumentTreeOfItsProtocolFolder)
+{
+    model.buildInstrumentTree();
+    EXPECT_EQ(TProtocolHandlingModel::dump(model.instrumentRoot()), QStringLiteral(R"(Spreads
+  [ ] demo.xml
+    Info
+      Name: demo
+      Description: Demo spread ø & <1>
+    Protocols
+      [ ] dd.xml
+        Name: dd
+        Description: DD
+        Number of used spreads: 1
+  Protocols missing spread
+    [ ] orphan.xml
+      Name: orphan
+      Description: Orphan
+      Number of used spreads: 1
+)"));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+    EXPECT_TRUE(model.log.contains(QStringLiteral("0: demo.xml, demo")));
+    EXPECT_TRUE(model.log.contains(QStringLiteral("No XML Transfer active")) || model.log.filter("%").size() > 0);
+}
+
+TEST_F(ManagerOnInstrument, UploadDownloadWithOverwriteOffAndOn)
+{
+    model.buildComputerTree(tmp.file("pc"));
+    model.buildInstrumentTree();
+    model.toggleNodeCheck(find(model.computerRoot(), "up.xml"));
+    model.toggleNodeCheck(find(model.computerRoot(), "dd.xml"));
+    model.log.clear();
+    model.transferToInstrument(false);
+    EXPECT_TRUE(model.log.contains("Success in uploading " + tmp.file("pc/up.xml"))) << model.log.join('\n').toStdString();
+    EXPECT_TRUE(model.log.filter("uploading").filter("dd.xml").isEmpty()) << model.log.join('\n').toStdString();
+    EXPECT_EQ(sim->readFile(Protocols + "up.xml"), readFileBytes(tmp.file("pc/up.xml")));
+    EXPECT_TRUE(sim->readFile(Protocols + "dd.xml").contains("<Description> DD </Description>"));
+    EXPECT_NE(find(model.instrumentRoot(), "up.xml"), nullptr);
+
+    model.transferToInstrument(true);
+    EXPECT_TRUE(sim->readFile(Protocols + "dd.xml").contains("<Description> DD new </Description>"));
+
+    // "<=": only what the PC folder lacks comes down (dd.xml brings its spread's box along).
+    model.toggleNodeCheck(find(model.instrumentRoot(), "orphan.xml"));
+    model.toggleNodeCheck(find(model.instrumentRoot(), "dd.xml"));
+    model.log.clear();
+    model.transferToComputer(tmp.file("pc"));
+    EXPECT_EQ(model.log.filter("downloading"), QStringList({"Success in downloading demo.xml to " + tmp.file("pc"),
+                                                            "Success in downloading orphan.xml to " + tmp.file("pc")}))
+        << model.log.join('\n').toStdString();
+    EXPECT_EQ(readFileBytes(tmp.file("pc/orphan.xml")), sim->readFile(Protocols + "orphan.xml"));
+    EXPECT_TRUE(readFileBytes(tmp.file("pc/dd.xml")).contains("DD new"));
+    for (size_t i = 0; i < busy.size(); ++i)
+        EXPECT_EQ(busy[i], i % 2 == 0) << i;
+    EXPECT_FALSE(busy.empty());
+    EXPECT_FALSE(busy.back());
+}
+
+TEST_F(ManagerOnInstrument, AFailedTransferIsLoggedAndLeavesTheControlsEnabled)
+{
+    model.buildComputerTree(tmp.file("pc"));
+    model.buildInstrumentTree();
+    model.toggleNodeCheck(find(model.instrumentRoot(), "orphan.xml"));
+    model.toggleNodeCheck(find(model.instrumentRoot(), "demo.xml"));
+    // The file vanishes on the instrument after the listing: the download fails midway.
+    QFile::remove(sim->path(Protocols + "demo.xml"));
+    model.log.clear();
+    model.transferToComputer(tmp.file("pc"));
+    EXPECT_TRUE(model.log.contains("Could not download demo.xml to " + tmp.file("pc"))) << model.log.join('\n').toStdString();
+    EXPECT_TRUE(model.log.contains("Success in downloading orphan.xml to " + tmp.file("pc")));
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("pc/demo.xml")));
+    EXPECT_FALSE(busy.empty());
+    EXPECT_FALSE(busy.back());
+    // The client reported the failure as its error box.
+    EXPECT_TRUE(prompter.messages.contains(QStringLiteral("Error"))) << prompter.messages.join('|').toStdString();
+}
+
+TEST_F(ManagerOnInstrument, DeleteAndAnalyseOnTheInstrument)
+{
+    sim->writeFile(Protocols + "odd name;$(x).xml", sim->readFile(Protocols + "dd.xml"));
+    model.buildInstrumentTree();
+    TProtocolTreeNode* odd = find(model.instrumentRoot(), "odd name;$(x).xml");
+    ASSERT_NE(odd, nullptr);
+    prompter.answers = {PromptAnswer::No, PromptAnswer::Yes};
+    model.deleteInstrumentFile(odd);
+    EXPECT_TRUE(sim->exists(Protocols + "odd name;$(x).xml"));
+    model.deleteInstrumentFile(find(model.instrumentRoot(), "odd name;$(x).xml"));
+    EXPECT_FALSE(sim->exists(Protocols + "odd name;$(x).xml"));
+    EXPECT_TRUE(sim->exists(Protocols + "dd.xml"));
+    EXPECT_TRUE(model.log.contains(QStringLiteral("Deleted file 'odd name;$(x).xml' from KX1234")));
+
+    prompter.messages.clear();
+    model.analyseInstrumentFile(find(model.instrumentRoot(), "dd.xml"));
+    EXPECT_EQ(model.log.mid(0, 7), QStringList({"Analysing dd.xml...", "Protocol  dd in dd.xml", "Depends on spread(s) demo.xml",
+                                                "No of TX pairs: 1", "Min TX: 1, MaxTX: 2", "No of RX pairs: 2",
+                                                "Min RX: 3, MaxRX: 5"}));
+    EXPECT_EQ(prompter.messages.size(), 1);
+}
