@@ -93,9 +93,9 @@ const std::vector<TfrmAboutBox::Function>& TfrmAboutBox::functions()
         {"- Plotting of IP decay curves", true},
         {"- Plotting of full waveform data sweeps", true},
         {"- Export of full waveform data to TXT files", true},
-        {"- Transfer of spread and protocol files PC <=> Brontavane KX", false},
-        {"- Conversion of address files from the VLT4000 system into XML format", false},
-        {"- Conversion of protocol files from the VLT4000 system into XML format", false},
+        {"- Transfer of spread and protocol files PC <=> Brontavane KX", true},
+        {"- Conversion of address files from the VLT4000 system into XML format", true},
+        {"- Conversion of protocol files from the VLT4000 system into XML format", true},
         {"- Update of instrument software", true},
     };
     return table;

@@ -323,16 +323,16 @@ TEST_F(MainWindow, AboutBoxShowsVersionYearAndDescription)
     ASSERT_EQ(TfrmAboutBox::functions().size(), 14u);
     EXPECT_TRUE(included.contains(QStringLiteral("- Viewing, culling and export of data file contents via table")));
     EXPECT_TRUE(included.contains(QStringLiteral("- Export of data files in different formats")));
-    // The views and transfers this program has are listed ...
+    // Every view, transfer and conversion is in the program now: all are listed.
+    EXPECT_EQ(included.size(), 14);
     for (const char* line : {"- Transfer of data files Brontavane KX => PC", "- Plotting of electrode contact resistances",
                              "- Viewing the location of the survey on map", "- Plotting data as pseudosections",
                              "- Plotting of IP decay curves", "- Plotting of full waveform data sweeps",
-                             "- Export of full waveform data to TXT files", "- Update of instrument software"})
-        EXPECT_TRUE(included.contains(QString::fromUtf8(line))) << line;
-    // ... the file conversions it does not have are not.
-    for (const char* line : {"- Conversion of address files from the VLT4000 system into XML format",
+                             "- Export of full waveform data to TXT files", "- Update of instrument software",
+                             "- Transfer of spread and protocol files PC <=> Brontavane KX",
+                             "- Conversion of address files from the VLT4000 system into XML format",
                              "- Conversion of protocol files from the VLT4000 system into XML format"})
-        EXPECT_FALSE(included.contains(QString::fromUtf8(line))) << line;
+        EXPECT_TRUE(included.contains(QString::fromUtf8(line))) << line;
     QStringList expected{"This software is a companion tool of QEVA Brontavane KX. ", "The following functions are included:"};
     expected << included;
     expected << "Many of the functions are accessed via a popup menu "
