@@ -75,11 +75,12 @@ void TfrmConvertADRtoXML::btnStartClick()
     const QString name = QFileInfo(adr).fileName();
     const QString suggested = AddTrailingPathDelimiter(outputFolder) + name.left(std::max<qsizetype>(name.size() - 4, 0))
                               + QStringLiteral(".xml");
-    QString out = prompter().saveFile(QString(), suggested, QStringLiteral("Brontavane KX address file (*.xml)"));
+    // The dialog knows the extension; an existing file under the final name is replaced only
+    // when the user says so.
+    const QString out =
+        askSaveFilePath(QString(), suggested, QStringLiteral("Brontavane KX address file (*.xml)"), QStringLiteral("xml"));
     if (out.isEmpty())
         return;
-    if (QFileInfo(out).suffix().isEmpty())
-        out += QStringLiteral(".xml");
     const TSpreadLayoutOptions options{chbBoreholeArray->isChecked(), sedX0->value(), sedY0->value(), sedZ0->value()};
     Memo1->clear();
     QStringList log;

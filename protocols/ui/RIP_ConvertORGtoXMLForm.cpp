@@ -75,11 +75,12 @@ void TfrmConvertORGtoXML::btnRunClick()
         suggested = AddTrailingPathDelimiter(outputFolder) + QFileInfo(org).fileName().section(QLatin1Char('.'), 0, 0)
                     + QStringLiteral(".xml");
     }
-    QString out = prompter().saveFile(QString(), suggested, QStringLiteral("Vorn Imaging System protocol file (*.xml)"));
+    // The dialog knows the extension; an existing file under the final name is replaced only
+    // when the user says so.
+    const QString out =
+        askSaveFilePath(QString(), suggested, QStringLiteral("Vorn Imaging System protocol file (*.xml)"), QStringLiteral("xml"));
     if (out.isEmpty())
         return;
-    if (QFileInfo(out).suffix().isEmpty())
-        out += QStringLiteral(".xml");
     memOutputProtocol->clear();
     memInputProtocol->clear();
     TOrgConversionLog log;
