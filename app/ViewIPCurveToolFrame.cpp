@@ -1,3 +1,4 @@
+#include "app/UserAxisBox.h"
 #include "app/ViewIPCurveToolFrame.h"
 
 #include "app/KxChartView.h"
@@ -84,24 +85,13 @@ void TViewIPCurveTool::buildControls()
     btnReset->setObjectName(QStringLiteral("btnReset"));
     leftLayout->addWidget(btnReset);
 
-    auto* axisBox = new QGroupBox(QStringLiteral("Y-axis Axis"), left);
-    auto* axisLayout = new QGridLayout(axisBox);
-    lblMaxY = new QLabel(QStringLiteral("Max"), axisBox);
-    lblMinY = new QLabel(QStringLiteral("Min"), axisBox);
-    edtMaxY = new QLineEdit(axisBox);
-    edtMaxY->setObjectName(QStringLiteral("edtMaxY"));
-    edtMinY = new QLineEdit(axisBox);
-    edtMinY->setObjectName(QStringLiteral("edtMinY"));
-    cbYAxisUserDefined = new QCheckBox(QStringLiteral("User defined"), axisBox);
-    cbYAxisUserDefined->setObjectName(QStringLiteral("cbYAxisUserDefined"));
-    for (QWidget* w : {static_cast<QWidget*>(lblMaxY), static_cast<QWidget*>(lblMinY), static_cast<QWidget*>(edtMaxY),
-                       static_cast<QWidget*>(edtMinY)})
-        w->setEnabled(false);
-    axisLayout->addWidget(lblMaxY, 0, 0);
-    axisLayout->addWidget(edtMaxY, 0, 1);
-    axisLayout->addWidget(lblMinY, 1, 0);
-    axisLayout->addWidget(edtMinY, 1, 1);
-    axisLayout->addWidget(cbYAxisUserDefined, 2, 0, 1, 2);
+    const TUserAxisBox axis = makeUserAxisBox(QStringLiteral("Y-axis Axis"), left);
+    QGroupBox* axisBox = axis.box;
+    lblMaxY = axis.lblMax;
+    lblMinY = axis.lblMin;
+    edtMaxY = axis.edtMax;
+    edtMinY = axis.edtMin;
+    cbYAxisUserDefined = axis.userDefined;
     leftLayout->addWidget(axisBox);
     leftLayout->addStretch(1);
     left->setFixedWidth(170);
@@ -293,10 +283,7 @@ void TViewIPCurveTool::cbxChannelsClick()
 
 void TViewIPCurveTool::cbYAxisUserDefinedClick()
 {
-    const bool on = cbYAxisUserDefined->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(lblMaxY), static_cast<QWidget*>(lblMinY), static_cast<QWidget*>(edtMaxY),
-                       static_cast<QWidget*>(edtMinY)})
-        w->setEnabled(on);
+    setUserAxisLimitsEnabled(lblMaxY, lblMinY, edtMaxY, edtMinY, cbYAxisUserDefined->isChecked());
 }
 
 void TViewIPCurveTool::autoScaleLeft()

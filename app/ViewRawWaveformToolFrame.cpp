@@ -1,3 +1,4 @@
+#include "app/UserAxisBox.h"
 #include "app/ViewRawWaveformToolFrame.h"
 
 #include "app/KxChartView.h"
@@ -119,24 +120,13 @@ void TViewRawWaveformTool::buildControls()
     btnResetPlot->setObjectName(QStringLiteral("btnResetPlot"));
     leftLayout->addWidget(btnResetPlot);
 
-    auto* axisBox = new QGroupBox(QStringLiteral("Potential Axis"), left);
-    auto* axisLayout = new QGridLayout(axisBox);
-    lblMaxY = new QLabel(QStringLiteral("Max"), axisBox);
-    lblMinY = new QLabel(QStringLiteral("Min"), axisBox);
-    edtMaxY = new QLineEdit(axisBox);
-    edtMaxY->setObjectName(QStringLiteral("edtMaxY"));
-    edtMinY = new QLineEdit(axisBox);
-    edtMinY->setObjectName(QStringLiteral("edtMinY"));
-    cbYAxisUserDefined = new QCheckBox(QStringLiteral("User defined"), axisBox);
-    cbYAxisUserDefined->setObjectName(QStringLiteral("cbYAxisUserDefined"));
-    for (QWidget* w : {static_cast<QWidget*>(lblMaxY), static_cast<QWidget*>(lblMinY), static_cast<QWidget*>(edtMaxY),
-                       static_cast<QWidget*>(edtMinY)})
-        w->setEnabled(false);
-    axisLayout->addWidget(lblMaxY, 0, 0);
-    axisLayout->addWidget(edtMaxY, 0, 1);
-    axisLayout->addWidget(lblMinY, 1, 0);
-    axisLayout->addWidget(edtMinY, 1, 1);
-    axisLayout->addWidget(cbYAxisUserDefined, 2, 0, 1, 2);
+    const TUserAxisBox axis = makeUserAxisBox(QStringLiteral("Potential Axis"), left);
+    QGroupBox* axisBox = axis.box;
+    lblMaxY = axis.lblMax;
+    lblMinY = axis.lblMin;
+    edtMaxY = axis.edtMax;
+    edtMinY = axis.edtMin;
+    cbYAxisUserDefined = axis.userDefined;
     leftLayout->addWidget(axisBox);
     left->setFixedWidth(180);
     body->addWidget(left);
@@ -507,10 +497,7 @@ void TViewRawWaveformTool::sedAverageNoOfSamplesChange()
 
 void TViewRawWaveformTool::cbYAxisUserDefinedClick()
 {
-    const bool on = cbYAxisUserDefined->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(lblMaxY), static_cast<QWidget*>(lblMinY), static_cast<QWidget*>(edtMaxY),
-                       static_cast<QWidget*>(edtMinY)})
-        w->setEnabled(on);
+    setUserAxisLimitsEnabled(lblMaxY, lblMinY, edtMaxY, edtMinY, cbYAxisUserDefined->isChecked());
 }
 
 void TViewRawWaveformTool::btnResetPlotClick()
