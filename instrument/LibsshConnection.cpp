@@ -185,3 +185,13 @@ QString decodeAnsiText(const QByteArray& bytes)
         return text;
     return Cp1252::decode(bytes);
 }
+
+bool runAbortCheck(const AbortCheckEvent& check, QElapsedTimer& sinceLast, int heartbeatMs)
+{
+    if (!check || sinceLast.elapsed() < heartbeatMs)
+        return false;
+    sinceLast.restart();
+    bool abort = false;
+    check(abort);
+    return abort;
+}

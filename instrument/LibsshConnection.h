@@ -1,6 +1,9 @@
 // One libssh connection: connect with the host-key check, password login, orderly close.
 #pragma once
 
+#include "instrument/SshComponents.h"
+
+#include <QElapsedTimer>
 #include <QString>
 #include <libssh/libssh.h>
 
@@ -33,3 +36,7 @@ private:
 
 // The text of raw bytes for "ansi": UTF-8 when valid, else Windows-1252.
 QString decodeAnsiText(const QByteArray& bytes);
+
+// The heartbeat of a component: calls `check` when `heartbeatMs` have passed since the last call
+// (at every step for 0); true when it asked to abort.
+bool runAbortCheck(const AbortCheckEvent& check, QElapsedTimer& sinceLast, int heartbeatMs);

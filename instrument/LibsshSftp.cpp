@@ -123,12 +123,7 @@ bool LibsshSftp::ready()
 
 bool LibsshSftp::heartbeat()
 {
-    if (!OnAbortCheck || _sinceHeartbeat.elapsed() < HeartbeatMs)
-        return false;
-    _sinceHeartbeat.restart();
-    bool abort = false;
-    OnAbortCheck(abort);
-    return abort;
+    return runAbortCheck(OnAbortCheck, _sinceHeartbeat, HeartbeatMs);
 }
 
 void LibsshSftp::percent(qint64 done, qint64 total, int& last)

@@ -45,12 +45,7 @@ LibsshSsh::Channel* LibsshSsh::find(int channel)
 
 bool LibsshSsh::heartbeat()
 {
-    if (!OnAbortCheck || _sinceHeartbeat.elapsed() < HeartbeatMs)
-        return false;
-    _sinceHeartbeat.restart();
-    bool abort = false;
-    OnAbortCheck(abort);
-    return abort;
+    return runAbortCheck(OnAbortCheck, _sinceHeartbeat, HeartbeatMs);
 }
 
 int LibsshSsh::Connect(const QString& host, int port)
