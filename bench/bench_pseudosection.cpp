@@ -2,6 +2,7 @@
 // window: the time from the command to the first painted pseudosection with the task's data already
 // loaded, each redraw after a resize, a full redraw (triangulation to picture), and the view's work
 // against the data load of the same task in the same run. Prints "name: value" lines.
+#include "bench/OffscreenBench.h"
 #include "app/PseudoSectionImage.h"
 #include "app/PseudoSectionToolFrame.h"
 #include "app/framework/DockableWindow.h"
@@ -77,12 +78,9 @@ struct Host {
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kxbench::useOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
-    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
+    kxbench::useFixedFormatsAndFont();
     QTemporaryDir folder;
     if (!folder.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");

@@ -3,6 +3,7 @@
 // data) to the first painted rows, against the data load alone and against the floor of reading every
 // row the load needs once, in the same run; and the heap the view adds against the heap of the loaded
 // dataset. Prints "name: value" lines.
+#include "bench/OffscreenBench.h"
 #include "app/ViewInTableModel.h"
 #include "app/ViewInTableToolFrame.h"
 #include "app/framework/DockableWindow.h"
@@ -100,12 +101,9 @@ int openAndPaint(Host& host, const std::shared_ptr<TInternalProject>& project, i
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kxbench::useOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
-    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
+    kxbench::useFixedFormatsAndFont();
 
     QTemporaryDir folder;
     if (!folder.isValid()) {

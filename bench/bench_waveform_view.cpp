@@ -2,6 +2,7 @@
 // from the selection to the painted chart, a channel toggle and an averaging change, the text
 // export against a std::to_chars-into-a-buffer floor of the same numbers in the same run, and the
 // heap a loaded measurement holds per row. Prints "name: value" lines.
+#include "bench/OffscreenBench.h"
 #include "app/ViewRawWaveformToolFrame.h"
 #include "app/framework/DockableWindow.h"
 #include "app/framework/DockableWindowControl.h"
@@ -126,12 +127,9 @@ double toCharsFloor(const KXBin& bin)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kxbench::useOffscreenPlatformUnlessSet();
     QApplication app(argc, argv);
-    std::setlocale(LC_NUMERIC, "C");
-    QLocale::setDefault(QLocale::c());
-    QApplication::setFont(QFont(QStringLiteral("Liberation Sans"), 9));
+    kxbench::useFixedFormatsAndFont();
 
     QTemporaryDir folder;
     if (!folder.isValid()) {
