@@ -3,10 +3,10 @@
 // loaded, each redraw after a resize, a full redraw (triangulation to picture), and the view's work
 // against the data load of the same task in the same run. Prints "name: value" lines.
 #include "bench/OffscreenBench.h"
-#include "app/PseudoSectionImage.h"
-#include "app/PseudoSectionToolFrame.h"
-#include "app/framework/DockableWindow.h"
-#include "app/framework/DockableWindowControl.h"
+#include "app/pseudosection/PseudoSectionImage.h"
+#include "app/pseudosection/PseudoSectionToolFrame.h"
+#include "framework/DockableWindow.h"
+#include "framework/DockableWindowControl.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalTask.h"
 #include "tests/fixtures/SurveyFixture.h"

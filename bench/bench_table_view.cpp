@@ -4,10 +4,10 @@
 // row the load needs once, in the same run; and the heap the view adds against the heap of the loaded
 // dataset. Prints "name: value" lines.
 #include "bench/OffscreenBench.h"
-#include "app/ViewInTableModel.h"
-#include "app/ViewInTableToolFrame.h"
-#include "app/framework/DockableWindow.h"
-#include "app/framework/DockableWindowControl.h"
+#include "app/table/ViewInTableModel.h"
+#include "app/table/ViewInTableToolFrame.h"
+#include "framework/DockableWindow.h"
+#include "framework/DockableWindowControl.h"
 #include "bench/ReadEveryRow.h"
 #include "common/ProgressService.h"
 #include "core/ui/MM_StatusBarController.h"

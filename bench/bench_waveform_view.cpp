@@ -3,9 +3,9 @@
 // export against a std::to_chars-into-a-buffer floor of the same numbers in the same run, and the
 // heap a loaded measurement holds per row. Prints "name: value" lines.
 #include "bench/OffscreenBench.h"
-#include "app/ViewRawWaveformToolFrame.h"
-#include "app/framework/DockableWindow.h"
-#include "app/framework/DockableWindowControl.h"
+#include "app/charts/ViewRawWaveformToolFrame.h"
+#include "framework/DockableWindow.h"
+#include "framework/DockableWindowControl.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalTask.h"
 #include "core/waveform/CalibrationADConverters.h"

@@ -1,7 +1,9 @@
 # The layering rules of docs/ARCHITECTURE.md, checked on every build (cmake -P, SOURCE_DIR set):
 #   common/ and plotting/ never include a header of core/;
 #   core/ (but core/ui/) never includes a widget header;
-#   common/ includes nothing of the project's above it.
+#   common/ includes nothing of the project's above it;
+#   framework/ uses only common/ and core/ (with core/ui/);
+#   nothing outside app/ (the tests and benchmarks aside) includes a header of app/.
 # A broken rule fails the build with the file and the line.
 
 set(violations "")
@@ -23,14 +25,20 @@ function(kx_check_folder folder pattern what)
   set(violations "${violations}" PARENT_SCOPE)
 endfunction()
 
-set(project_above "[\"<](core|app|plotting|instrument|protocols)/")
+set(project_above "[\"<](core|app|framework|plotting|instrument|protocols)/")
 kx_check_folder(common "${project_above}" "common/ uses a layer above it")
-kx_check_folder(plotting "[\"<](core|app|instrument|protocols)/" "plotting/ uses core/ or a layer above")
+kx_check_folder(plotting "[\"<](core|app|framework|instrument|protocols)/" "plotting/ uses core/ or a layer above")
 
 # Widget headers: the QtWidgets module, or a widget class by name.
 set(widget_headers "[<\"](QtWidgets[/>]|Q(Widget|Application|MainWindow|Dialog|MessageBox|FileDialog|PushButton|Label|TreeWidget|TableView|TabWidget|StatusBar|Menu|Action|ProgressBar|LineEdit|CheckBox|ComboBox|SpinBox|Layout|VBoxLayout|HBoxLayout|GridLayout|Splitter|ScrollArea|Frame|ToolButton|RadioButton|GroupBox|InputDialog|Clipboard)[>\"])")
 kx_check_folder(core "${widget_headers}" "core/ includes a widget header")
-kx_check_folder(core "[\"<](app|instrument|protocols|plotting)/" "core/ uses a layer above it")
+kx_check_folder(core "[\"<](app|framework|instrument|protocols|plotting)/" "core/ uses a layer above it")
+kx_check_folder(framework "[\"<](app|instrument|protocols|plotting)/" "framework/ uses a layer above it")
+
+# app/ is the top: no library below it, nor the demo tool, reaches into it.
+foreach(folder IN ITEMS instrument protocols tools)
+  kx_check_folder(${folder} "[\"<]app/" "${folder}/ includes a header of app/")
+endforeach()
 
 if(violations)
   message(FATAL_ERROR "Layering rules broken:${violations}")

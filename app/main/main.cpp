@@ -1,6 +1,6 @@
 // Start-up of the program: one copy per executable path, then the main window and its event loop.
-#include "app/MM_ApplicationInstanceController.h"
-#include "app/MainForm.h"
+#include "app/mainwindow/MM_ApplicationInstanceController.h"
+#include "app/mainwindow/MainForm.h"
 #include "core/ui/QtPrompter.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The instrument view: a tool view with the instrument's serial number, connection and address.
 #pragma once
 
-#include "app/framework/WindowToolBase.h"
+#include "framework/WindowToolBase.h"
 
 #include <memory>
 

@@ -11,15 +11,15 @@
 #include <QCoreApplication>
 
 TInstrumentTransferDialog::TInstrumentTransferDialog(QWidget* owner)
-    : QDialog(owner), ChilkatSFtp1(std::make_unique<LibsshSftp>()), ChilkatSsh1(std::make_unique<LibsshSsh>())
+    : QDialog(owner), sftpComponent(std::make_unique<LibsshSftp>()), sshComponent(std::make_unique<LibsshSsh>())
 {
     // Long calls keep the window painted (user input waits until the call returns).
     const auto keepAlive = [](bool& abort) {
         abort = false;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    ChilkatSFtp1->OnAbortCheck = keepAlive;
-    ChilkatSsh1->OnAbortCheck = keepAlive;
+    sftpComponent->OnAbortCheck = keepAlive;
+    sshComponent->OnAbortCheck = keepAlive;
 }
 
 TInstrumentTransferDialog::~TInstrumentTransferDialog()

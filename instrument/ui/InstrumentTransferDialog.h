@@ -27,8 +27,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
-    std::unique_ptr<SftpComponent> ChilkatSFtp1;
-    std::unique_ptr<SshComponent> ChilkatSsh1;
+    std::unique_ptr<SftpComponent> sftpComponent;
+    std::unique_ptr<SshComponent> sshComponent;
     // The window's client on the two components; made when the window is shown.
     std::unique_ptr<KXClass> myKX;
 

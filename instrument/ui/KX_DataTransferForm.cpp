@@ -196,7 +196,7 @@ void TfrmDataTransferKX::FormCreate()
 void TfrmDataTransferKX::hookComponentEvents()
 {
     // The log follows the file being fetched.
-    ChilkatSFtp1->OnPercentDone = [this](int percent) {
+    sftpComponent->OnPercentDone = [this](int percent) {
         if (percent < 95)
             replaceLogLine(0, QStringLiteral("Current file %1% done").arg(percent));
     };
@@ -224,7 +224,7 @@ void TfrmDataTransferKX::showEvent(QShowEvent* event)
 void TfrmDataTransferKX::FormShow()
 {
     _shown = true;
-    myKX = std::make_unique<KXClass>(ChilkatSFtp1.get(), ChilkatSsh1.get());
+    myKX = std::make_unique<KXClass>(sftpComponent.get(), sshComponent.get());
     myKX->setKXError_reportError(CheckBox_ReportError->isChecked());
     myKX->setKXError_verboseError(CheckBox_VerboseError->isChecked());
     myKX->setKXError_raiseExceptionOnError(CheckBox_ThrowException->isChecked());
@@ -317,7 +317,7 @@ void TfrmDataTransferKX::btnListProjectsClick()
     if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
         return;
     // The window is painted and its log moves at least ten times a second during transfers.
-    ChilkatSFtp1->HeartbeatMs = 100;
+    sftpComponent->HeartbeatMs = 100;
     addLogLine(QStringLiteral("Going to read list of projects from Brontavane KX, please wait"));
     lvwProjectList->clear();
     Timer1->start();

@@ -102,7 +102,7 @@ void TfrmUpdateBrontavane::FormCreate()
     connectCommand(btnUpdate, [this] { btnUpdateClick(); });
     connect(btnClose, &QPushButton::clicked, this, &TfrmUpdateBrontavane::reject);
 
-    ChilkatSFtp1->OnPercentDone = [this](int percent) {
+    sftpComponent->OnPercentDone = [this](int percent) {
         if (percent < 95)
             addLogLine(QStringLiteral("Current file %1% done").arg(percent));
     };
@@ -129,7 +129,7 @@ void TfrmUpdateBrontavane::showEvent(QShowEvent* event)
 void TfrmUpdateBrontavane::FormShow()
 {
     _shown = true;
-    myKX = std::make_unique<KXClass>(ChilkatSFtp1.get(), ChilkatSsh1.get());
+    myKX = std::make_unique<KXClass>(sftpComponent.get(), sshComponent.get());
     myKX->setKXError_reportError(false);
     myKX->setKXError_verboseError(false);
     myKX->setKXError_raiseExceptionOnError(false);
@@ -191,7 +191,7 @@ bool TfrmUpdateBrontavane::update()
         FormShow();
     if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
         return false;
-    KXRemoteSHClass remote(ChilkatSsh1.get(), TrimBlanks(txtIP->text()).toString(), QStringLiteral("root"),
+    KXRemoteSHClass remote(sshComponent.get(), TrimBlanks(txtIP->text()).toString(), QStringLiteral("root"),
                            InstrumentLinkSettings::updatePassword());
     remote.setTimeout(30000);
     // The folder may be there already: this command's own failure is no failure of the update.

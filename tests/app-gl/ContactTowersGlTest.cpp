@@ -1,5 +1,5 @@
 // The contact test view's 3-D towers on a real OpenGL surface (software rendering under Xvfb).
-#include "app/ElectrodeContactTestViewerToolFrame.h"
+#include "app/charts/ElectrodeContactTestViewerToolFrame.h"
 #include "tests/app/ChartViewsSupport.h"
 #include "tests/app/TableViewSupport.h"
 #include "tests/support/FakePrompter.h"

@@ -1,10 +1,10 @@
 // The map view's real browser on local pages (never the network): it loads, keeps other sites and
 // new windows out of the program, reports failed loads, and goes before its window without the
 // web engine complaining.
-#include "app/ShowOnMapToolFrame.h"
-#include "app/WebMapBrowser.h"
-#include "app/framework/DockableWindow.h"
-#include "app/framework/DockableWindowControl.h"
+#include "app/map/ShowOnMapToolFrame.h"
+#include "app/map/WebMapBrowser.h"
+#include "framework/DockableWindow.h"
+#include "framework/DockableWindowControl.h"
 #include "core/model/InternalProject.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/support/TempFolder.h"

@@ -1,7 +1,7 @@
 // The electrode contact test view: the axis choice, bars and towers, the title, the text export,
 // and the logarithmic axis with 0-ohm entries.
-#include "app/ContactTestLayout.h"
-#include "app/ElectrodeContactTestViewerToolFrame.h"
+#include "app/charts/ContactTestLayout.h"
+#include "app/charts/ElectrodeContactTestViewerToolFrame.h"
 #include "core/database/ElectrodeContactTestData.h"
 #include "core/export/ContactTestExport.h"
 #include "tests/app/ChartViewsSupport.h"

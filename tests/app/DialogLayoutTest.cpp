@@ -1,7 +1,7 @@
 // What a new user reads in the small windows: the about box, the instrument view and the address
 // dialog show every text whole at their opening size. The pictures are saved for people to look
 // at when KX_TEST_ARTIFACTS names a folder.
-#include "app/KX_About.h"
+#include "app/mainwindow/KX_About.h"
 #include "core/model/GlobalVariables.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/ui/InstrumentIPDialog.h"

@@ -1,7 +1,7 @@
 // The demo folder of `./run.sh --demo`: made by the real generator, shown by the real main window.
 #include "tests/app/ProjectExplorerSupport.h"
 
-#include "app/framework/DockableWindowControl.h"
+#include "framework/DockableWindowControl.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalProjectGroup.h"
 #include "core/model/InternalTask.h"

@@ -2,9 +2,9 @@
 // summary, a task's table, three culled rows and the visible data exported to Res2Dinv.
 #include "tests/app/ProjectExplorerSupport.h"
 
-#include "app/ProjectSummaryToolFrame.h"
-#include "app/ViewInTableModel.h"
-#include "app/ViewInTableToolFrame.h"
+#include "app/table/ProjectSummaryToolFrame.h"
+#include "app/table/ViewInTableModel.h"
+#include "app/table/ViewInTableToolFrame.h"
 #include "core/model/GlobalVariables.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalProjectGroup.h"

@@ -1,9 +1,9 @@
 // The filter maker: node texts, where new nodes go, what counts as a change, renaming and new
 // filters, the input frame and the editor window with its popups (offscreen).
-#include "app/FilterInputFrame.h"
-#include "app/FilterMakerModel.h"
-#include "app/FilterMakerToolForm.h"
-#include "app/Popup.h"
+#include "app/filtermaker/FilterInputFrame.h"
+#include "app/filtermaker/FilterMakerModel.h"
+#include "app/filtermaker/FilterMakerToolForm.h"
+#include "app/explorer/Popup.h"
 #include "common/KXException.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/support/FakePrompter.h"

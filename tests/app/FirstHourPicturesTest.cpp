@@ -3,10 +3,10 @@
 // always; the pictures are saved for people to look at when KX_TEST_ARTIFACTS names a folder.
 #include "tests/app/ProjectExplorerSupport.h"
 
-#include "app/ChangeSettingsWindow.h"
-#include "app/ViewInTableToolFrame.h"
-#include "app/framework/DockableWindow.h"
-#include "app/framework/DockableWindowControl.h"
+#include "app/mainwindow/ChangeSettingsWindow.h"
+#include "app/table/ViewInTableToolFrame.h"
+#include "framework/DockableWindow.h"
+#include "framework/DockableWindowControl.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalProjectGroup.h"
 #include "core/model/InternalTask.h"

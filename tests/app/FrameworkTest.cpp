@@ -1,7 +1,7 @@
 // Tool windows docked as tab pages, popped out, docked back and closed, against the real widgets.
-#include "app/framework/DockableWindow.h"
-#include "app/framework/DockableWindowControl.h"
-#include "app/framework/WindowToolBase.h"
+#include "framework/DockableWindow.h"
+#include "framework/DockableWindowControl.h"
+#include "framework/WindowToolBase.h"
 #include "common/KXException.h"
 #include "common/MM_Common.h"
 

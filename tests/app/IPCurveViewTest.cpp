@@ -1,8 +1,8 @@
 // The IP decay curve view: mid times, the measurement box, channel items, axes, and opening it
 // from the explorer and the table view.
-#include "app/ViewIPCurveToolFrame.h"
-#include "app/ViewInTableModel.h"
-#include "app/ViewInTableToolFrame.h"
+#include "app/charts/ViewIPCurveToolFrame.h"
+#include "app/table/ViewInTableModel.h"
+#include "app/table/ViewInTableToolFrame.h"
 #include "core/model/IPDecayCurve.h"
 #include "core/model/MM_Dataset.h"
 #include "tests/app/ChartViewsSupport.h"

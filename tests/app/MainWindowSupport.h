@@ -1,10 +1,10 @@
 // Shared set-up for tests that drive the real main window in a private KX_HOME.
 #pragma once
 
-#include "app/MainForm.h"
-#include "app/framework/DockableWindow.h"
-#include "app/framework/DockableWindowControl.h"
-#include "app/framework/WindowToolBase.h"
+#include "app/mainwindow/MainForm.h"
+#include "framework/DockableWindow.h"
+#include "framework/DockableWindowControl.h"
+#include "framework/WindowToolBase.h"
 
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"

@@ -1,9 +1,9 @@
 // The real main window: creation, menus, window commands, settings flows and closing.
 #include "tests/app/MainWindowSupport.h"
 
-#include "app/ChangeSettingsWindow.h"
-#include "app/KX_About.h"
-#include "app/ProjectExplorerTree.h"
+#include "app/mainwindow/ChangeSettingsWindow.h"
+#include "app/mainwindow/KX_About.h"
+#include "app/explorer/ProjectExplorerTree.h"
 #include "core/model/GlobalVariables.h"
 #include "common/IniFile.h"
 #include "common/MM_Common.h"

@@ -1,10 +1,10 @@
 // The map view: its page address, the reload on every dock and float, its closing, its messages,
 // and its entry in the task popup. The browser is a recorder: no test here loads a web page.
-#include "app/MapBrowser.h"
-#include "app/MapPageAddress.h"
-#include "app/ShowOnMapToolFrame.h"
-#include "app/WebMapBrowser.h"
-#include "app/ProjectExplorerTree.h"
+#include "app/map/MapBrowser.h"
+#include "app/map/MapPageAddress.h"
+#include "app/map/ShowOnMapToolFrame.h"
+#include "app/map/WebMapBrowser.h"
+#include "app/explorer/ProjectExplorerTree.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalTask.h"
 #include "tests/app/ProjectExplorerSupport.h"

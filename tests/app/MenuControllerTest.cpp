@@ -1,5 +1,5 @@
 // The menu controller's item table and popup context.
-#include "app/framework/MM_MenuController.h"
+#include "framework/MM_MenuController.h"
 
 #include "tests/support/FakePrompter.h"
 

@@ -5,8 +5,8 @@
 #include "core/model/InternalProject.h"
 #include "core/model/InternalProjectGroup.h"
 
-#include "app/ViewInTableModel.h"
-#include "app/ViewInTableToolFrame.h"
+#include "app/table/ViewInTableModel.h"
+#include "app/table/ViewInTableToolFrame.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The explorer's commands for groups, projects and tasks, through its popups and double clicks.
 #include "tests/app/ProjectExplorerSupport.h"
-#include "app/ProjectExplorerTree.h"
+#include "app/explorer/ProjectExplorerTree.h"
 
 #include "core/model/GlobalVariables.h"
 #include "core/model/InternalProject.h"

@@ -2,8 +2,8 @@
 // does: right clicks that choose popup items, double clicks, scripted dialog answers.
 #pragma once
 
-#include "app/MainForm.h"
-#include "app/ProjectExplorerCommands.h"
+#include "app/mainwindow/MainForm.h"
+#include "app/explorer/ProjectExplorerCommands.h"
 #include "tests/app/MainWindowSupport.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/support/TempFolder.h"

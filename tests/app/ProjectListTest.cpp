@@ -2,8 +2,8 @@
 // closing, dropped databases, and the storage change with its lists.
 #include "tests/app/MainWindowSupport.h"
 
-#include "app/ChangeSettingsWindow.h"
-#include "app/ProjectExplorerTree.h"
+#include "app/mainwindow/ChangeSettingsWindow.h"
+#include "app/explorer/ProjectExplorerTree.h"
 #include "core/model/GlobalVariables.h"
 #include "core/model/InternalProjectGroup.h"
 #include "tests/fixtures/SurveyFixture.h"

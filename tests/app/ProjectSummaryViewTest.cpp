@@ -2,7 +2,7 @@
 // and a second opening that needs no database.
 #include "tests/app/TableViewSupport.h"
 
-#include "app/ProjectSummaryToolFrame.h"
+#include "app/table/ProjectSummaryToolFrame.h"
 #include "common/FloatText.h"
 #include "common/KXException.h"
 #include "core/ui/MM_StatusBarController.h"

@@ -4,7 +4,7 @@
 #include "tests/app/ProjectExplorerSupport.h"
 #include "tests/app/PseudoSectionSupport.h"
 
-#include "app/framework/DockableWindow.h"
+#include "framework/DockableWindow.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalProjectGroup.h"
 #include "core/model/MM_Dataset.h"

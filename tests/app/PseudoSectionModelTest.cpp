@@ -1,6 +1,6 @@
 // The pseudosection view's rules without widgets: subtitles, automatic limits, colour levels, the
 // settings file names and the view's own ini section.
-#include "app/PseudoSectionModel.h"
+#include "app/pseudosection/PseudoSectionModel.h"
 #include "common/IniFile.h"
 #include "common/MM_Common.h"
 #include "plotting/CadDiagramSettings.h"

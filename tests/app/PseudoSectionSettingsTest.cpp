@@ -1,5 +1,5 @@
 // The pseudosection settings dialog on a diagram of its own: reading, snapping, writing, bad input.
-#include "app/PseudoSectionSettingsForm.h"
+#include "app/pseudosection/PseudoSectionSettingsForm.h"
 #include "tests/app/PseudoSectionSupport.h"
 #include "tests/support/FakePrompter.h"
 

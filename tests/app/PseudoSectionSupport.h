@@ -3,9 +3,9 @@
 // and the band colour a pixel shows.
 #pragma once
 
-#include "app/PseudoSectionModel.h"
-#include "app/PseudoSectionImage.h"
-#include "app/PseudoSectionToolFrame.h"
+#include "app/pseudosection/PseudoSectionModel.h"
+#include "app/pseudosection/PseudoSectionImage.h"
+#include "app/pseudosection/PseudoSectionToolFrame.h"
 #include "tests/app/TableViewSupport.h"
 
 #include <QApplication>

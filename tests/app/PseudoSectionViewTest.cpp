@@ -2,7 +2,7 @@
 // the colour scale, the info tabs, the settings files, the picture export and bad input.
 #include "common/IniFile.h"
 #include "common/KXException.h"
-#include "app/ViewInTableToolFrame.h"
+#include "app/table/ViewInTableToolFrame.h"
 #include "core/model/MM_Dataset.h"
 #include "tests/app/PseudoSectionSupport.h"
 #include "tests/support/FakePrompter.h"

@@ -1,9 +1,9 @@
 // The full-waveform view: opening measurements, the channel list, the plot, the text export, and
 // what it does with bad files, failed opens and clicks without a measurement.
-#include "app/ViewRawWaveformToolFrame.h"
-#include "app/KxChartView.h"
-#include "app/ViewInTableModel.h"
-#include "app/ViewInTableToolFrame.h"
+#include "app/charts/ViewRawWaveformToolFrame.h"
+#include "app/charts/KxChartView.h"
+#include "app/table/ViewInTableModel.h"
+#include "app/table/ViewInTableToolFrame.h"
 #include "core/waveform/QEVA_BIN.h"
 #include "tests/app/ChartViewsSupport.h"
 #include "tests/app/ProjectExplorerSupport.h"

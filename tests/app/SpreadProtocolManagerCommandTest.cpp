@@ -1,5 +1,5 @@
 // The explorer's "Import/Export spread and protocol": the manager for the instrument, once.
-#include "app/SpreadProtocolManagerCommand.h"
+#include "app/mainwindow/SpreadProtocolManagerCommand.h"
 #include "core/model/GlobalVariables.h"
 #include "instrument/InternalInstrument.h"
 #include "protocols/ui/RIP_ProtocolHandlingForm.h"

@@ -2,8 +2,8 @@
 // left out of the file, and the view's own dialog choices kept apart from the ones it was given.
 #include "tests/app/TableViewSupport.h"
 
-#include "app/ViewInTableModel.h"
-#include "app/ViewInTableToolFrame.h"
+#include "app/table/ViewInTableModel.h"
+#include "app/table/ViewInTableToolFrame.h"
 #include "core/model/GlobalVariables.h"
 #include "core/model/MM_ProjectHandler.h"
 

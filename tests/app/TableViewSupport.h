@@ -2,8 +2,8 @@
 // linked project, a progress service that records its calls, and a window to dock views in.
 #pragma once
 
-#include "app/framework/DockableWindow.h"
-#include "app/framework/DockableWindowControl.h"
+#include "framework/DockableWindow.h"
+#include "framework/DockableWindowControl.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalTask.h"
 #include "common/ProgressService.h"

@@ -2,8 +2,8 @@
 // boxes per kind of task, culling with the keys, sorting, and the cut of long numbers.
 #include "tests/app/TableViewSupport.h"
 
-#include "app/ViewInTableModel.h"
-#include "app/ViewInTableToolFrame.h"
+#include "app/table/ViewInTableModel.h"
+#include "app/table/ViewInTableToolFrame.h"
 #include "common/KXException.h"
 #include "core/model/MM_Dataset.h"
 

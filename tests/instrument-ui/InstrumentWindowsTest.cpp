@@ -1,8 +1,8 @@
 // The instrument windows against the simulated instrument (a real sshd): connecting a new
 // instrument from the explorer, the project download into a folder and into a project group, and
 // the software update with its log file.
-#include "app/MainForm.h"
-#include "app/ProjectExplorerCommands.h"
+#include "app/mainwindow/MainForm.h"
+#include "app/explorer/ProjectExplorerCommands.h"
 #include "common/MM_Common.h"
 #include "core/model/GlobalVariables.h"
 #include "core/model/InternalProject.h"

@@ -1,0 +1,37 @@
+#include "app/mainwindow/SpreadProtocolManagerCommand.h"
+
+#include "instrument/InternalInstrument.h"
+#include "instrument/KX_Common.h"
+#include "instrument/KX_DataTransfer.h"
+#include "protocols/KXProtocolLink.h"
+#include "protocols/ui/RIP_ProtocolHandlingForm.h"
+
+#include <QGuiApplication>
+#include <QScopeGuard>
+
+void openSpreadProtocolManagerWindow(QWidget* owner, const std::shared_ptr<TInternalInstrument>& instrument,
+                                     const std::function<int(QDialog&)>& exec)
+{
+    for (TfrmProtocolHandling* open : owner->findChildren<TfrmProtocolHandling*>())
+        if (open->isVisible()) {
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    if (!instrument)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    bool waiting = true;
+    const auto restore = qScopeGuard([&] {
+        if (waiting)
+            QGuiApplication::restoreOverrideCursor();
+    });
+    TfrmProtocolHandling window(owner);
+    // The window's own client and components, as long as the window lives.
+    TKXProtocolLink link(instrument->getName(), instrument->CurrentIP(), instrument->IsConnected());
+    link.addressCheck = [&link, instrument] { return CheckAndSetIPAddress(instrument->CurrentIP(), link.client()); };
+    window.initData(&link);
+    QGuiApplication::restoreOverrideCursor();
+    waiting = false;
+    exec(window);
+}
