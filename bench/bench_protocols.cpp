@@ -1,9 +1,12 @@
 // Spreads and protocols: a 20,000-line seven-channel ORG file converted against a 1024-electrode
 // ADR file, against a floor of reading the same input and writing the same XML bytes; the log put
 // into the window's memo; and the manager's PC tree over 500 spread and protocol files, some of
-// 10 MB. Prints "name: value" lines (milliseconds, best of several runs).
+// 10 MB; and the instrument's summary of protocols whose one measure holds 40,000 and 300,000
+// transmitter elements, against a floor of reading the same XML once. Prints "name: value" lines
+// (milliseconds, best of several runs).
 #include "common/AtomicFile.h"
 #include "common/UserPrompter.h"
+#include "instrument/KXXML.h"
 #include "protocols/RIP_ConvertORGtoXML.h"
 #include "protocols/RIP_ProtocolHandling.h"
 #include "protocols/ui/ConverterLogView.h"
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +93,42 @@ QByteArray protocolXml(int n, int spread, int padding)
     return x + "</Sequence>\r\n</Protocol>\r\n";
 }
 
+// One measure holding `children` transmitter elements (`tx` each) between the protocol's head
+// and tail: the shape a hostile or broken file takes to make the analysis slow.
+QString oneMeasureProtocol(int children, const QByteArray& tx)
+{
+    QByteArray x = "<Protocol><Name>wide</Name><SpreadFile>s.xml</SpreadFile><Sequence><Measure>";
+    x.reserve(x.size() + qsizetype(children) * tx.size() + 64);
+    for (int i = 0; i < children; ++i)
+        x += tx;
+    return QString::fromUtf8(x + "<Rx>2 3</Rx></Measure></Sequence></Protocol>");
+}
+
+// The fully analysed summary of the protocol against reading its XML once with no work per element.
+void summaryOfOneWideMeasure(const char* label, int children, const QByteArray& tx)
+{
+    const QString text = oneMeasureProtocol(children, tx);
+    KXXMLClass reader;
+    reader.setFullProtocol(true);
+    reader.setXmlString(text);
+    const double summary = bestMs([&] { reader.parse(); }, 3);
+    const double floor = bestMs(
+        [&] {
+            QXmlStreamReader xml(text);
+            qint64 elements = 0;
+            while (!xml.atEnd())
+                elements += xml.readNext() == QXmlStreamReader::StartElement ? 1 : 0;
+            if (elements == 0)
+                std::fprintf(stderr, "no elements\n");
+        },
+        3);
+    std::printf("protocol_summary_%s_tx_counted: %d\n", label, reader.parsed().numberOfTX);
+    std::printf("protocol_summary_%s_xml_mb: %.2f\n", label, double(text.size()) / (1024.0 * 1024.0));
+    std::printf("protocol_summary_%s_ms: %.2f\n", label, summary);
+    std::printf("protocol_summary_%s_floor_read_xml_ms: %.2f\n", label, floor);
+    std::printf("protocol_summary_%s_over_floor: %.2f\n", label, summary / floor);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,5 +188,9 @@ int main(int argc, char** argv)
     std::printf("manager_pc_tree_files: 500\n");
     std::printf("manager_pc_tree_folder_mb: %.1f\n", static_cast<double>(total) / (1024.0 * 1024.0));
     std::printf("manager_pc_tree_ms: %.2f\n", tree);
+
+    summaryOfOneWideMeasure("40000_empty", 40000, "<Tx/>");
+    summaryOfOneWideMeasure("300000_empty", 300000, "<Tx/>");
+    summaryOfOneWideMeasure("300000_pairs", 300000, "<Tx> 1 20 </Tx>");
     return 0;
 }

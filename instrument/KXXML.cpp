@@ -99,12 +99,15 @@ bool KXXMLClass::analyzeProtocolFile()
         prCurrent.minTX = prCurrent.minRX = StartMin;
         prCurrent.maxTX = prCurrent.maxRX = StartMax;
         prCurrent.numberOfTX = prCurrent.numberOfRX = 0;
+        // One walk over the measure's children per tag: a measure may hold hundreds of thousands
+        // of them, and looking each one up by its index made the analysis quadratic.
         auto count = [](const XmlComponent::Node* measure, const QString& tag, int& number, int& minimum,
                         int& maximum, bool& has0) {
-            const int t = XmlComponent::NumChildrenHavingTag(measure, tag);
-            number += t;
-            for (int k = 0; k < t; ++k) {
-                const QString text = XmlComponent::content(XmlComponent::GetNthChildWithTag(measure, tag, k));
+            number += XmlComponent::NumChildrenHavingTag(measure, tag);
+            for (const XmlComponent::Node* child : measure->children) {
+                if (child->tag != tag)
+                    continue;
+                const QString& text = child->ownText;
                 if (text.trimmed().isEmpty())
                     continue;
                 int low = 0;
@@ -162,8 +165,10 @@ bool KXXMLClass::analyzeSpreadFile()
             firstCable = cable;
         lastCable = cable;
         const int n = XmlComponent::NumChildrenHavingTag(cable, QStringLiteral("Electrode"));
-        prCurrent.cableConfig = prCurrent.cableConfig.isEmpty() ? QString::number(n)
-                                                                : prCurrent.cableConfig + QLatin1Char('-') + QString::number(n);
+        // Appended in place: a copy per cable would make many cables quadratic.
+        if (!prCurrent.cableConfig.isEmpty())
+            prCurrent.cableConfig += QLatin1Char('-');
+        prCurrent.cableConfig += QString::number(n);
         prCurrent.numberOfElectrodes += n;
     }
     if (firstCable == nullptr)

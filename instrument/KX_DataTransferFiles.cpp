@@ -1,6 +1,7 @@
 // The file transfers of KXClass: project files, raw data, spread and protocol files, update packages.
 #include "instrument/KX_DataTransfer.h"
 
+#include "common/KXException.h"
 #include "instrument/KXFuts.h"
 
 #include <QDir>
@@ -19,6 +20,27 @@ bool isRemoteComponent(const QString& name)
 
 // The file-name part of a PC-style or instrument path (after the last "/", "\" or ":").
 QString namePart(const QString& path) { return RemoteExtractFileName(path).section(QLatin1Char(':'), -1); }
+
+// The reader's summary of one file's text into record. A value that does not convert (only read with
+// the full analysis on) marks the file bad: its record is empty but for its name, and the reason is
+// returned for the caller to report, so that one bad file never stops the files after it.
+QString summarize(KXXMLClass& reader, const QString& name, const QString& text, TKXData& record)
+{
+    reader.setXmlString(text);
+    try {
+        if (reader.parse()) {
+            record = reader.parsed();
+            record.Filename = name;
+        }
+        return {};
+    } catch (const ConvertException& e) {
+        record = KXXMLClass::Emptyrecord();
+        record.Filename = name;
+        return QStringLiteral("Could not analyse ") + name + QStringLiteral(": ") + e.message();
+    }
+}
+
+const QString NotAProtocolFolderName = QStringLiteral("Not a file name of the instrument's protocol folder: ");
 
 } // namespace
 
@@ -139,12 +161,8 @@ int KXClass::KXXML_updateXMLList()
             reader = std::make_unique<KXXMLClass>();
         reader->setFullProtocol(prAnalyzeProto);
         reader->setFullSpread(prAnalyzeSpread);
-        reader->setXmlString(text);
-        if (reader->parse()) {
-            TKXData record = reader->parsed();
-            record.Filename = name;
-            prMetadataList.back() = record;
-        }
+        if (const QString why = summarize(*reader, name, text, prMetadataList.back()); !why.isEmpty())
+            reportError(why);
     }
     fireXMLUpdated(QStringLiteral("Done"), 0);
     return prNXMLFiles;
@@ -215,23 +233,25 @@ TKXData KXClass::KXXML_updateXMLForFile(const QString& f)
     KXXMLClass reader;
     reader.setFullProtocol(true);
     reader.setFullSpread(true);
-    reader.setXmlString(text);
-    if (reader.parse()) {
-        prMetadataList[0] = reader.parsed();
-        prMetadataList[0].Filename = f;
-        result = prMetadataList[0];
-    }
+    const QString why = summarize(reader, f, text, prMetadataList[0]);
+    result = prMetadataList[0];
+    if (!why.isEmpty())
+        reportError(why);
     return result;
 }
 
 bool KXClass::KXProtocol_getProtocolFileByName(const QString& Filename, const QString& Target)
 {
     ensureInitialized();
-    // Only the file-name part counts, on the instrument and on the PC alike.
-    const QString name = namePart(Filename);
-    if (Filename.isEmpty() || name.isEmpty())
+    if (Filename.isEmpty())
         return false;
-    return checkResult(sftp->DownloadFileByName(ProtocolsFolder + name, LocalPaths::filePath(Target, name)));
+    // The name exactly as the instrument listed it, one name of its protocol folder: cutting it at
+    // "\" or ":" would fetch another file. On the PC it becomes one safe name inside Target.
+    if (!isRemoteComponent(Filename)) {
+        reportError(NotAProtocolFolderName + Filename);
+        return false;
+    }
+    return checkResult(sftp->DownloadFileByName(ProtocolsFolder + Filename, LocalPaths::filePath(Target, Filename)));
 }
 
 bool KXClass::uploadFile(const QString& localPath, const QString& remoteFolder, const QString& name,
@@ -274,9 +294,14 @@ bool KXClass::KXProtocol_putProtocolFileByName(const QString& localpath, bool al
 
 bool KXClass::KXProtocol_deleteProtocolFileByName(const QString& Filename)
 {
-    // Only the file-name part counts: a name can never reach outside the protocols folder.
-    const QString path = MakeRemoteFilePath(ProtocolsFolder, RemoteFileNameWithExt(Filename, QStringLiteral(".xml")));
-    if (Filename.isEmpty()) {
+    // The name exactly as the instrument listed it: cutting it at "\" or ":" would remove another
+    // file. Only .xml files of the protocol folder itself are ever removed.
+    const QString path = ProtocolsFolder + Filename;
+    if (!Filename.isEmpty() && !isRemoteComponent(Filename)) {
+        reportError(NotAProtocolFolderName + Filename);
+        return false;
+    }
+    if (!hasExtension(Filename, QStringLiteral(".xml"))) {
         reportError(QStringLiteral("Could not remove: ") + path);
         return false;
     }
@@ -293,7 +318,9 @@ bool KXClass::KXSpread_deleteSpreadFileByName(const QString& Filename)
 bool KXClass::KXUpgrade_uploadUpgradeArchive(const QString& localArchivePath, bool AllowOverwrite)
 {
     ensureInitialized();
-    static const QRegularExpression packageName(QStringLiteral("^[A-Za-z0-9._+-]+\\.tar$"));
+    // The whole name must match, from its first character to its last ("$" alone would also
+    // pass a name ending in a line feed).
+    static const QRegularExpression packageName(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._+-]+\\.tar")));
     const QString name = LocalPaths::fileNameWithExt(localArchivePath, QStringLiteral(".tar"));
     // The package name goes into the instrument's shell commands later: only plain names pass.
     if (name.isEmpty() || !packageName.match(name).hasMatch()) {

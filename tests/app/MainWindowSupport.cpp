@@ -1,5 +1,8 @@
 #include "tests/app/MainWindowSupport.h"
 
+#include "common/PathSafety.h"
+#include "core/model/GlobalVariables.h"
+
 KxHome::KxHome() : oldHome(qgetenv("KX_HOME")), hadHome(qEnvironmentVariableIsSet("KX_HOME"))
 {
     qputenv("KX_HOME", temp.path().toUtf8());
@@ -7,6 +10,14 @@ KxHome::KxHome() : oldHome(qgetenv("KX_HOME")), hadHome(qEnvironmentVariableIsSe
 
 KxHome::~KxHome()
 {
+    // The main window set these folders below this home; left as they are, the next test's window
+    // would make them again (the spread and protocol manager makes its folder on opening) after
+    // the home is gone, and leave them in the temporary folder.
+    for (QString* folder : {&LastUsedDirectory, &ExportDirectory, &SpreadsAndProtocolsDirectory, &ProtocolManagerDirectory,
+                            &ConverterOutputDirectory, &UpdateDirectory, &ProjectDownloadDirectory}) {
+        if (PathSafety::isInsideFolder(*folder, temp.path()))
+            folder->clear();
+    }
     if (hadHome)
         qputenv("KX_HOME", oldHome);
     else

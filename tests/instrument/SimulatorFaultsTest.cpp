@@ -1,5 +1,6 @@
 // Bad peers and bad input against the simulated instrument: host keys, refused and dying
 // connections, idle commands, hostile names, hostile XML, a full local disk, 64-bit sizes.
+#include "common/KXException.h"
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/KXRemoteSH.h"
 #include "instrument/KX_DataTransfer.h"
@@ -263,6 +264,144 @@ TEST_F(SimulatorFaults, HostileXmlFilesGiveEmptySummariesWithoutExpansion)
     QDir().mkpath(temp.file(QStringLiteral("get")));
     EXPECT_TRUE(c->KXProtocol_getProtocolFileByName(longName, temp.file(QStringLiteral("get"))));
     EXPECT_TRUE(QFile::exists(temp.file(QStringLiteral("get/")) + longName));
+}
+
+TEST_F(SimulatorFaults, ProjectNamesLeadingOutOfTheProjectsFolderAreRefused)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    sim.addProject(QStringLiteral("P"), QStringLiteral("P"));
+    ASSERT_TRUE(sim.writeFile(QStringLiteral("/media/hda1/beside.txt"), "beside the projects"));
+    ASSERT_TRUE(sim.writeFile(QStringLiteral("/media/hda1/projects/loose.txt"), "in the projects folder itself"));
+    LibsshSftp sftp;
+    auto c = client(sim, &sftp);
+    ASSERT_EQ(c->KXComm_initComm(), 1);
+    // Every one of these names a file that exists on the instrument, reached through "..".
+    struct Case {
+        QString project;
+        QString file;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("../../../etc"), QStringLiteral("hostname")},
+        {QStringLiteral("../../../etc"), QStringLiteral("passwd")},
+        {QStringLiteral("P/../../../../etc"), QStringLiteral("hostname")},
+        {QStringLiteral(".."), QStringLiteral("beside.txt")},
+        {QStringLiteral("."), QStringLiteral("loose.txt")},
+        {QString(), QStringLiteral("loose.txt")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.project.toStdString() + " " + k.file.toStdString());
+        const QString target = temp.file(QStringLiteral("down"));
+        QDir().mkpath(target);
+        prompter.messages.clear();
+        EXPECT_FALSE(c->KXDATA_downloadFileFromProject(target, k.project, k.file));
+        EXPECT_EQ(everything(target), QStringList());
+        ASSERT_EQ(prompter.messages.size(), 1);
+        EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("Could not download ") + k.file))
+            << prompter.messages[0].toStdString();
+    }
+    // The same client fetches a file of a real project into the same folder.
+    EXPECT_TRUE(c->KXDATA_downloadFileFromProject(temp.file(QStringLiteral("down")), QStringLiteral("P"),
+                                                  QStringLiteral("project_name.txt")));
+    EXPECT_EQ(everything(temp.file(QStringLiteral("down"))), QStringList{QStringLiteral("project_name.txt")});
+}
+
+// Names are taken whole as the instrument listed them: on Linux "\" and ":" are ordinary
+// characters of a name, so cutting there would fetch or remove another file.
+TEST_F(SimulatorFaults, ProtocolFilesAreFetchedAndRemovedByTheirWholeListedName)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    const QString folder = QStringLiteral("/home/root/protocols/");
+    const QStringList names = {QStringLiteral("a\\b.xml"), QStringLiteral("b.xml"), QStringLiteral("c:b.xml")};
+    for (const QString& name : names)
+        ASSERT_TRUE(sim.writeFile(folder + name, name.toUtf8()));
+    ASSERT_TRUE(sim.writeFile(QStringLiteral("/home/root/outside.xml"), "outside"));
+    LibsshSftp sftp;
+    auto c = client(sim, &sftp);
+    const QString target = temp.file(QStringLiteral("get"));
+    QDir().mkpath(target);
+    ASSERT_TRUE(c->KXProtocol_getProtocolFileByName(QStringLiteral("a\\b.xml"), target));
+    ASSERT_TRUE(c->KXProtocol_getProtocolFileByName(QStringLiteral("c:b.xml"), target));
+    // On the PC the name becomes one safe component; the bytes are those of the named file.
+    EXPECT_EQ(everything(target), (QStringList{QStringLiteral("a_b.xml"), QStringLiteral("c:b.xml")}));
+    EXPECT_EQ(readFileBytes(target + QStringLiteral("/a_b.xml")), QByteArray("a\\b.xml"));
+    EXPECT_EQ(readFileBytes(target + QStringLiteral("/c:b.xml")), QByteArray("c:b.xml"));
+
+    ASSERT_TRUE(c->KXProtocol_deleteProtocolFileByName(QStringLiteral("a\\b.xml")));
+    ASSERT_TRUE(c->KXSpread_deleteSpreadFileByName(QStringLiteral("c:b.xml")));
+    EXPECT_FALSE(sim.exists(folder + QStringLiteral("a\\b.xml")));
+    EXPECT_FALSE(sim.exists(folder + QStringLiteral("c:b.xml")));
+    EXPECT_EQ(sim.readFile(folder + QStringLiteral("b.xml")), QByteArray("b.xml"));
+
+    // A name that is not one name of the protocol folder is refused, never cut down to one.
+    for (const QString& name : {QStringLiteral("../outside.xml"), QStringLiteral("sub/b.xml"), QStringLiteral("/home/root/protocols/b.xml"),
+                                QStringLiteral(".."), QStringLiteral("b.xml") + QChar(0) + QStringLiteral("x.xml")}) {
+        SCOPED_TRACE(name.toStdString());
+        prompter.messages.clear();
+        EXPECT_FALSE(c->KXProtocol_getProtocolFileByName(name, target));
+        EXPECT_FALSE(c->KXProtocol_deleteProtocolFileByName(name));
+        EXPECT_EQ(prompter.messages,
+                  QStringList(2, QStringLiteral("Not a file name of the instrument's protocol folder: ") + name));
+    }
+    EXPECT_EQ(sim.readFile(folder + QStringLiteral("b.xml")), QByteArray("b.xml"));
+    EXPECT_EQ(sim.readFile(QStringLiteral("/home/root/outside.xml")), QByteArray("outside"));
+    EXPECT_EQ(everything(target), (QStringList{QStringLiteral("a_b.xml"), QStringLiteral("c:b.xml")}));
+}
+
+// With the full analysis on, a file whose number does not convert is marked bad (an empty record
+// with its name) and reported; the files after it are still read. With raising on, the report raises.
+TEST_F(SimulatorFaults, AFileWithABadNumberIsMarkedBadAndTheListGoesOn)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    const QString folder = QStringLiteral("/home/root/protocols/");
+    sim.writeFile(folder + QStringLiteral("a-spread.xml"),
+                  "<Spread><Name>good</Name><Cable><Electrode><Id>1</Id><SwitchAddress>5</SwitchAddress></Electrode></Cable></Spread>");
+    sim.writeFile(folder + QStringLiteral("b-spread.xml"),
+                  "<Spread><Name>bad</Name><Cable><Electrode><Id>1e99</Id></Electrode></Cable></Spread>");
+    sim.writeFile(folder + QStringLiteral("c-protocol.xml"),
+                  "<Protocol><Name>bad</Name><SpreadFile>s.xml</SpreadFile><Measure><Tx>1 x</Tx></Measure></Protocol>");
+    sim.writeFile(folder + QStringLiteral("d-protocol.xml"),
+                  "<Protocol><Name>good</Name><SpreadFile>s.xml</SpreadFile><Measure><Tx>1 2</Tx></Measure></Protocol>");
+    LibsshSftp sftp;
+    auto c = client(sim, &sftp);
+    c->setKXProtocol_analyzeProtocols(true);
+    c->setKXSpread_analyzeSpreads(true);
+    ASSERT_EQ(c->KXXML_updateXMLList(), 4);
+    QStringList summary;
+    for (const TKXData& d : c->metadataList())
+        summary << d.Filename + QLatin1Char(':') + d.Datatype + QLatin1Char(':') + d.Name;
+    summary.sort();
+    EXPECT_EQ(summary, (QStringList{QStringLiteral("a-spread.xml:Spread:good"), QStringLiteral("b-spread.xml::"),
+                                    QStringLiteral("c-protocol.xml::"), QStringLiteral("d-protocol.xml:Protocol:good")}));
+    QStringList messages = prompter.messages;
+    messages.sort();
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Could not analyse b-spread.xml: '1e99' is not a valid integer value"),
+                                     QStringLiteral("Could not analyse c-protocol.xml: 'x' is not a valid integer value")}));
+    EXPECT_EQ(c->KXSpread_updateSpreadList(), 1);
+    EXPECT_EQ(c->KXSpread_getSpreadListRecord(0).maxSwitchAddress, 5);
+    EXPECT_EQ(c->KXProtocol_updateProtocolList(), 1);
+    EXPECT_EQ(c->KXProtocol_getProtocolListRecord(0).maxTX, 2);
+
+    // One file's summary: the bad file's record, reported the same way.
+    prompter.messages.clear();
+    const TKXData bad = c->KXXML_updateXMLForFile(QStringLiteral("b-spread.xml"));
+    EXPECT_EQ(bad.Filename, QStringLiteral("b-spread.xml"));
+    EXPECT_FALSE(bad.isSpread || bad.isProtocol);
+    EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Could not analyse b-spread.xml: '1e99' is not a valid integer value")});
+
+    // Raising on: the report raises the client's own exception, as for every other failure.
+    c->setKXError_reportError(false);
+    c->setKXError_raiseExceptionOnError(true);
+    try {
+        c->KXXML_updateXMLList();
+        ADD_FAILURE() << "no exception";
+    } catch (const ConvertException&) {
+        ADD_FAILURE() << "the reader's conversion error escaped";
+    } catch (const KXException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Could not analyse "))) << e.message().toStdString();
+    }
 }
 
 TEST_F(SimulatorFaults, FullLocalDiskFailsTheDownloadAndLeavesNothing)

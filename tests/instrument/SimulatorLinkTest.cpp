@@ -188,6 +188,49 @@ TEST_F(SimulatorLink, PutGetAndRemoveGiveTheirFailureTexts)
     EXPECT_EQ(sim->readFile(QStringLiteral("/updates/sw-2.1.tar")), QByteArray("package"));
 }
 
+// The package name later goes into the instrument's shell commands: the client itself lets only
+// whole plain names through. The comments say which weaker rules would let a bad name pass: one
+// that finds a plain name anywhere in the text ("unanchored"), or one anchored at one end only.
+TEST_F(SimulatorLink, UpdatePackagesGoUpOnlyUnderAWholePlainName)
+{
+    struct Case {
+        QString name;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("sw-2.1.tar"), true},
+        {QStringLiteral("a.tar"), true},
+        {QStringLiteral("KX_fw+1.0-rc2.tar"), true},
+        {QStringLiteral("x;reboot;a.tar"), false},      // unanchored; end only
+        {QStringLiteral("a.tar;reboot;b.tar"), false},  // unanchored; start only
+        {QStringLiteral("x y.tar"), false},             // unanchored; end only
+        {QStringLiteral("$(reboot)a.tar"), false},      // unanchored; end only
+        {QStringLiteral("it's.tar"), false},            // unanchored; end only
+        {QStringLiteral("a\nb.tar"), false},            // unanchored; end only
+        {QStringLiteral("a;reboot;.tar"), false},
+        {QStringLiteral(".tar"), false},
+        {QStringLiteral("a.tar.gz"), false},
+    };
+    auto client = quietClient();
+    client->setKXError_reportError(true);
+    const QDir updates(sim->path(QStringLiteral("/updates")));
+    const QStringList before = updates.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString local = temp.write(QStringLiteral("packages/") + c.name, c.name.toUtf8());
+        prompter.messages.clear();
+        EXPECT_EQ(client->KXUpgrade_uploadUpgradeArchive(local, true), c.accepted);
+        if (c.accepted) {
+            EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(sim->readFile(QStringLiteral("/updates/") + c.name), c.name.toUtf8());
+            QFile::remove(sim->path(QStringLiteral("/updates/") + c.name));
+        } else {
+            EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Archive name error: ") + local});
+        }
+        EXPECT_EQ(updates.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+}
+
 TEST_F(SimulatorLink, SpreadAndProtocolListsAndTheSerialNumber)
 {
     sim->writeFile(QStringLiteral("/home/root/protocols/proto.xml"),

@@ -127,6 +127,37 @@ TEST(SummaryReader, ReadsTheConvertersOwnFileFormat)
     EXPECT_EQ(d.numberOfRX, 2);
 }
 
+// One measure holding thousands of transmitter and receiver children, among notes and empty
+// elements, is summarised exactly as the same children spread over one measure each.
+TEST(SummaryReader, WideMeasureGivesTheSameSummaryAsOneMeasurePerChild)
+{
+    const QByteArray head = "<Protocol><Name>w</Name><SpreadFile>s.xml</SpreadFile><Sequence>";
+    QByteArray wide = head + "<Measure>\r\n";
+    QByteArray narrow = head;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray children = "<Tx> " + QByteArray::number(1 + i % 97) + " " + QByteArray::number(200 - i % 50) + " </Tx>\r\n";
+        if (i % 3 == 0)
+            children += "<Rx>" + QByteArray::number(i % 64) + "</Rx>";
+        if (i % 5 == 0)
+            children += "<Note> n </Note><Tx/>";
+        if (i % 7 == 0)
+            children += "<Rx> 300 <Focus><X>9999</X></Focus></Rx>";
+        wide += children;
+        narrow += "<Measure>" + children + "</Measure>";
+    }
+    const TKXData one = summarize(wide + "</Measure></Sequence></Protocol>", true, false);
+    const TKXData many = summarize(narrow + "</Sequence></Protocol>", true, false);
+    EXPECT_EQ(one, many);
+    EXPECT_EQ(one.numberOfTX, 3000 + 600);
+    EXPECT_EQ(one.numberOfRX, 1000 + 429);
+    EXPECT_EQ(one.minTX, 1);
+    EXPECT_EQ(one.maxTX, 200);
+    EXPECT_FALSE(one.TXHas0);
+    EXPECT_EQ(one.minRX, 1);
+    EXPECT_EQ(one.maxRX, 300);
+    EXPECT_TRUE(one.RXHas0);
+}
+
 TEST(SummaryReader, NonNumericValuesRaiseOnlyWithFullAnalysis)
 {
     const QByteArray text = protocolWithTx("1 x", "1 2");

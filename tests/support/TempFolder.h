@@ -10,6 +10,8 @@
 class TempFolder {
 public:
     TempFolder();
+    // Removes the folder with everything in it (see removeTemporaryTree).
+    ~TempFolder();
     const QString& path() const { return _path; }
     // path() + "/" + relative
     QString file(const QString& relative) const;
@@ -22,6 +24,11 @@ private:
 };
 
 QByteArray readFileBytes(const QString& path);
+
+// Removes `path` and everything below it, even what a test made read-only; never follows a link
+// and never enters another file system mounted below it (a test's tmpfs, the simulated
+// instrument's root). True when `path` is gone.
+bool removeTemporaryTree(const QString& path);
 
 // Every entry below `folder`, relative, sorted; folders (not links to them) end in "/".
 std::vector<std::string> folderLayout(const QString& folder);
