@@ -292,13 +292,14 @@ TEST_F(SimulatorFaults, ProjectNamesLeadingOutOfTheProjectsFolderAreRefused)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.project.toStdString() + " " + k.file.toStdString());
         const QString target = temp.file(QStringLiteral("down"));
+        QDir(target).removeRecursively();
         QDir().mkpath(target);
         prompter.messages.clear();
         EXPECT_FALSE(c->KXDATA_downloadFileFromProject(target, k.project, k.file));
         EXPECT_EQ(everything(target), QStringList());
-        ASSERT_EQ(prompter.messages.size(), 1);
-        EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("Could not download ") + k.file))
-            << prompter.messages[0].toStdString();
+        EXPECT_EQ(prompter.messages.size(), 1);
+        EXPECT_TRUE(prompter.messages.value(0).startsWith(QStringLiteral("Could not download ") + k.file))
+            << prompter.messages.join(QLatin1Char('|')).toStdString();
     }
     // The same client fetches a file of a real project into the same folder.
     EXPECT_TRUE(c->KXDATA_downloadFileFromProject(temp.file(QStringLiteral("down")), QStringLiteral("P"),

@@ -198,7 +198,7 @@ TEST_F(SimulatorLink, UpdatePackagesGoUpOnlyUnderAWholePlainName)
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {QStringLiteral("sw-2.1.tar"), true},
+        {QStringLiteral("kx-update-2.1.tar"), true},
         {QStringLiteral("a.tar"), true},
         {QStringLiteral("KX_fw+1.0-rc2.tar"), true},
         {QStringLiteral("x;reboot;a.tar"), false},      // unanchored; end only
