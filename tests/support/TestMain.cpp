@@ -17,8 +17,8 @@ namespace {
 
 // Everything the program's tests put into the temporary folder lands in one folder of this run
 // (TMPDIR points there; child processes inherit it), removed when the program ends, so that even
-// a test that leaves something behind, or a crash of one test's clean-up, leaves nothing in the
-// system's temporary folder. What is still there at the end is named, so the test can be fixed.
+// a test that leaves something behind leaves nothing in the system's temporary folder. What is
+// still there at the end is named on the error output, so that test can be fixed.
 class ProgramTempFolder {
 public:
     ProgramTempFolder()
