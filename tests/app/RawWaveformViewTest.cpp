@@ -1,5 +1,6 @@
 // The full-waveform view: opening measurements, the channel list, the plot, the text export, and
 // what it does with bad files, failed opens and clicks without a measurement.
+#include "app/charts/ViewIPCurveToolFrame.h"
 #include "app/charts/ViewRawWaveformToolFrame.h"
 #include "app/charts/KxChartView.h"
 #include "app/table/ViewInTableModel.h"
@@ -25,6 +26,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace charttest;
 
@@ -414,4 +417,31 @@ TEST(RawWaveformView, OpensFromTheExplorerOnlyForProjectsWithRawData)
     EXPECT_TRUE(v->BinInitiated());
     EXPECT_EQ(v->reader()->nbrValues(), 120);
     EXPECT_TRUE(world.messages().isEmpty()) << world.messages().join(QLatin1Char('|')).toStdString();
+}
+
+// Every series of a legend has its own colour, far enough from the others to be told apart, and a
+// receiver channel has the same colour in the full-waveform and the IP decay view.
+TEST(RawWaveformView, EveryChannelHasItsOwnColourTheSameInBothViews)
+{
+    WaveformWorld w;
+    w.p.addMeasurement(1, w.measure, {recording(30, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})});
+    TViewRawWaveformTool* v = w.open();
+    auto* decay = w.window.dock(new TViewIPCurveTool({}, w.p.project, w.p.task(kxfix::IpLineTaskId)));
+    ASSERT_TRUE(v->BinInitiated());
+    std::vector<QColor> colours;
+    for (int i = 0; i < 14; ++i) // the current, the transmitter voltage, the 12 receivers
+        colours.push_back(v->series[size_t(i)]->color());
+    for (size_t a = 0; a < colours.size(); ++a)
+        for (size_t b = a + 1; b < colours.size(); ++b) {
+            const double d = std::hypot(colours[a].red() - colours[b].red(), colours[a].green() - colours[b].green(),
+                                        colours[a].blue() - colours[b].blue());
+            EXPECT_GT(d, 100) << v->series[a]->name().toStdString() << " and " << v->series[b]->name().toStdString();
+        }
+    for (int c = 1; c <= 12; ++c)
+        EXPECT_EQ(decay->series[size_t(c - 1)]->color(), v->series[size_t(c + 1)]->color()) << "channel " << c;
+    // The colours stay after a plot.
+    v->rbnOutputVoltage->setChecked(true);
+    v->rbnInputVoltage->setChecked(true);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(v->series[size_t(i)]->color(), colours[size_t(i)]) << i;
 }
