@@ -1,12 +1,14 @@
 // Fills a fresh folder with what a newcomer needs to see the program at work: the settings, and a
 // project group holding generated surveys (an IP line, a resistivity line, a borehole log and a
-// 3-D grid in each project database). Start the program with KX_HOME set to that folder.
+// 3-D grid in each project database, with full-waveform recordings of the surface tasks). Start the
+// program with KX_HOME set to that folder.
 #include "common/AppPaths.h"
 #include "core/model/ApplicationSettings.h"
 #include "core/model/InternalProjectGroup.h"
 #include "common/KXException.h"
 #include "core/model/MM_ProjectHandler.h"
 #include "tests/fixtures/SurveyFixture.h"
+#include "tools/DemoWaveforms.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,15 +25,23 @@ int fail(const QString& text)
     return 1;
 }
 
+const char* const Usage = "usage: kx-make-demo <empty folder>\n"
+                          "Then start the program with KX_HOME=<folder>.\n";
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: kx-make-demo <empty folder>\n"
-                             "Then start the program with KX_HOME=<folder>.\n");
+    if (args.size() == 2 && (args.at(1) == QStringLiteral("--help") || args.at(1) == QStringLiteral("-h"))) {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    // A word starting with "-" is an option this program does not have, never a folder to fill
+    // (a folder of that name can still be given as "./-name").
+    if (args.size() != 2 || args.at(1).startsWith(QLatin1Char('-'))) {
+        std::fputs(Usage, stderr);
         return 2;
     }
     const QString home = QDir(args.at(1)).absolutePath();
@@ -81,6 +91,10 @@ int main(int argc, char** argv)
         // below the surface); the generator writes them negative.
         for (const kxfix::ProjectFolder* f : {&stored, &linked})
             kxfix::execSql(f->databasePath, QStringLiteral("UPDATE DP_ABMN SET FocusZ = -FocusZ WHERE FocusZ < 0;"));
+        // The raw-data folders hold a recording of every surface measurement, so the full-waveform
+        // view has something to show (written before the stored project is copied with them).
+        for (const kxfix::ProjectFolder* f : {&stored, &linked})
+            demo::writeSurveyWaveforms(*f);
 
         TProjectHandler handler(storage, storage + QStringLiteral("/projects.qevaproj"));
         handler.rawDataCopyProgress = [](qint64, qint64) { return true; };

@@ -1,6 +1,7 @@
 #include "app/charts/UserAxisBox.h"
 #include "app/charts/ViewIPCurveToolFrame.h"
 
+#include "app/charts/ChartPalette.h"
 #include "app/charts/KxChartView.h"
 #include "common/FloatText.h"
 #include "common/KXException.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <QtCharts/QChart>
@@ -78,6 +80,12 @@ void TViewIPCurveTool::buildControls()
     cboMeasurementID = new QComboBox(left);
     cboMeasurementID->setObjectName(QStringLiteral("cboMeasurementID"));
     cboMeasurementID->setEditable(true);
+    // A typed measure id is something to show, never a new item of the list. Enter is taken here
+    // (the box itself would report it twice): list choices come through `activated`, typed text
+    // through eventFilter.
+    cboMeasurementID->setInsertPolicy(QComboBox::NoInsert);
+    cboMeasurementID->installEventFilter(this);
+    cboMeasurementID->lineEdit()->installEventFilter(this);
     cboMeasurementID->setToolTip(QStringLiteral("Select measurement ID"));
     leftLayout->addWidget(cboMeasurementID);
 
@@ -110,6 +118,8 @@ void TViewIPCurveTool::buildControls()
         QLineSeries* s = series[static_cast<size_t>(i)];
         s->setName(QStringLiteral("Channel %1").arg(i + 1));
         chtIPCurve->addSeries(s);
+        // The chart's own colours repeat after five series; each channel needs its own.
+        s->setColor(ChartPalette::channel(i + 1));
         s->attachAxis(axisBottom);
         s->attachAxis(axisLeft);
     }
@@ -144,10 +154,22 @@ void TViewIPCurveTool::buildControls()
     connect(miCopyToClipboard, &QAction::triggered, this, [this] { guarded([this] { miCopyToClipboardClick(); }); });
     connect(miSaveAsPNG, &QAction::triggered, this, [this] { guarded([this] { miSaveAsPNGClick(); }); });
     connect(cbxChannels, &QListWidget::itemChanged, this, [this] { guarded([this] { cbxChannelsClick(); }); });
-    connect(cboMeasurementID, &QComboBox::textActivated, this, [this] { guarded([this] { cboMeasurementIDChange(); }); });
+    connect(cboMeasurementID, &QComboBox::activated, this, [this] { guarded([this] { cboMeasurementIDChange(); }); });
     connect(cbYAxisUserDefined, &QCheckBox::toggled, this, [this] { guarded([this] { cbYAxisUserDefinedClick(); }); });
     connect(btnReset, &QPushButton::clicked, this, [this] { guarded([this] { btnResetClick(); }); });
     connect(chartView, &TKxChartView::userChangedRange, this, [this] { showLeftLimits(); });
+}
+
+bool TViewIPCurveTool::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == cboMeasurementID || watched == cboMeasurementID->lineEdit()) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            guarded([this] { cboMeasurementIDChange(); });
+            return true;
+        }
+    }
+    return TWindowToolBaseFrame::eventFilter(watched, event);
 }
 
 void TViewIPCurveTool::fillMeasureList()
@@ -271,6 +293,12 @@ void TViewIPCurveTool::cboMeasurementIDChange()
         return;
     // Base 10 whatever the leading zeros: "000012" is measure 12.
     const int id = strToInt(text);
+    // A measure of the list typed without its leading zeros shows as the list writes it.
+    const int index = cboMeasurementID->findText(IPDecayCurve::measureIdText(id));
+    if (index >= 0 && index != cboMeasurementID->currentIndex()) {
+        const QSignalBlocker block(cboMeasurementID);
+        cboMeasurementID->setCurrentIndex(index);
+    }
     clearPlot();
     DrawAllIPForMeasurement(id);
 }

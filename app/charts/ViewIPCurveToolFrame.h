@@ -70,6 +70,10 @@ public:
     QAction* miCopyToClipboard = nullptr;
     QAction* miSaveAsPNG = nullptr;
 
+protected:
+    // Enter in the measurement box shows the typed measurement, once.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildControls();
     void fillMeasureList();

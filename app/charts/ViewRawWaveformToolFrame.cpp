@@ -1,6 +1,7 @@
 #include "app/charts/UserAxisBox.h"
 #include "app/charts/ViewRawWaveformToolFrame.h"
 
+#include "app/charts/ChartPalette.h"
 #include "app/charts/KxChartView.h"
 #include "common/AtomicFile.h"
 #include "common/FloatText.h"
@@ -42,6 +43,7 @@ const QString Instructions = QStringLiteral(
     "-Use left mouse button to zoom    -Use right mouse button for options           -Use middle mouse button to move "
     "around in chart ");
 const QString NothingOpen = QStringLiteral("No full waveform measurement is open.");
+const QString NoWaveformData = QStringLiteral("Sorry, could not find any full waveform data for this task!");
 
 // The file part of a stem: the measurement's base name.
 QString baseNameOf(const QString& stem)
@@ -142,9 +144,11 @@ void TViewRawWaveformTool::buildControls()
     chtRawDataCurve->addAxis(axisBottom, Qt::AlignBottom);
     chtRawDataCurve->addAxis(axisLeft, Qt::AlignLeft);
     chtRawDataCurve->addAxis(axisRight, Qt::AlignRight);
-    const std::array<QColor, SeriesCount> colours{Qt::black,     QColor(),     Qt::red,      Qt::blue,     Qt::green,
-                                                  QColor(128, 0, 128), QColor(), QColor(),   Qt::gray,     Qt::gray,
-                                                  Qt::gray,      Qt::gray,     Qt::gray,     Qt::gray,     Qt::gray};
+    // Series 0 the current, 1 the transmitter voltage, 2 to 13 the receiver channels 1 to 12, 14
+    // never filled: each in its own colour.
+    const auto colourOf = [](int i) {
+        return i == 0 ? ChartPalette::txCurrent() : i == 1 ? ChartPalette::txVoltage() : ChartPalette::channel(i - 1);
+    };
     for (int i = 0; i < SeriesCount; ++i) {
         auto* s = new QLineSeries(chtRawDataCurve);
         series[static_cast<size_t>(i)] = s;
@@ -153,8 +157,7 @@ void TViewRawWaveformTool::buildControls()
         chtRawDataCurve->addSeries(s);
         s->attachAxis(axisBottom);
         s->attachAxis(i == 0 ? axisRight : axisLeft);
-        if (colours[static_cast<size_t>(i)].isValid())
-            s->setColor(colours[static_cast<size_t>(i)]);
+        s->setColor(colourOf(i));
         s->setVisible(false);
     }
     chtRawDataCurve->legend()->setAlignment(Qt::AlignRight);
@@ -231,35 +234,32 @@ void TViewRawWaveformTool::locateRawData()
 {
     RawDataDirectory = _project->getRawdataPath();
     RawDataFilePath = WaveformFiles::buildMeasurementList(RawDataDirectory, _task->taskid());
+    // Without a recording of the task there is nothing this view could ever show: the view is not
+    // made, and the command that opened it says so once.
+    if (RawDataFilePath.empty())
+        throw KXException(NoWaveformData);
     {
         const QSignalBlocker block(cbxFilenameList);
         cbxFilenameList->clear();
         for (const TMeasurementEntry& e : RawDataFilePath)
             cbxFilenameList->addItem(e.baseName);
     }
-    // The calibration is loaded whether or not the listing found anything: a measurement opened
-    // later from the table view must not convert with an empty table.
+    // A value of the instrument's settings file that is no number ends the opening with that error
+    // (it names the file and key): converting with other factors than the instrument's would make
+    // every volt shown and exported wrong without a word.
+    loadChannelCalibration(RawDataDirectory);
+    bool shown = false;
+    cbxFilenameList->setCurrentIndex(0);
     try {
-        loadChannelCalibration(RawDataDirectory);
+        shown = openMeasurement(RawDataFilePath.front().stem);
     } catch (const KXException& e) {
-        setDefaultCalibration();
         prompter().showMessage(e.message(), MessageKind::Error);
     }
-    if (RawDataFilePath.empty())
-        prompter().showMessage(QStringLiteral("ERROR: Could not find any raw data files!"), MessageKind::Error);
-    bool shown = false;
-    if (!RawDataFilePath.empty()) {
-        cbxFilenameList->setCurrentIndex(0);
-        try {
-            shown = openMeasurement(RawDataFilePath.front().stem);
-        } catch (const KXException& e) {
-            prompter().showMessage(e.message(), MessageKind::Error);
-        }
-    }
+    // The other measurements of the box can still be chosen.
     if (shown)
         plotWaveform(true);
     else
-        prompter().showMessage(QStringLiteral("Sorry, could not find any full waveform data for this task!"));
+        prompter().showMessage(NoWaveformData);
 }
 
 bool TViewRawWaveformTool::openMeasurement(const QString& stem)
@@ -372,7 +372,7 @@ void TViewRawWaveformTool::fillWaveformSeries(int plotType, int groupSize, bool 
     series[1]->setVisible(tx);
     current.widen(ensure(0, 1, [&](TValueRange& r) { return WaveformPlot::txCurrentPoints(*tbr, r); }).range);
     series[0]->setVisible(true);
-    series[0]->setColor(Qt::black);
+    series[0]->setColor(ChartPalette::txCurrent());
 
     const TAxisLimits l = WaveformPlot::leftAxisLimits(left);
     const TAxisLimits r = WaveformPlot::rightAxisLimits(current);

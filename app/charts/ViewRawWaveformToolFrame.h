@@ -37,8 +37,11 @@ class TViewRawWaveformTool : public TWindowToolBaseFrame {
     Q_OBJECT
 public:
     // Lists the task's measurements in the project's raw-data folder, loads the calibration and
-    // shows the first one; without any: "Sorry, could not find any full waveform data for this
-    // task!" and an empty chart (the view stays usable).
+    // shows the first one. Raises KXException "Sorry, could not find any full waveform data for
+    // this task!" when the task has no measurement there, and the calibration's ConvertException
+    // (naming the file and key) when the instrument's settings file holds a value that is no
+    // number. When only the first measurement fails to open, its message and that text are shown
+    // and the view stays usable with the others.
     TViewRawWaveformTool(const TWindowBaseParams& params, std::shared_ptr<TInternalProject> project,
                          std::shared_ptr<TInternalTask> task);
     ~TViewRawWaveformTool() override;

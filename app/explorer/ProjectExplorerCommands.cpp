@@ -203,7 +203,7 @@ void TProjectExplorer::miTaskExportFilteredClick()
     if (!task || !project)
         return;
     BusyExplorer busy(tree);
-    TExportForm form(&main, *main.projectHandler, project->name(), task);
+    TExportForm form(&main, *main.projectHandler, project->name(), task, project->getPath());
     form.setState(main.exportDialogState);
     busy.restoreCursor();
     // Whatever way the dialog closes, its choices are kept for the next export.

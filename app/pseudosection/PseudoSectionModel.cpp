@@ -1,5 +1,6 @@
 #include "app/pseudosection/PseudoSectionModel.h"
 
+#include "common/FloatText.h"
 #include "common/IniFile.h"
 #include "common/KXException.h"
 #include "common/MM_Common.h"
@@ -27,6 +28,20 @@ double checkedInterval(double value)
     if (!(std::isfinite(value) && value > 0))
         throw KXException(QStringLiteral("Label intervals must be numbers above 0"));
     return value;
+}
+
+void checkLimitOrder(char axis, double min, double max)
+{
+    if (!(min < max))
+        throw KXException(QStringLiteral("The %1 limits are reversed: \"Min\" must be below \"Max\".").arg(QLatin1Char(axis)));
+}
+
+void checkLimitOrder(char axis, const QString& minText, const QString& maxText)
+{
+    const std::optional<double> min = tryStrToFloat(minText);
+    const std::optional<double> max = tryStrToFloat(maxText);
+    if (min && max)
+        checkLimitOrder(axis, *min, *max);
 }
 
 QString subtitle(int arrayCode)

@@ -68,6 +68,13 @@ QStringList directionItems();
 // A label interval must be above 0 (a tick loop needs a step); raises KXException otherwise.
 double checkedInterval(double value);
 
+// Raises KXException, naming the axis ('X' or 'Y'), when its "Min" limit is not below its "Max":
+// such limits draw an empty frame with a reversed colour bar.
+void checkLimitOrder(char axis, double min, double max);
+// The same for limits typed into edits; a text that is no number is left to the caller's
+// conversion, which reports it at its own field.
+void checkLimitOrder(char axis, const QString& minText, const QString& maxText);
+
 // "<ARRAY NAME> Pseudosection" for the array codes 1..18, else "ARRAYCODE: <c> Pseudosection".
 QString subtitle(int arrayCode);
 

@@ -221,6 +221,9 @@ void TfrmPseudoSectionSettings::writeDiagramSettings()
     TCadDiagramRecord& diagram = _cadSurfaceDiagram2D->Diagram();
     TCadAxesRecord& axes = _cadSurfaceDiagram2D->Axes();
     const auto number = [](const QLineEdit* e) { return strToFloat(e->text()); };
+    // Reversed limits are refused before anything is written.
+    PseudoSection::checkLimitOrder('X', XMinEdit->text(), XMaxEdit->text());
+    PseudoSection::checkLimitOrder('Y', YMinEdit->text(), YMaxEdit->text());
     diagram.SetTitle(txtTitle->text());
     diagram.SetSubTitle(txtSubtitle->text());
     axes.SetLabelXVisible(cbDirectionsVisible->isChecked());

@@ -74,6 +74,11 @@ TPseudoSectionToolBaseFrame::TPseudoSectionToolBaseFrame(const TWindowBaseParams
 {
     if (!_project || !_task)
         throw KXException(QStringLiteral("No task to show"));
+    // A borehole log has no positions along a line to contour over: nothing but an empty frame
+    // could be drawn.
+    if (_task->isBHData())
+        throw KXException(QStringLiteral("Pseudosections are drawn for surface tasks only; \"%1\" is a borehole task.")
+                              .arg(_task->name()));
     execSettingsDialog = [](QDialog& dialog) { return dialog.exec(); };
     resize(803, 557);
     buildControls();
@@ -906,6 +911,9 @@ void TPseudoSectionToolBaseFrame::applyInfoTabs()
     TCadSurfaceDiagram2D& d = *_currentDiagram;
     TCadAxesRecord& a = d.Axes();
     const auto number = [](const QLineEdit* e) { return strToFloat(e->text()); };
+    // Reversed limits are refused before anything is written.
+    checkLimitOrder('X', XMinEdit->text(), XMaxEdit->text());
+    checkLimitOrder('Y', YMinEdit->text(), YMaxEdit->text());
     d.Diagram().SetTitle(txtTitle->text());
     d.Diagram().SetSubTitle(txtSubtitle->text());
     a.SetLabelXVisible(cbDirectionsVisible->isChecked());

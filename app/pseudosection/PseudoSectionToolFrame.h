@@ -33,8 +33,8 @@ class TPseudoSectionToolBaseFrame : public TWindowToolBaseFrame {
     Q_OBJECT
 public:
     // Builds the whole view: reads both settings files, loads the points and draws the resistivity
-    // section. A failure to read the task's data raises (nothing is left behind); a settings file
-    // that cannot be read is reported and the defaults apply.
+    // section. A borehole task, or a failure to read the task's data, raises KXException (nothing
+    // is left behind); a settings file that cannot be read is reported and the defaults apply.
     TPseudoSectionToolBaseFrame(const TWindowBaseParams& params, std::shared_ptr<TInternalProject> Project,
                                 std::shared_ptr<TInternalTask> Task);
     ~TPseudoSectionToolBaseFrame() override;
@@ -141,8 +141,9 @@ public:
     void showOptions(const QString& quantity);
     void updateBoundsControls();
     void fillInfoTabs();
-    // Raises at the first field whose text is not a number (or a label interval not above 0); the
-    // fields before it stay written.
+    // Raises, writing nothing, when an axis' "Min" is not below its "Max"; otherwise raises at the
+    // first field whose text is not a number (or a label interval not above 0), the fields before
+    // it staying written.
     void applyInfoTabs();
     // True when the file was read (it exists and is of version "1.0").
     bool loadSettingsFile(TCadSurfaceDiagram2D& diagram, const QString& quantity);

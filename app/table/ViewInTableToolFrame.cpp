@@ -586,7 +586,7 @@ void TViewInTableTool::miExportVisibleClick()
         throw KXException(QStringLiteral("No project handler to export with"));
     // The dialog works on the task's own dataset: its filter, with this view's culling, decides
     // which points the file gets.
-    TExportForm form(this, *handler, _project->name(), _task);
+    TExportForm form(this, *handler, _project->name(), _task, _project->getPath());
     form.setState(_exportDialogState);
     // However the dialog closes (or fails), its choices stay this view's for the next export.
     struct KeepState {

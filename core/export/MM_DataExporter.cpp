@@ -59,6 +59,15 @@ QString arrayName(int arrayCode)
 
 using namespace DataExporterShared;
 
+QString usfRefusal(int arrayCode)
+{
+    constexpr int Wenner = 1;
+    constexpr int Schlumberger = 7;
+    if (arrayCode == Wenner || arrayCode == Schlumberger)
+        return {};
+    return QStringLiteral("Sorry, export to Universal Sounding Format is not implemented for ") + arrayName(arrayCode);
+}
+
 void TDataExporter::initVariables()
 {
     rho_flag = 1;

@@ -21,6 +21,10 @@ extern const char* const MapQueryAddress;
 // spacing along x and 0 across it); 0 only when all three are 0.
 double smallestElectrodeSpacing(const TPosition& spacing);
 
+// Why a Universal Sounding Format file cannot be written for a task of this array code (it is
+// written for Wenner and Schlumberger soundings only): the message the user sees; empty when it can.
+QString usfRefusal(int arrayCode);
+
 // What the writers read of a task besides its dataset. The task model fills it; tests build it.
 struct TExportTask {
     QString name;

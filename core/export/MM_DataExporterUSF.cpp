@@ -12,11 +12,8 @@ using ExportText::singleLine;
 
 bool TDataExporter::ExportToUSF(const QString& Filename, const TExportTask& task, const USFExportHeader& Header)
 {
-    constexpr int Wenner = 1;
-    constexpr int Schlumberger = 7;
-    if (task.arrayCode != Wenner && task.arrayCode != Schlumberger) {
-        prompter().showMessage(QStringLiteral("Sorry, export to Universal Sounding Format is not implemented for ") +
-                               arrayName(task.arrayCode));
+    if (const QString refusal = usfRefusal(task.arrayCode); !refusal.isEmpty()) {
+        prompter().showMessage(refusal);
         return false;
     }
     const TTaskDataset& ds = datasetOf(task);

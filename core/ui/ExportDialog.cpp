@@ -1,5 +1,6 @@
 #include "core/ui/ExportDialog.h"
 
+#include "core/export/MM_DataExporter.h"
 #include "core/model/GlobalVariables.h"
 #include "core/model/InternalTask.h"
 #include "core/model/MM_ProjectHandler.h"
@@ -63,25 +64,26 @@ TExportForm::TExportForm(QWidget* owner, TExportToFile exportToFile, const QStri
 
 namespace {
 
-TExportDialogTask dialogTaskOf(const std::shared_ptr<TInternalTask>& task)
+TExportDialogTask dialogTaskOf(const std::shared_ptr<TInternalTask>& task, const QString& projectFolder)
 {
     if (!task)
         throw KXException(QStringLiteral("No task to export"));
     // The window count without the list reader's message for a task that has no window list.
     const int windows = CountIPWindows(GetAcqSettingValue(task->getAcqSettings(), QStringLiteral("IP_WindowSecList")));
-    return TExportDialogTask{task->name(), task->isBHData(), task->getDataset(), windows};
+    return TExportDialogTask{task->name(), task->isBHData(), task->getDataset(), windows, task->taskArrayCode(),
+                             projectFolder};
 }
 
 } // namespace
 
 TExportForm::TExportForm(QWidget* owner, TProjectHandler& projectHandler, const QString& projectName,
-                         const std::shared_ptr<TInternalTask>& task)
+                         const std::shared_ptr<TInternalTask>& task, const QString& projectFolder)
     : TExportForm(
           owner,
           [&projectHandler, task](const QString& path, const QString& project, int format) {
               projectHandler.exportToFile(task, path, project, static_cast<TExportFormats>(format));
           },
-          projectName, dialogTaskOf(task))
+          projectName, dialogTaskOf(task, projectFolder))
 {
 }
 
@@ -394,11 +396,22 @@ void TExportForm::btnExportClick()
         prompter().showMessage(QStringLiteral("A filetype must be chosen"));
         return;
     }
+    // A format the task cannot be written in is refused before the user is asked for a file name,
+    // with the writer's own words; the dialog stays open for another choice.
+    if (format == USF) {
+        if (const QString refusal = usfRefusal(_task.arrayCode); !refusal.isEmpty()) {
+            prompter().showMessage(refusal);
+            return;
+        }
+    }
     const FormatFile& file = kFormatFiles[format];
     writeFilterChoices(true);
     // The suggested name is one file name in the export folder, whatever the project and task
-    // names hold ("/", "..", control characters).
-    const QString folder = ExportDirectory.isEmpty() ? QDir::homePath() : ExportDirectory;
+    // names hold ("/", "..", control characters). Until an export chose a folder in this run, the
+    // project's own folder is the likeliest place.
+    const QString folder = !ExportDirectory.isEmpty()        ? ExportDirectory
+                           : !_task.projectFolder.isEmpty() ? _task.projectFolder
+                                                            : QDir::homePath();
     const QString suggested = QDir(folder).filePath(
         PathSafety::toSafeComponent(_projectName + QLatin1Char('_') + _task.name) + QLatin1Char('.') +
         QLatin1String(file.extension));

@@ -37,6 +37,8 @@ struct TExportDialogTask {
     bool isBHData = false;
     std::shared_ptr<TTaskDataset> dataset; // the dialog writes its choices into this dataset's filter
     int ipWindowCount = 0;                 // the task's IP windows (its window list less the delay)
+    int arrayCode = 0;                     // the task's electrode array (not every format writes every one)
+    QString projectFolder;                 // where the save dialog opens while no export chose a folder
 };
 
 // Runs the export once the user has chosen the file (the project handler's exportToFile):
@@ -50,7 +52,7 @@ public:
     // The dialog of a task of the project handler (loads the task's dataset when it is not loaded;
     // raises what the load raises). Export hands the file to the handler's exportToFile.
     TExportForm(QWidget* owner, TProjectHandler& projectHandler, const QString& projectName,
-                const std::shared_ptr<TInternalTask>& task);
+                const std::shared_ptr<TInternalTask>& task, const QString& projectFolder);
 
     void setState(const TExportDialogState& state);
     TExportDialogState getState() const;

@@ -2,6 +2,7 @@
 
 #include "common/FloatText.h"
 #include "common/IniFile.h"
+#include "common/KXException.h"
 #include "common/MM_Common.h"
 
 #include <QFileInfo>
@@ -101,15 +102,21 @@ void loadChannelCalibration(const QString& folder)
     // Filled aside and copied at the end, so a value that does not convert leaves the table whole.
     TADCalibrationTable table = ADCalibrationTable;
     const TADCalibrationTable& defaults = DefaultADCalibration();
+    // The error says where the value is, so that the instrument's file can be mended.
+    const auto number = [&](const QString& section, const QString& key, double fallback) {
+        const QString text = ini.readString(section, key, floatToStr(fallback));
+        if (const std::optional<double> value = tryStrToFloat(text))
+            return *value;
+        throw ConvertException(QStringLiteral("'%1' is not a valid floating point value (key \"%2\" of section [%3] in %4)")
+                                   .arg(text, key, section, fileName));
+    };
     for (size_t c = 0; c < ADChannelCount; ++c)
         for (size_t r = 0; r < ADRangeCount; ++r) {
             const QString section = calibrationSectionName(static_cast<int>(c), static_cast<int>(r));
             if (section.isEmpty())
                 continue;
-            table[c][r].offset =
-                strToFloat(ini.readString(section, QStringLiteral("Offset"), floatToStr(defaults[c][r].offset)));
-            table[c][r].gain =
-                strToFloat(ini.readString(section, QStringLiteral("Factor"), floatToStr(defaults[c][r].gain)));
+            table[c][r].offset = number(section, QStringLiteral("Offset"), defaults[c][r].offset);
+            table[c][r].gain = number(section, QStringLiteral("Factor"), defaults[c][r].gain);
         }
     ADCalibrationTable = table;
 }

@@ -49,6 +49,7 @@ QString calibrationSectionName(int channel, int range);
 
 // Fills ADCalibrationTable from the folder's ".Brontavane" file, or from the defaults when there is
 // none. Keys "Offset" and "Factor"; a missing key takes the built-in value. Channel 13 in ranges 1
-// and 2 keeps its entries. A value that is not a number raises ConvertException and leaves the
-// table as it was; an unreadable file raises FileIOException.
+// and 2 keeps its entries. A value that is not a number raises ConvertException (its text names
+// the value, the key, the section and the file) and leaves the table as it was; an unreadable file
+// raises FileIOException.
 void loadChannelCalibration(const QString& folder);

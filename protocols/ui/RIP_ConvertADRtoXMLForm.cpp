@@ -64,7 +64,7 @@ void TfrmConvertADRtoXML::btnStartClick()
     _running = true;
     const auto done = qScopeGuard([this] { _running = false; });
     if (_lastFolder.isEmpty())
-        _lastFolder = AppPaths::homeFolder();
+        _lastFolder = AppPaths::documentsFolder();
     const QString adr = prompter().openFile(QString(), _lastFolder,
                                             QStringLiteral("Vorn Imaging System address file (*.adr *.ADR *.Adr)"));
     if (adr.isEmpty())

@@ -62,7 +62,7 @@ void TfrmConvertORGtoXML::btnRunClick()
     const auto done = qScopeGuard([this] { _running = false; });
     const TOrgConversionOptions options{chbXMLformat->isChecked(), chbReadLineComments->isChecked()};
     if (_lastFolder.isEmpty())
-        _lastFolder = AppPaths::homeFolder();
+        _lastFolder = AppPaths::documentsFolder();
     const QString org = prompter().openFile(QString(), _lastFolder,
                                             QStringLiteral("Vorn Imaging System protocol file (*.org *.ORG *.Org)"));
     if (org.isEmpty())

@@ -1,26 +1,85 @@
 // The demo folder of `./run.sh --demo`: made by the real generator, shown by the real main window.
 #include "tests/app/ProjectExplorerSupport.h"
+#include "tests/app/PseudoSectionSupport.h"
 
+#include "app/charts/ElectrodeContactTestViewerToolFrame.h"
+#include "app/charts/ViewIPCurveToolFrame.h"
+#include "app/charts/ViewRawWaveformToolFrame.h"
+#include "core/database/ElectrodeContactTestData.h"
+#include "core/waveform/QEVA_BIN.h"
 #include "framework/DockableWindowControl.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalProjectGroup.h"
 #include "core/model/InternalTask.h"
+#include "tools/DemoWaveforms.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QTreeWidget>
+#include <QtCharts/QLineSeries>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 namespace {
 
-int runGenerator(const QStringList& arguments, QString* output = nullptr)
+int runGenerator(const QStringList& arguments, QString* output = nullptr, const QString& workingFolder = {})
 {
     QProcess generator;
+    if (!workingFolder.isEmpty())
+        generator.setWorkingDirectory(workingFolder);
     generator.start(QStringLiteral(KX_MAKE_DEMO_EXE), arguments);
     if (!generator.waitForFinished(120000))
         return -1;
     if (output)
         *output = QString::fromLocal8Bit(generator.readAllStandardOutput() + generator.readAllStandardError());
     return generator.exitStatus() == QProcess::NormalExit ? generator.exitCode() : -1;
+}
+
+// Right click on a node of the window's explorer and choose a popup item; false when the item is
+// missing, hidden or disabled.
+bool choose(TfBrontavaneUtilitySoftwareMain& window, QTreeWidgetItem* item, const QString& objectName)
+{
+    QMenu* opened = nullptr;
+    TProjectExplorer& explorer = *window.explorerCommands();
+    explorer.execPopup = [&opened](QMenu* menu, const QPoint&) { opened = menu; };
+    QTreeWidget* tree = window.projectExplorer();
+    tree->scrollToItem(item);
+    const QPoint point = tree->visualItemRect(item).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, tree->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(tree->viewport(), &event);
+    explorer.execPopup = [](QMenu*, const QPoint&) {};
+    QAction* action = opened ? opened->findChild<QAction*>(objectName) : nullptr;
+    if (!action || !action->isVisible() || !action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+// The view of the last tab, when it is of that kind.
+template <class View>
+View* lastView(TfBrontavaneUtilitySoftwareMain& window)
+{
+    TDockableWindowControl* tabs = window.tabHost();
+    TfDockableWindow* page = tabs->count() > 0 ? tabs->getPage(tabs->count() - 1) : nullptr;
+    return page ? dynamic_cast<View*>(page->getFrame()) : nullptr;
+}
+
+std::pair<double, double> yRange(const QList<QPointF>& points)
+{
+    double lo = 0, hi = 0;
+    for (const QPointF& p : points) {
+        lo = std::min(lo, p.y());
+        hi = std::max(hi, p.y());
+    }
+    return {lo, hi};
 }
 
 } // namespace
@@ -85,4 +144,130 @@ TEST(EndToEndDemo, TheGeneratorRefusesAFolderThatIsNotEmpty)
     EXPECT_EQ(runGenerator({folder.path()}), 1);
     EXPECT_EQ(readFileBytes(folder.file(QStringLiteral("keep.txt"))), QByteArray("mine"));
     EXPECT_EQ(runGenerator({}), 2);
+}
+
+// An option is never taken for the folder to fill: "--help" prints the usage, any other word
+// starting with "-" is refused with it, and nothing is made.
+TEST(EndToEndDemo, TheGeneratorTakesNoOptionForAFolder)
+{
+    TempFolder cwd;
+    const struct {
+        const char* argument;
+        int exitCode;
+    } cases[] = {{"--help", 0}, {"-h", 0}, {"--demo", 2}, {"-x", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        QString output;
+        EXPECT_EQ(runGenerator({QString::fromLatin1(c.argument)}, &output, cwd.path()), c.exitCode);
+        EXPECT_TRUE(output.startsWith(QStringLiteral("usage: kx-make-demo <empty folder>"))) << output.toStdString();
+        EXPECT_TRUE(QDir(cwd.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    }
+    // A folder whose name starts with "-" can still be given as a path.
+    QString output;
+    EXPECT_EQ(runGenerator({QStringLiteral("./-demo")}, &output, cwd.path()), 0) << output.toStdString();
+    EXPECT_TRUE(QFileInfo(cwd.file(QStringLiteral("-demo/field-data"))).isDir());
+}
+
+// Every view the README names shows data for the demo: pseudosections, contact tests, full
+// waveforms (every surface task has its recordings) and IP decay curves; a borehole task gets one
+// message instead of an empty full-waveform or pseudosection tab.
+TEST(EndToEndDemo, EveryViewOfTheReadmeShowsDataForTheDemo)
+{
+    KxHome home;
+    const QString demo = home.path() + QStringLiteral("/demo");
+    QString output;
+    ASSERT_EQ(runGenerator({demo}, &output), 0) << output.toStdString();
+    qputenv("KX_HOME", demo.toUtf8());
+
+    FakePrompter prompter;
+    TfBrontavaneUtilitySoftwareMain window;
+    window.resize(1400, 900);
+    window.show();
+    QTreeWidgetItem* group = window.getProjectGroupsNode()->child(0);
+    ASSERT_NE(group, nullptr);
+    int waveforms = 0;
+    for (int p = 0; p < group->childCount(); ++p) {
+        QTreeWidgetItem* projectNode = group->child(p);
+        projectNode->setExpanded(true);
+        for (int t = 0; t < projectNode->childCount(); ++t) {
+            QTreeWidgetItem* taskNode = projectNode->child(t);
+            const std::string where = (projectNode->text(0) + QLatin1Char('/') + taskNode->text(0)).toStdString();
+            SCOPED_TRACE(where);
+            const auto& project = window.getProjectHandler()->ProjectGroups().front()->ProjectsList()[size_t(p)];
+            const auto& task = project->tasks()[size_t(t)];
+            // The views of the task before go, so that the window stays small.
+            while (window.tabHost()->count() > 0)
+                window.tabHost()->closePage(window.tabHost()->count() - 1);
+            prompter.messages.clear();
+
+            if (!task->isBHData()) {
+                ASSERT_TRUE(choose(window, taskNode, QStringLiteral("miTaskViewElectrodeContactTest")));
+                auto* contact = lastView<TElectrodeContactTestViewerTool>(window);
+                ASSERT_NE(contact, nullptr);
+                ASSERT_NE(contact->electrodeData(), nullptr);
+                EXPECT_GT(contact->electrodeData()->nDataValues(), 0);
+            }
+
+            const int tabs = window.tabHost()->count();
+            ASSERT_TRUE(choose(window, taskNode, QStringLiteral("miTaskViewRawWaveform")));
+            ASSERT_TRUE(choose(window, taskNode, QStringLiteral("miTaskShowPseudoSection")));
+            if (task->isBHData()) {
+                EXPECT_EQ(window.tabHost()->count(), tabs);
+                ASSERT_EQ(prompter.messages.size(), 2);
+                EXPECT_EQ(prompter.messages[0], QStringLiteral("Sorry, could not find any full waveform data for this task!"));
+                EXPECT_TRUE(prompter.messages[1].startsWith(QStringLiteral("Pseudosections are drawn for surface tasks only")));
+                continue;
+            }
+            ASSERT_EQ(window.tabHost()->count(), tabs + 2);
+            EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+            TDockableWindowControl* host = window.tabHost();
+            auto* waveform = dynamic_cast<TViewRawWaveformTool*>(host->getPage(tabs)->getFrame());
+            ASSERT_NE(waveform, nullptr);
+            ASSERT_TRUE(waveform->BinInitiated());
+            EXPECT_EQ(waveform->reader()->nbrValues(), demo::RecordingRows);
+            EXPECT_EQ(waveform->measurements().size(), task->getDataset() ? std::set<int>(task->getDataset()->MeasID.begin(),
+                                                                                             task->getDataset()->MeasID.end())
+                                                                                   .size()
+                                                                             : 0u);
+            // The current flows both ways, in milliamperes; the first receiver swings both ways.
+            const auto [iLo, iHi] = yRange(waveform->fullPoints(0));
+            EXPECT_LT(iLo, -1);
+            EXPECT_GT(iHi, 1);
+            int receivers = 0;
+            for (int c = 2; c < 14; ++c)
+                if (waveform->series[size_t(c)]->isVisible()) {
+                    const auto [lo, hi] = yRange(waveform->fullPoints(c));
+                    EXPECT_LT(lo, 0) << c;
+                    EXPECT_GT(hi, 0) << c;
+                    ++receivers;
+                }
+            EXPECT_GT(receivers, 0);
+            ++waveforms;
+
+            auto* section = lastView<TPseudoSectionToolBaseFrame>(window);
+            ASSERT_NE(section, nullptr);
+            pseudotest::PseudoWindow::settle();
+            const QImage picture = section->Image32->bitmap();
+            int banded = 0;
+            for (int y = 0; y < picture.height(); y += 7)
+                for (int x = 0; x < picture.width(); x += 7)
+                    banded += pseudotest::bandOfPixel(picture.pixel(x, y)) >= 0 ? 1 : 0;
+            EXPECT_GT(banded, 50);
+
+            if (task->hasIP()) {
+                ASSERT_TRUE(choose(window, taskNode, QStringLiteral("miViewIPDecayCurves")));
+                auto* decay = lastView<TViewIPCurveTool>(window);
+                ASSERT_NE(decay, nullptr);
+                int curves = 0;
+                for (const QLineSeries* s : decay->series)
+                    curves += s->isVisible() && s->count() > 0 ? 1 : 0;
+                EXPECT_GT(curves, 0);
+                EXPECT_FALSE(decay->lblNoIP->isVisible());
+            }
+            EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+        }
+    }
+    EXPECT_EQ(waveforms, 6); // three surface tasks in each of the two projects
+    window.close();
+    prompter.messages.clear();
 }

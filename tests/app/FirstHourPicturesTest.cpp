@@ -120,7 +120,8 @@ TEST(FirstHourPictures, ExplorerTableSettingsAndExportAtTheDefaultWindowSize)
     settings.close();
 
     const auto project = world.handler().ProjectGroups().front()->ProjectsList().front();
-    TExportForm exportForm(world.window.get(), world.handler(), project->name(), project->tasks().front());
+    TExportForm exportForm(world.window.get(), world.handler(), project->name(), project->tasks().front(),
+                           project->getPath());
     exportForm.setState(world.window->getExportDialogState());
     exportForm.show();
     save(exportForm, QStringLiteral("export-dialog.png"));

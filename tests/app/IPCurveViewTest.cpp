@@ -20,6 +20,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -61,6 +62,15 @@ QList<int> visibleSeries(const TViewIPCurveTool& v)
         if (v.series[static_cast<size_t>(i)]->isVisible())
             s << i + 1;
     return s;
+}
+
+// Types into the measurement box as a user does, then Enter.
+void typeMeasure(TViewIPCurveTool& v, const QString& text)
+{
+    QLineEdit* edit = v.cboMeasurementID->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
 }
 
 } // namespace
@@ -130,15 +140,53 @@ TEST(IPCurveView, ListsEachMeasureOnceAndDrawsItsChannels)
     EXPECT_FALSE(s->isVisible());
 
     // A typed measure id that is no number: a message, the plot as it was.
-    v->cboMeasurementID->setEditText(QStringLiteral("12x"));
-    emit v->cboMeasurementID->textActivated(QStringLiteral("12x"));
+    typeMeasure(*v, QStringLiteral("12x"));
     EXPECT_EQ(prompter.messages.size(), 1);
     EXPECT_EQ(enabledItems(*v), expectedChannels);
     // A measure without data points draws nothing.
-    v->cboMeasurementID->setEditText(QStringLiteral("999999"));
-    emit v->cboMeasurementID->textActivated(QStringLiteral("999999"));
+    typeMeasure(*v, QStringLiteral("999999"));
     EXPECT_TRUE(enabledItems(*v).isEmpty());
     EXPECT_TRUE(visibleSeries(*v).isEmpty());
+}
+
+// What is typed into the measurement box is shown and never joins the list: a measure of the list
+// typed without its leading zeros selects it; a word is reported once.
+TEST(IPCurveView, TypedMeasureIdsAreShownAndNeverJoinTheList)
+{
+    WaveformProject p;
+    FakePrompter prompter;
+    ViewWindow window;
+    auto* v = window.dock(new TViewIPCurveTool({}, p.project, p.task(kxfix::IpLineTaskId)));
+    window.window.show();
+    const QStringList list = v->measures();
+    ASSERT_GE(list.size(), 2);
+    const QString second = list[1];
+    const QString secondTitle = QStringLiteral(" Measure ID: ") + QString::number(second.toInt());
+    const struct {
+        QString typed;
+        QString shown;    // the box's text afterwards
+        int messages;     // conversion errors said
+        QString title;    // the end of the chart's title afterwards
+    } cases[] = {
+        {QString::number(second.toInt()), second, 0, secondTitle},
+        {QStringLiteral("abc"), QStringLiteral("abc"), 1, secondTitle}, // the plot stays
+        {QStringLiteral("999999"), QStringLiteral("999999"), 0, QStringLiteral(" Measure ID: 999999")},
+        {second, second, 0, secondTitle},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        prompter.messages.clear();
+        typeMeasure(*v, c.typed);
+        EXPECT_EQ(v->cboMeasurementID->count(), list.size());
+        EXPECT_EQ(v->cboMeasurementID->currentText(), c.shown);
+        EXPECT_EQ(prompter.messages.size(), c.messages) << prompter.messages.join('|').toStdString();
+        EXPECT_TRUE(v->chtIPCurve->title().endsWith(c.title)) << v->chtIPCurve->title().toStdString();
+    }
+    EXPECT_EQ(v->measures(), list);
+    // A choice from the list draws it.
+    v->cboMeasurementID->setCurrentIndex(0);
+    emit v->cboMeasurementID->activated(0);
+    EXPECT_TRUE(v->chtIPCurve->title().endsWith(QStringLiteral(" Measure ID: ") + QString::number(list[0].toInt())));
 }
 
 TEST(IPCurveView, UserDefinedAxisIsAppliedByResetAndAWordChangesNothing)

@@ -143,3 +143,17 @@ TEST(PseudoSectionEndToEnd, ShowPseudosectionFromTheExplorer)
     EXPECT_TRUE(QFileInfo(folder + task->name() + QStringLiteral("_Chargeability.ini")).isFile());
     EXPECT_TRUE(w.messages().isEmpty()) << w.messages().join(QLatin1Char('|')).toStdString();
 }
+
+// "Show pseudosection" on a borehole task: one message, no tab.
+TEST(PseudoSectionEndToEnd, ABoreholeTaskGetsAMessageInsteadOfAnEmptyTab)
+{
+    ExplorerWorld w;
+    ASSERT_NE(w.groupWithImport(w.surveyDatabase(QStringLiteral("field"))), nullptr);
+    const int tabs = w.window->tabHost()->count();
+    ASSERT_TRUE(w.choose(w.task(0, 0, 2), QStringLiteral("miTaskShowPseudoSection")));
+    ASSERT_EQ(w.messages().size(), 1);
+    EXPECT_TRUE(w.messages().front().startsWith(QStringLiteral("Pseudosections are drawn for surface tasks only")))
+        << w.messages().front().toStdString();
+    EXPECT_EQ(w.window->tabHost()->count(), tabs);
+    EXPECT_EQ(w.window->findChild<TPseudoSectionToolBaseFrame*>(), nullptr);
+}

@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace pseudotest;
 
 namespace {
@@ -145,6 +147,28 @@ TEST_F(DialogTest, ApplyWritesTheFieldsOrSaysWhichAreNoNumbers)
         if (QLatin1String(c.field) != QLatin1String("txtDirectionTextSize")) {
             EXPECT_EQ(diagram.Axes().MinX(), -50);
         }
+        dialog.reject();
+    }
+}
+
+TEST_F(DialogTest, ReversedLimitsAreRefusedAndNothingIsWritten)
+{
+    for (const auto& [minEdit, maxEdit, axis] : {std::tuple{"XMinEdit", "XMaxEdit", 'X'}, std::tuple{"YMinEdit", "YMaxEdit", 'Y'}}) {
+        SCOPED_TRACE(axis);
+        prompter.messages.clear();
+        TfrmPseudoSectionSettings dialog(nullptr, diagram, project.task(kxfix::IpLineTaskId));
+        dialog.show();
+        const double minX = diagram.Axes().MinX(), minY = diagram.Axes().MinY();
+        dialog.txtTitle->setText(QStringLiteral("Reversed"));
+        dialog.findChild<QLineEdit*>(QLatin1String(minEdit))->setText(QStringLiteral("10"));
+        dialog.findChild<QLineEdit*>(QLatin1String(maxEdit))->setText(QStringLiteral("-10"));
+        dialog.btnApply->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(prompter.messages,
+                  QStringList{QStringLiteral("The %1 limits are reversed: \"Min\" must be below \"Max\".").arg(QLatin1Char(axis))});
+        EXPECT_EQ(diagram.Diagram().Title(), QStringLiteral("Line 7"));
+        EXPECT_EQ(diagram.Axes().MinX(), minX);
+        EXPECT_EQ(diagram.Axes().MinY(), minY);
         dialog.reject();
     }
 }

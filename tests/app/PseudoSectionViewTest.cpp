@@ -1,5 +1,6 @@
 // The pseudosection view on generated surveys, offscreen: creation, quantities and their options,
 // the colour scale, the info tabs, the settings files, the picture export and bad input.
+#include "common/FloatText.h"
 #include "common/IniFile.h"
 #include "common/KXException.h"
 #include "app/table/ViewInTableToolFrame.h"
@@ -243,6 +244,67 @@ TEST_F(ViewTest, InfoTabsAndTheirBadInput)
     v->rdoPlotIP->setChecked(true);
     EXPECT_EQ(v->currentDiagram(), &v->CadSurfaceDiagram2DChargeability);
     EXPECT_NE(v->XMaxEdit->text(), QStringLiteral("x"));
+}
+
+// Limits whose "Min" is not below "Max" would draw an empty frame with a reversed colour bar:
+// refused with a message, like a label interval that is no step, and nothing of the tab is written.
+TEST_F(ViewTest, ReversedLimitsAreRefusedAndNothingIsWritten)
+{
+    PseudoProject p;
+    TPseudoSectionToolBaseFrame* v = window.open(p, kxfix::IpLineTaskId);
+    ASSERT_NE(v, nullptr);
+    TCadAxesRecord& axes = v->CadSurfaceDiagram2DResistivity.Axes();
+    const double minX = axes.MinX(), maxX = axes.MaxX(), minY = axes.MinY(), maxY = axes.MaxY();
+    ASSERT_LT(minX, maxX);
+    ASSERT_LT(minY, maxY);
+    const struct {
+        const char* name;
+        QLineEdit* edit;
+        QString text;
+        const char* message;
+    } cases[] = {
+        {"x min above max", v->XMinEdit, floatToStr(maxX + 10), "The X limits are reversed: \"Min\" must be below \"Max\"."},
+        {"x max below min", v->XMaxEdit, floatToStr(minX - 10), "The X limits are reversed: \"Min\" must be below \"Max\"."},
+        {"x min equal to max", v->XMinEdit, floatToStr(maxX), "The X limits are reversed: \"Min\" must be below \"Max\"."},
+        {"y min above max", v->YMinEdit, floatToStr(maxY + 5), "The Y limits are reversed: \"Min\" must be below \"Max\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompter.messages.clear();
+        v->fillInfoTabs();
+        v->txtTitle->setText(QStringLiteral("Reversed"));
+        c.edit->setText(c.text);
+        const QImage before = v->Image32->bitmap().copy();
+        v->btnUpdateGeometricalLimits->click();
+        EXPECT_EQ(prompter.messages, QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(axes.MinX(), minX);
+        EXPECT_EQ(axes.MaxX(), maxX);
+        EXPECT_EQ(axes.MinY(), minY);
+        EXPECT_EQ(axes.MaxY(), maxY);
+        EXPECT_NE(v->CadSurfaceDiagram2DResistivity.Diagram().Title(), QStringLiteral("Reversed"));
+        EXPECT_EQ(v->Image32->bitmap(), before);
+    }
+    // Limits in order are taken.
+    prompter.messages.clear();
+    v->fillInfoTabs();
+    v->XMinEdit->setText(floatToStr(minX - 10));
+    v->btnUpdateGeometricalLimits->click();
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+    EXPECT_EQ(axes.MinX(), minX - 10);
+}
+
+// A borehole log has no line to contour over: the view says so and is not made.
+TEST_F(ViewTest, ABoreholeTaskIsRefusedWithAMessage)
+{
+    PseudoProject p;
+    try {
+        TPseudoSectionToolBaseFrame view(TWindowBaseParams{}, p.project, p.task(kxfix::BoreholeTaskId));
+        ADD_FAILURE() << "a pseudosection of a borehole task was made";
+    } catch (const KXException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Pseudosections are drawn for surface tasks only; \"") +
+                                   p.task(kxfix::BoreholeTaskId)->name() + QStringLiteral("\" is a borehole task."));
+    }
+    EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
 TEST_F(ViewTest, SettingsFilesRoundTrip)

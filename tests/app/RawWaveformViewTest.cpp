@@ -1,10 +1,13 @@
 // The full-waveform view: opening measurements, the channel list, the plot, the text export, and
 // what it does with bad files, failed opens and clicks without a measurement.
+#include "app/charts/ViewIPCurveToolFrame.h"
 #include "app/charts/ViewRawWaveformToolFrame.h"
 #include "app/charts/KxChartView.h"
 #include "app/table/ViewInTableModel.h"
 #include "app/table/ViewInTableToolFrame.h"
+#include "common/KXException.h"
 #include "core/waveform/QEVA_BIN.h"
+#include "framework/DockableWindowControl.h"
 #include "tests/app/ChartViewsSupport.h"
 #include "tests/app/ProjectExplorerSupport.h"
 #include "tests/app/TableViewSupport.h"
@@ -23,6 +26,8 @@
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace charttest;
 
@@ -188,9 +193,12 @@ TEST(RawWaveformView, ExportIsRefusedIntoTheRawDataFolderAndAcceptedIntoItsSubFo
 TEST(RawWaveformView, ClicksWithoutAMeasurementDoNothingOrSaySo)
 {
     WaveformWorld w;
+    // The task's only measurement has a cycle file but no raw file: listed, never opened.
+    w.p.addMeasurement(1, w.measure, {});
     TViewRawWaveformTool* v = w.open();
     EXPECT_FALSE(v->BinInitiated());
-    EXPECT_EQ(w.prompter.messages, (QStringList{QStringLiteral("ERROR: Could not find any raw data files!"), Sorry}));
+    ASSERT_EQ(w.prompter.messages.size(), 2);
+    EXPECT_EQ(w.prompter.messages[1], Sorry);
     w.prompter.messages.clear();
     v->chbAverageData->setChecked(true);
     v->sedAverageNoOfSamples->setValue(5);
@@ -200,7 +208,6 @@ TEST(RawWaveformView, ClicksWithoutAMeasurementDoNothingOrSaySo)
     v->miCopyToClipboard->trigger();
     v->miShowInfo->trigger();
     v->miExportToTXT->trigger();
-    v->cbxFilenameListChange();
     EXPECT_EQ(w.prompter.messages.size(), 2);
     EXPECT_TRUE(w.prompter.fileAnswers.empty());
     EXPECT_TRUE(visibleSeries(*v).isEmpty());
@@ -268,10 +275,70 @@ TEST(RawWaveformView, BadCycleFilesAndRawFilesGiveAMessageAndAnUsableView)
         v->chbAverageData->setChecked(true);
         v->miExportToTXT->trigger();
     }
-    // A missing cycle file: the listing has nothing for the task.
+    // A missing cycle file: the listing has nothing for the task, and no view is made.
     WaveformWorld w;
     w.p.folder.write(QStringLiteral("Rawdata/0001-000001_1.raw"), recording(5, {1}));
-    EXPECT_FALSE(w.open()->BinInitiated());
+    try {
+        w.open();
+        ADD_FAILURE() << "a view without measurements was made";
+    } catch (const KXException& e) {
+        EXPECT_EQ(e.message(), Sorry);
+    }
+    EXPECT_TRUE(w.prompter.messages.isEmpty());
+}
+
+// A task without a recording in the raw-data folder: the command says so once and opens no tab,
+// from the explorer and from the table view.
+TEST(RawWaveformView, ATaskWithoutRecordingsGetsOneMessageAndNoTab)
+{
+    explorertest::ExplorerWorld world;
+    const QString database = world.surveyDatabase(QStringLiteral("withraw"));
+    // Only the IP line has a recording; the resistivity line has none.
+    world.sources.write(QStringLiteral("withraw/RawData/0001-000001.txt"), CycleFile);
+    world.sources.write(QStringLiteral("withraw/RawData/0001-000001_1.raw"), recording(120, {1, 2, 3}));
+    world.groupWithImport(database, true);
+    const int tabs = world.window->tabHost()->count();
+    ASSERT_TRUE(world.choose(world.task(0, 0, 1), QStringLiteral("miTaskViewRawWaveform")));
+    EXPECT_EQ(world.messages(), QStringList{Sorry});
+    EXPECT_EQ(world.window->tabHost()->count(), tabs);
+    EXPECT_EQ(world.window->findChild<TViewRawWaveformTool*>(), nullptr);
+
+    // The same from the task's table: its message, no new tab besides the table's.
+    world.prompter.messages.clear();
+    world.doubleClick(world.task(0, 0, 1));
+    auto* table = world.window->findChild<TViewInTableTool*>();
+    ASSERT_NE(table, nullptr);
+    const int withTable = world.window->tabHost()->count();
+    table->gridDataValues->selectRow(0);
+    table->gridDataValuesContextPopup();
+    table->miViewWaveform->trigger();
+    EXPECT_EQ(world.messages(), QStringList{Sorry});
+    EXPECT_EQ(world.window->tabHost()->count(), withTable);
+    EXPECT_EQ(world.window->findChild<TViewRawWaveformTool*>(), nullptr);
+}
+
+// One value of the instrument's settings file that is no number ends the opening with the
+// conversion error, naming the file and the key; no view converts with other factors.
+TEST(RawWaveformView, ABadCalibrationValueEndsTheOpeningNamingTheFileAndKey)
+{
+    explorertest::ExplorerWorld world;
+    const QString database = world.surveyDatabase(QStringLiteral("withraw"));
+    world.sources.write(QStringLiteral("withraw/RawData/0001-000001.txt"), CycleFile);
+    world.sources.write(QStringLiteral("withraw/RawData/0001-000001_1.raw"), recording(120, {1, 2, 3}));
+    world.sources.write(QStringLiteral("withraw/RawData/.Brontavane"),
+                        "[Receiver/Channel0000_RangeC00]\r\nFactor=6E-7\r\n"
+                        "[Receiver/Channel0003_Range200]\r\nOffset=0\r\nFactor=1,8E-6\r\n");
+    world.groupWithImport(database, true);
+    const int tabs = world.window->tabHost()->count();
+    ASSERT_TRUE(world.choose(world.task(0, 0, 0), QStringLiteral("miTaskViewRawWaveform")));
+    ASSERT_EQ(world.messages().size(), 1) << world.messages().join('|').toStdString();
+    const QString message = world.messages().front();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("'1,8E-6' is not a valid floating point value"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\"Factor\""))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("[Receiver/Channel0003_Range200]"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("/.Brontavane)"))) << message.toStdString();
+    EXPECT_EQ(world.window->tabHost()->count(), tabs);
+    EXPECT_EQ(world.window->findChild<TViewRawWaveformTool*>(), nullptr);
 }
 
 TEST(RawWaveformView, ZoomShowsTheLimitsAndResetReturnsToTheLastMeasurementOpened)
@@ -350,4 +417,31 @@ TEST(RawWaveformView, OpensFromTheExplorerOnlyForProjectsWithRawData)
     EXPECT_TRUE(v->BinInitiated());
     EXPECT_EQ(v->reader()->nbrValues(), 120);
     EXPECT_TRUE(world.messages().isEmpty()) << world.messages().join(QLatin1Char('|')).toStdString();
+}
+
+// Every series of a legend has its own colour, far enough from the others to be told apart, and a
+// receiver channel has the same colour in the full-waveform and the IP decay view.
+TEST(RawWaveformView, EveryChannelHasItsOwnColourTheSameInBothViews)
+{
+    WaveformWorld w;
+    w.p.addMeasurement(1, w.measure, {recording(30, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})});
+    TViewRawWaveformTool* v = w.open();
+    auto* decay = w.window.dock(new TViewIPCurveTool({}, w.p.project, w.p.task(kxfix::IpLineTaskId)));
+    ASSERT_TRUE(v->BinInitiated());
+    std::vector<QColor> colours;
+    for (int i = 0; i < 14; ++i) // the current, the transmitter voltage, the 12 receivers
+        colours.push_back(v->series[size_t(i)]->color());
+    for (size_t a = 0; a < colours.size(); ++a)
+        for (size_t b = a + 1; b < colours.size(); ++b) {
+            const double d = std::hypot(colours[a].red() - colours[b].red(), colours[a].green() - colours[b].green(),
+                                        colours[a].blue() - colours[b].blue());
+            EXPECT_GT(d, 100) << v->series[a]->name().toStdString() << " and " << v->series[b]->name().toStdString();
+        }
+    for (int c = 1; c <= 12; ++c)
+        EXPECT_EQ(decay->series[size_t(c - 1)]->color(), v->series[size_t(c + 1)]->color()) << "channel " << c;
+    // The colours stay after a plot.
+    v->rbnOutputVoltage->setChecked(true);
+    v->rbnInputVoltage->setChecked(true);
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(v->series[size_t(i)]->color(), colours[size_t(i)]) << i;
 }

@@ -63,7 +63,7 @@ TExportDialogTask lineTask(int windows, bool borehole = false)
         ds->DpKey[r] = i % 4 == 3 ? "R" : "";
         ds->R[r] = i == 5 ? -1.0 : 10.0;
     }
-    return TExportDialogTask{borehole ? "Well" : "Line 1", borehole, ds, windows};
+    return TExportDialogTask{borehole ? "Well" : "Line 1", borehole, ds, windows, borehole ? 1001 : 3, QString()};
 }
 
 TExportDialogState allOn(int exportType)
@@ -368,6 +368,73 @@ TEST_F(DialogTest, SuggestedFileNameIsOneNameInTheExportFolder)
     EXPECT_TRUE(prompter.suggested.endsWith(".txt"));
 }
 
+// USF is written for Wenner and Schlumberger soundings only: any other array is refused when Export
+// is pressed, before a file name is asked for, with the writer's own text; the dialog stays open.
+TEST_F(DialogTest, AFormatTheTaskCannotBeWrittenInIsRefusedBeforeTheFileDialog)
+{
+    const struct {
+        int arrayCode;
+        const char* refusal; // "" when the save dialog is asked
+    } cases[] = {
+        {3, "Sorry, export to Universal Sounding Format is not implemented for Dipole-dipole"},
+        {6, "Sorry, export to Universal Sounding Format is not implemented for Pole-dipole"},
+        {1, ""},
+        {7, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arrayCode);
+        prompter.messages.clear();
+        prompter.log.clear();
+        TExportDialogTask task = lineTask(3);
+        task.arrayCode = c.arrayCode;
+        auto form = open(task, allOn(1));
+        prompter.fileAnswers.push_back(tmp.file("sounding.usf"));
+        form->btnExportClick();
+        const bool asked = prompter.log.join('\n').contains("save:");
+        if (*c.refusal) {
+            EXPECT_EQ(prompter.messages, QStringList{QString::fromLatin1(c.refusal)});
+            EXPECT_EQ(QString::fromLatin1(c.refusal), usfRefusal(c.arrayCode)); // the writer's words
+            EXPECT_FALSE(asked);
+            EXPECT_TRUE(exports.calls.empty());
+            EXPECT_TRUE(form->isVisible());
+            EXPECT_EQ(form->result(), 0);
+            // Another format of the same dialog goes on to the file.
+            prompter.fileAnswers.clear();
+            prompter.fileAnswers.push_back(tmp.file("line.dat"));
+            form->rb2Dinv->setChecked(true);
+            form->btnExportClick();
+            ASSERT_EQ(exports.calls.size(), 1u);
+            EXPECT_EQ(exports.calls.back().format, 2);
+        } else {
+            EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+            EXPECT_TRUE(asked);
+            ASSERT_EQ(exports.calls.size(), 1u);
+            EXPECT_EQ(exports.calls.back().format, 1);
+        }
+        exports.calls.clear();
+        prompter.fileAnswers.clear();
+    }
+}
+
+// The save dialog opens in the folder of the last export of this run, and before any in the
+// project's own folder (never the home folder of whoever runs the program).
+TEST_F(DialogTest, TheSaveDialogOpensInTheLastExportFolderElseInTheProjectFolder)
+{
+    TExportDialogTask task = lineTask(3);
+    task.projectFolder = tmp.file("project");
+    QDir().mkpath(task.projectFolder);
+    ExportDirectory.clear();
+    auto first = open(task, allOn(0));
+    prompter.fileAnswers.push_back(tmp.file("exports/line.txt"));
+    QDir().mkpath(tmp.file("exports"));
+    first->btnExportClick();
+    EXPECT_EQ(QFileInfo(prompter.suggested).absolutePath(), task.projectFolder);
+    ASSERT_EQ(exports.calls.size(), 1u);
+    auto second = open(task, allOn(0));
+    second->btnExportClick();
+    EXPECT_EQ(QFileInfo(prompter.suggested).absolutePath(), tmp.file("exports"));
+}
+
 // The dialog in front of the real writers and a task read from a project database.
 TEST_F(DialogTest, ExportsATaskOfAProjectDatabaseToTheChosenFile)
 {
@@ -375,7 +442,7 @@ TEST_F(DialogTest, ExportsATaskOfAProjectDatabaseToTheChosenFile)
     TDatabaseHandler handler(db.path);
     TExportTask task = exportTaskFromDatabase(handler, kxfix::IpLineTaskId);
     const int windows = CountIPWindows(GetAcqSettingValue(task.acqSettings, "IP_WindowSecList"));
-    auto form = open(TExportDialogTask{task.name, task.isBH, task.dataset, windows}, allOn(2));
+    auto form = open(TExportDialogTask{task.name, task.isBH, task.dataset, windows, task.arrayCode, QString()}, allOn(2));
     exports.action = [&] {
         TDataExporter exporter;
         exporter.ExportToDatFileRes2dinv(exports.calls.back().path, task);
@@ -397,7 +464,7 @@ TEST_F(DialogTest, ExportsThroughTheProjectHandler)
          {std::tuple{kxfix::IpLineTaskId, allOn(2), QString("line.dat"), db.task(kxfix::IpLineTaskId).name},
           std::tuple{kxfix::BoreholeTaskId, allOn(0), QString("well.las"), QString("~Version Information")}}) {
         const auto task = std::make_shared<TInternalTask>(reader, taskId, reader->isBHTask(taskId));
-        TExportForm form(nullptr, handler, "Survey", task);
+        TExportForm form(nullptr, handler, "Survey", task, tmp.path());
         form.setState(state);
         form.show();
         prompter.fileAnswers.push_back(tmp.file(file));

@@ -253,7 +253,9 @@ TEST_F(CalibrationTest, AValueThatIsNotANumberRaisesAndKeepsTheTable)
         loadChannelCalibration(dir.path());
         FAIL() << "no error";
     } catch (const ConvertException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'1,5' is not a valid floating point value"));
+        EXPECT_EQ(e.message(), QStringLiteral("'1,5' is not a valid floating point value (key \"Offset\" of section "
+                                              "[Receiver/Channel0012_Range400] in ") +
+                                   calibrationFileName(dir.path()) + QLatin1Char(')'));
     }
     EXPECT_EQ(ADCalibrationTable[0][0].gain, 7.0); // nothing of the failed load is kept
     expectDefaultsExcept({{0, 0}});
