@@ -19,6 +19,7 @@ class QTimer;
 class QTreeWidget;
 class QWidget;
 class TInternalInstrument;
+class TInternalProjectGroup;
 class TProjectHandler;
 struct TProjectInfo;
 
@@ -75,9 +76,20 @@ private:
     void setControlsEnabled(bool enabled);
     void writeProjectInfoFile(const QString& folderName, const QString& fileName);
     bool readProjectInfo(const QString& path, TProjectInfo& info);
-    // One accepted project; false when it was skipped or failed (said in the log).
-    bool getProject(const QString& tempFolder, const QString& remoteFolder, const QString& fileName,
-                    const QString& caption);
+    // A ticked project that is to be downloaded: its folder on the instrument, its project file on
+    // the PC and its name.
+    struct AcceptedProject {
+        QString remoteFolder;
+        QString fileName;
+        QString name;
+    };
+    // One accepted project, registered in `group` when there is one; false when it was skipped or
+    // failed (said in the log).
+    bool getProject(const QString& tempFolder, const AcceptedProject& project,
+                    const std::shared_ptr<TInternalProjectGroup>& group);
+    // The question asked when the project's folder exists, in words that say what is there.
+    QString existingFolderQuestion(const AcceptedProject& project, const QString& folderName,
+                                   const std::shared_ptr<TInternalProjectGroup>& group) const;
     void addLogLine(const QString& line);
     void replaceLogLine(int fromEnd, const QString& line);
     void hookComponentEvents();
@@ -96,3 +108,8 @@ QString LastPathComponent(const QString& path);
 // The folder name of a downloaded project: trimmed project name, "_", trimmed serial number, "_",
 // the session's start time with ":" as "-" and blanks as "_", made one safe path component.
 QString DownloadedProjectFolderName(const QString& projectName, const QString& serial, const QString& sessionTime);
+// Why a project with this (trimmed) name is not downloaded, or "" when it may be: a name is one
+// plain path component of at most the client's bound.
+QString RefusedProjectNameReason(const QString& name, bool nameTooLong);
+// The project file a download suggests: the name made one safe component, inside `target`.
+QString DefaultProjectFileName(const QString& target, const QString& projectName);
