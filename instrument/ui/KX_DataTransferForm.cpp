@@ -1,6 +1,5 @@
 #include "instrument/ui/KX_DataTransferForm.h"
 
-#include "common/AtomicFile.h"
 #include "common/KXException.h"
 #include "common/MM_Common.h"
 #include "common/PathSafety.h"
@@ -14,6 +13,7 @@
 #include "instrument/KX_Common.h"
 #include "instrument/KX_DataTransfer.h"
 #include "instrument/SshComponents.h"
+#include "instrument/ui/ProjectDownloadFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -59,54 +59,7 @@ QString shownName(const QString& name)
 
 QString quotedName(const QString& name) { return QLatin1Char('"') + shownName(name) + QLatin1Char('"'); }
 
-// The hidden temporary files the SFTP download leaves when it is stopped mid-file:
-// "." + the file's name + ".part-" + six characters.
-void removeLeftoverPartFiles(const QString& folder)
-{
-    QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral(".*.part-??????")}, QDir::Files | QDir::Hidden | QDir::System))
-        dir.remove(name);
-}
-
-// A copy that never leaves a half-written target: written beside it and renamed when complete.
-void copyFileAtomically(const QString& source, const QString& target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw FileIOException(QStringLiteral("Cannot open file %1: %2").arg(source, in.errorString()));
-    AtomicFileWriter out(target);
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), qint64(buffer.size()));
-        if (n < 0)
-            throw FileIOException(QStringLiteral("Cannot read file %1: %2").arg(source, in.errorString()));
-        if (n == 0)
-            break;
-        out.write(buffer.data(), n);
-    }
-    out.commit();
-}
-
 } // namespace
-
-QString RefusedProjectNameReason(const QString& name, bool nameTooLong)
-{
-    if (nameTooLong)
-        return QStringLiteral("Its name is longer than %1 bytes.").arg(KXClass::MaxProjectNameBytes);
-    if (name.isEmpty())
-        return QStringLiteral("It has no name.");
-    if (!PathSafety::isSafeComponent(name))
-        return QStringLiteral("Its name is no plain file name: it may not hold \"/\", \"\\\" or control characters, "
-                              "nor be \".\" or \"..\".");
-    return {};
-}
-
-QString DefaultProjectFileName(const QString& target, const QString& projectName)
-{
-    // One component inside the target, by the same rule as the project's folder name.
-    return EnsureTrailingBackslash(target) + PathSafety::toSafeComponent(TrimBlanks(projectName).toString()) +
-           QStringLiteral(".brontavane");
-}
 
 QString ReplaceLimited(const QString& text, QChar find, QChar replacement, int limit)
 {
@@ -626,11 +579,11 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
     const QString rawFolder = projectFolder + QStringLiteral("Rawdata");
     // What an earlier, stopped attempt left half-fetched goes; until this download is complete no
     // project file says the folder holds a whole project.
-    removeLeftoverPartFiles(projectFolder);
-    removeLeftoverPartFiles(rawFolder);
+    RemoveLeftoverPartFiles(projectFolder);
+    RemoveLeftoverPartFiles(rawFolder);
     if (readProjectFileDirValue(project.fileName).value == folderName)
         QFile::remove(project.fileName);
-    copyFileAtomically(tempDb, projectFolder + QStringLiteral("project.db"));
+    CopyFileAtomically(tempDb, projectFolder + QStringLiteral("project.db"));
     QFile::remove(tempDb);
 
     bool complete =

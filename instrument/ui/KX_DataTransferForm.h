@@ -108,8 +108,3 @@ QString LastPathComponent(const QString& path);
 // The folder name of a downloaded project: trimmed project name, "_", trimmed serial number, "_",
 // the session's start time with ":" as "-" and blanks as "_", made one safe path component.
 QString DownloadedProjectFolderName(const QString& projectName, const QString& serial, const QString& sessionTime);
-// Why a project with this (trimmed) name is not downloaded, or "" when it may be: a name is one
-// plain path component of at most the client's bound.
-QString RefusedProjectNameReason(const QString& name, bool nameTooLong);
-// The project file a download suggests: the name made one safe component, inside `target`.
-QString DefaultProjectFileName(const QString& target, const QString& projectName);

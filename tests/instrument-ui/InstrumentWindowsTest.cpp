@@ -14,6 +14,7 @@
 #include "instrument/InternalInstrument.h"
 #include "instrument/ui/InstrumentIPDialog.h"
 #include "instrument/ui/KX_DataTransferForm.h"
+#include "instrument/ui/ProjectDownloadFiles.h"
 #include "instrument/ui/KX_UpdateBrontavane.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/instrument-sim/InstrumentSim.h"
