@@ -19,6 +19,7 @@
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/support/FakePrompter.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCheckBox>
@@ -488,6 +489,28 @@ TEST_F(InstrumentWindows, AFolderLeftByAnUnfinishedDownloadIsNamedSoAndItsLeftov
     const QByteArray info = readFileBytes(group + QStringLiteral("/Line 1.brontavane"));
     EXPECT_TRUE(info.contains("<ProjectFileDir>" + Line1Folder.toUtf8() + "</ProjectFileDir>")) << info.toStdString();
     window.close();
+}
+
+TEST_F(InstrumentWindows, AFullDiskIsToldPerProjectAndLeavesNoProjectFile)
+{
+    SmallDisk disk;
+    ASSERT_TRUE(disk.mounted()) << disk.reason().toStdString();
+    disk.fill();
+    auto download = listed(nullptr, false, {QStringLiteral("Line 1"), QStringLiteral("Line 2")});
+    download->rbTargetFolder->setChecked(true);
+    download->edtProjectPathPC->setText(disk.path());
+    download->chbBatchMode->setChecked(true);
+    download->btnGetProjectsClick();
+    const QStringList log = download->logLines();
+    // Each project says why it did not arrive, and the download goes on to its end.
+    for (const QString& name : {QStringLiteral("Line 1"), QStringLiteral("Line 2")})
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& l) {
+            return l.startsWith(QStringLiteral("Could not transfer \"") + name + QLatin1Char('"')) &&
+                   l.contains(QStringLiteral("No space left on device"));
+        })) << name.toStdString() << "\n" << log.join('\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed."));
+    for (const std::string& entry : folderLayout(disk.path()))
+        EXPECT_TRUE(entry == ".filler" || QString::fromStdString(entry).endsWith(QLatin1Char('/'))) << entry;
 }
 
 // ---- software update ----
