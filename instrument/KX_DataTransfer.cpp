@@ -240,7 +240,8 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
         return 0;
     }
     ensureInitialized();
-    if (!listRemoteDir(Pdir)) {
+    prProjectListingFailed = !listRemoteDir(Pdir);
+    if (prProjectListingFailed) {
         reportError(QStringLiteral("Could not open project directory"));
         fireProjectListUpdated(QStringLiteral("DONE"), 100);
         return 0;
@@ -261,7 +262,9 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
             continue;
         TKXProjdirData project;
         project.pathInKX = entry.pathInKX;
-        project.ProjectName = sftp->ReadFileText(handle, 2147483647, QStringLiteral("ansi"));
+        // The name is read to a bound: a huge name file must not stall the listing.
+        project.ProjectName = sftp->ReadFileText(handle, MaxProjectNameBytes, QStringLiteral("ansi"));
+        project.ProjectNameTooLong = sftp->GetFileSize64(nameFile) > MaxProjectNameBytes;
         project.dbFile = dbFile;
         project.sizeOfDB = size;
         guard.close();

@@ -37,7 +37,8 @@ struct TKXFileData {
 // One project on the instrument.
 struct TKXProjdirData {
     QString pathInKX;       // the project folder with a trailing "/"
-    QString ProjectName;    // the whole text of project_name.txt
+    QString ProjectName;    // the text of project_name.txt, at most MaxProjectNameBytes of it
+    bool ProjectNameTooLong = false; // project_name.txt holds more than MaxProjectNameBytes
     QString dbFile;         // remote path of project.db
     qint64 sizeOfDB = 0;
     qint64 totalSizeOfDataFiles = 0; // every raw-data file below RawData/, counted once
@@ -98,6 +99,8 @@ public:
     int KXProtocol_NProtocolFiles() const { return prNprotocolFiles; }
     int KXSpread_NSpreadFiles() const { return prNSpreadFiles; }
     int KXProject_Nprojects() const { return prNProjects; }
+    // The last project listing could not read the projects folder (its count of 0 says nothing).
+    bool KXProject_listingFailed() const { return prProjectListingFailed; }
     int KXXML_NXMLFiles() const { return prNXMLFiles; }
     bool KXRawData_PreserveSubDirectories() const { return prPreserveRawDirSubdirectories; }
     void setKXRawData_PreserveSubDirectories(bool on) { prPreserveRawDirSubdirectories = on; }
@@ -153,6 +156,8 @@ public:
     // Bounds no instrument reaches: raw-data folders below RawData/ and files below it.
     static constexpr int MaxRawDepth = 32;
     static constexpr int MaxRawFiles = 1000000;
+    // The most of project_name.txt that is read: a real name is a few dozen characters.
+    static constexpr qint64 MaxProjectNameBytes = 4096;
 
 private:
     struct RawFolder {
@@ -197,6 +202,7 @@ private:
     TKXDatadirData prDataDirectories;
     bool prPreserveRawDirSubdirectories = false;
     int prNProjects = 0;
+    bool prProjectListingFailed = false;
     std::vector<TKXProjdirData> prProjectList;
     QString C_HOSTNAME;
 };

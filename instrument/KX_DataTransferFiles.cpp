@@ -86,7 +86,9 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         total += sub.NumberOfFilesTotal;
     if (total == 0) {
         fireRawDataFileUpdated(QStringLiteral("DONE: No rawdata to transfer"), 100);
-        return false;
+        // A raw-data folder that was read and holds nothing is no failure; one that could not be
+        // read is.
+        return prDataDirectories.NumberOfSubdirs >= 0;
     }
     qint64 count = 0;
     bool anyFolder = false;

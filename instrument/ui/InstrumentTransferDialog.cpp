@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QScreen>
 
 TInstrumentTransferDialog::TInstrumentTransferDialog(QWidget* owner)
     : QDialog(owner), sftpComponent(std::make_unique<LibsshSftp>()), sshComponent(std::make_unique<LibsshSsh>())
@@ -39,6 +40,19 @@ void TInstrumentTransferDialog::connectCommand(QAbstractButton* button, std::fun
             prompter().showMessage(QString::fromLocal8Bit(e.what()), MessageKind::Error);
         }
     });
+}
+
+void TInstrumentTransferDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (_placed || !isWindow())
+        return;
+    _placed = true;
+    if (const QScreen* shown = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(shown->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 void TInstrumentTransferDialog::closeEvent(QCloseEvent* event)

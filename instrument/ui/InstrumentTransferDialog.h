@@ -1,5 +1,6 @@
 // The base of the windows that move files to or from an instrument: their own SSH and SFTP
-// components, kept painted during long calls, and no closing while a transfer runs.
+// components, kept painted during long calls, and no closing while a transfer runs. Each is a
+// window of its own (title bar, movable, sizeable), centred on the screen when it first shows.
 #pragma once
 
 #include <QDialog>
@@ -24,6 +25,8 @@ protected:
     void connectCommand(QAbstractButton* button, std::function<void()> command);
     void setTransferring(bool on) { _transferring = on; }
 
+    // The first showing centres the window on its screen.
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -34,4 +37,5 @@ protected:
 
 private:
     bool _transferring = false;
+    bool _placed = false;
 };

@@ -13,6 +13,7 @@
 #include "instrument/KX_Common.h"
 #include "instrument/KX_DataTransfer.h"
 #include "instrument/SshComponents.h"
+#include "instrument/ui/ProjectDownloadFiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,10 +38,26 @@
 #include <QVBoxLayout>
 
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
 enum Column { ColName = 0, ColDbSize, ColRawFiles, ColRawSize, ColPath };
+
+// What a row keeps beside its caption: the project's whole (trimmed) name and whether its name file
+// passed the bound.
+constexpr int NameRole = Qt::UserRole;
+constexpr int NameTooLongRole = Qt::UserRole + 1;
+
+// Names longer than this are shown cut in the list and in the log.
+constexpr qsizetype ShownNameLength = 100;
+
+QString shownName(const QString& name)
+{
+    return name.size() <= ShownNameLength ? name : name.left(ShownNameLength) + QChar(0x2026);
+}
+
+QString quotedName(const QString& name) { return QLatin1Char('"') + shownName(name) + QLatin1Char('"'); }
 
 } // namespace
 
@@ -83,7 +100,7 @@ TfrmDataTransferKX::TfrmDataTransferKX(QWidget* owner) : TInstrumentTransferDial
 void TfrmDataTransferKX::FormCreate()
 {
     setWindowTitle(QStringLiteral("Data Transfer Brontavane KX"));
-    setWindowFlag(Qt::Tool, false);
+    setModal(true);
     setSizeGripEnabled(true);
     resize(920, 514);
 
@@ -199,6 +216,8 @@ void TfrmDataTransferKX::hookComponentEvents()
     sftpComponent->OnPercentDone = [this](int percent) {
         if (percent < 95)
             replaceLogLine(0, QStringLiteral("Current file %1% done").arg(percent));
+        else if (!_log.isEmpty() && _log.last().startsWith(QLatin1String("Current file ")))
+            replaceLogLine(0, QString()); // the file arrived: no progress line stays behind
     };
 }
 
@@ -216,7 +235,7 @@ void TfrmDataTransferKX::initData(TProjectHandler* projectHandler, std::shared_p
 
 void TfrmDataTransferKX::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    TInstrumentTransferDialog::showEvent(event);
     if (!_shown)
         FormShow();
 }
@@ -322,7 +341,7 @@ void TfrmDataTransferKX::btnListProjectsClick()
     lvwProjectList->clear();
     Timer1->start();
     const int projects = myKX->KXProject_updateProjectList(cbIncludeRaw->isChecked());
-    if (projects < 0) {
+    if (myKX->KXProject_listingFailed()) {
         addLogLine(QStringLiteral("Failed to read list of projects from Brontavane KX!"));
         return;
     }
@@ -336,7 +355,9 @@ void TfrmDataTransferKX::btnListProjectsClick()
             if (name == QLatin1String("Templates"))
                 continue;
             auto* row = new QTreeWidgetItem(lvwProjectList);
-            row->setText(ColName, name);
+            row->setText(ColName, shownName(name));
+            row->setData(ColName, NameRole, name);
+            row->setData(ColName, NameTooLongRole, record.ProjectNameTooLong);
             row->setCheckState(ColName, Qt::Unchecked);
             row->setText(ColDbSize, QString::number(record.sizeOfDB / 1024));
             if (cbIncludeRaw->isChecked()) {
@@ -442,46 +463,80 @@ void TfrmDataTransferKX::getProjects(bool BatchMode)
         setTransferring(false);
     });
 
-    QStringList remoteFolders, fileNames, captions;
+    // The target stays the same for every row: a project's name chooses only its own file name
+    // inside it. With the save dialog the user's choice decides, and the next dialog starts there.
+    std::vector<AcceptedProject> accepted;
+    int refused = 0;
+    QString dialogFolder = target;
     for (int r = 0; r < lvwProjectList->topLevelItemCount(); ++r) {
         QTreeWidgetItem* row = lvwProjectList->topLevelItem(r);
         if (row->checkState(ColName) != Qt::Checked)
             continue;
-        QString fileName = EnsureTrailingBackslash(target) + TrimBlanks(row->text(ColName)).toString() +
-                           QStringLiteral(".brontavane");
+        const QString name = TrimBlanks(row->data(ColName, NameRole).toString()).toString();
+        const QString refusal = RefusedProjectNameReason(name, row->data(ColName, NameTooLongRole).toBool());
+        if (!refusal.isEmpty()) {
+            addLogLine(QStringLiteral("Could not transfer ") + quotedName(name) + QStringLiteral(". ") + refusal);
+            ++refused;
+            continue;
+        }
+        QString fileName = DefaultProjectFileName(target, name);
         if (!BatchMode && !toGroup) {
-            fileName = prompter().saveFile(QStringLiteral("Save Brontavane KX Project"), fileName,
+            fileName = prompter().saveFile(QStringLiteral("Save Brontavane KX Project"),
+                                           DefaultProjectFileName(dialogFolder, name),
                                            QStringLiteral("Brontvane KX Project (*.QEVA)"));
             if (fileName.isEmpty())
                 continue;
+            dialogFolder = QFileInfo(fileName).absolutePath();
         }
-        remoteFolders << LastPathComponent(row->text(ColPath));
-        fileNames << fileName;
-        target = QFileInfo(fileName).absolutePath();
-        captions << row->text(ColName);
+        accepted.push_back({LastPathComponent(row->text(ColPath)), fileName, name});
     }
-    if (remoteFolders.isEmpty()) {
-        prompter().showMessage(QStringLiteral("Select the project(s) to transfer by checking the\n\r"
-                                              "corresponding boxes in the project list first!"));
+    if (accepted.empty()) {
+        if (refused == 0)
+            prompter().showMessage(QStringLiteral("Select the project(s) to transfer by checking the\n\r"
+                                                  "corresponding boxes in the project list first!"));
         return;
     }
     // A private folder for this download, removed with what it holds when done.
     QTemporaryDir temp;
     if (!temp.isValid())
         throw KXException(QStringLiteral("No temporary folder could be made for the download: ") + temp.errorString());
-    for (qsizetype i = 0; i < remoteFolders.size(); ++i) {
-        if (!getProject(temp.path(), remoteFolders[i], fileNames[i], captions[i]))
-            continue;
+    for (const AcceptedProject& project : accepted) {
+        // A project that cannot be written (a full disk, say) is told in the log; the others go on.
+        try {
+            getProject(temp.path(), project, group);
+        } catch (const KXException& e) {
+            addLogLine(QStringLiteral("Could not transfer ") + quotedName(project.name) + QStringLiteral(". ") +
+                       e.message());
+        } catch (const std::exception& e) {
+            addLogLine(QStringLiteral("Could not transfer ") + quotedName(project.name) + QStringLiteral(". ") +
+                       QString::fromLocal8Bit(e.what()));
+        }
     }
     addLogLine(QStringLiteral("- Transfer completed."));
     if (_projectHandler)
         _projectHandler->hardReset();
 }
 
-bool TfrmDataTransferKX::getProject(const QString& tempFolder, const QString& remoteFolder, const QString& fileName,
-                                    const QString& caption)
+QString TfrmDataTransferKX::existingFolderQuestion(const AcceptedProject& project, const QString& folderName,
+                                                   const std::shared_ptr<TInternalProjectGroup>& group) const
 {
-    const QString quoted = QLatin1Char('"') + caption + QLatin1Char('"');
+    // The project file is written last: without it pointing at this folder, the folder is what an
+    // unfinished download left, not a project.
+    const TProjectFileDirResult marker = readProjectFileDirValue(project.fileName);
+    const bool complete = marker.status == TProjectFileDirResult::Ok && marker.value == folderName;
+    if (!complete)
+        return QStringLiteral("Directory with an unfinished download of project ") + project.name +
+               QStringLiteral(" already exists. Do you wish to replace it?");
+    if (group && group->doProjectExist(project.name))
+        return QStringLiteral("Project ") + project.name +
+               QStringLiteral(" already exists in this projectgroup. Do you wish to replace it?");
+    return QStringLiteral("Directory with project ") + project.name + QStringLiteral(" already exists. Do you wish to replace it?");
+}
+
+bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedProject& project,
+                                    const std::shared_ptr<TInternalProjectGroup>& group)
+{
+    const QString quoted = quotedName(project.name);
     // The transfer events overwrite the last line (files) and the one before it (raw data): each
     // project gets those two lines below a line of its own, so what was said before stays.
     addLogLine(QStringLiteral("Transferring project ") + quoted);
@@ -490,7 +545,7 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const QString& re
     const QString tempDb = tempFolder + QStringLiteral("/project.db");
     // The previous project's database must never stand in for this one's.
     QFile::remove(tempDb);
-    if (!myKX->KXDATA_downloadFileFromProject(tempFolder, remoteFolder, QStringLiteral("project.db")) ||
+    if (!myKX->KXDATA_downloadFileFromProject(tempFolder, project.remoteFolder, QStringLiteral("project.db")) ||
         !QFileInfo(tempDb).isFile()) {
         addLogLine(QStringLiteral("Could not transfer ") + quoted + QStringLiteral(". The project database could not be "
                                                                                    "downloaded."));
@@ -503,49 +558,42 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const QString& re
         addLogLine(text);
         return false;
     }
-    const bool toGroup = rbTargetProjectgroup->isChecked();
-    const QString name = TrimBlanks(caption).toString();
     const QString folderName =
-        DownloadedProjectFolderName(name, info.Session[0].InstrumentSerial, info.Session[0].DateTimeInitiated);
-    const QString fileFolder = QFileInfo(fileName).absolutePath();
-    const QString projectFolder = EnsureTrailingBackslash(fileFolder) + folderName + QLatin1Char('/');
-    if (QFileInfo::exists(projectFolder)) {
-        const QString question = toGroup ? QStringLiteral("Project ") + name +
-                                               QStringLiteral(" already exists in this projectgroup. Do you wish to replace it?")
-                                         : QStringLiteral("Directory with project ") + name +
-                                               QStringLiteral(" already exists. Do you wish to replace it?");
-        if (prompter().askYesNo(question) != PromptAnswer::Yes)
-            return false;
-    } else if (!QDir().mkpath(projectFolder)) {
+        DownloadedProjectFolderName(project.name, info.Session[0].InstrumentSerial, info.Session[0].DateTimeInitiated);
+    const QString fileFolder = QFileInfo(project.fileName).absolutePath();
+    const QString projectFolder = PathSafety::joinComponent(fileFolder, folderName) + QLatin1Char('/');
+
+    // Both questions come before anything is written: a project kept at a question keeps its files.
+    const bool folderExists = QFileInfo::exists(projectFolder);
+    if (folderExists && prompter().askYesNo(existingFolderQuestion(project, folderName, group)) != PromptAnswer::Yes)
+        return false;
+    if (group && group->doProjectExist(project.name) &&
+        prompter().askYesNo(QStringLiteral("Project with the name ") + project.name +
+                            QStringLiteral(" already exists. Do you wish to replace it?")) != PromptAnswer::Yes)
+        return false;
+    if (!folderExists && !QDir().mkpath(projectFolder)) {
         addLogLine(QStringLiteral("Could not transfer ") + quoted + QStringLiteral(". The folder ") + projectFolder +
                    QStringLiteral(" could not be made."));
         return false;
     }
-    CopyFileByStreams(tempDb, projectFolder + QStringLiteral("project.db"));
+    const QString rawFolder = projectFolder + QStringLiteral("Rawdata");
+    // What an earlier, stopped attempt left half-fetched goes; until this download is complete no
+    // project file says the folder holds a whole project.
+    RemoveLeftoverPartFiles(projectFolder);
+    RemoveLeftoverPartFiles(rawFolder);
+    if (readProjectFileDirValue(project.fileName).value == folderName)
+        QFile::remove(project.fileName);
+    CopyFileAtomically(tempDb, projectFolder + QStringLiteral("project.db"));
     QFile::remove(tempDb);
 
-    std::shared_ptr<TInternalProjectGroup> group;
-    if (toGroup && _projectHandler) {
-        for (const auto& g : _projectHandler->ProjectGroups())
-            if (QDir::cleanPath(g->Path()) == QDir::cleanPath(fileFolder))
-                group = g;
-        if (group && group->doProjectExist(name) &&
-            prompter().askYesNo(QStringLiteral("Project with the name ") + name +
-                                QStringLiteral(" already exists. Do you wish to replace it?")) != PromptAnswer::Yes)
-            return false;
-    }
-
-    // Everything is fetched before the project is registered: a project is never listed in a group
-    // with only part of its files.
-    bool complete = myKX->KXDATA_downloadFileFromProject(projectFolder, remoteFolder, QStringLiteral("project_name.txt"));
-    writeProjectInfoFile(folderName, fileName);
+    bool complete =
+        myKX->KXDATA_downloadFileFromProject(projectFolder, project.remoteFolder, QStringLiteral("project_name.txt"));
     if (cbIncludeRaw->isChecked()) {
-        const QString rawFolder = EnsureTrailingBackslash(projectFolder) + QStringLiteral("Rawdata");
         QDir().mkpath(rawFolder);
         QStringList present =
             QDir(rawFolder).entryList({QStringLiteral("*.txt"), QStringLiteral("*.raw")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
         present.sort(Qt::CaseInsensitive);
-        complete = myKX->KXDATA_downloadNewRawDataFromProject(rawFolder, remoteFolder, present) && complete;
+        complete = myKX->KXDATA_downloadNewRawDataFromProject(rawFolder, project.remoteFolder, present) && complete;
     }
     if (!complete) {
         addLogLine(QStringLiteral("Could not transfer ") + quoted +
@@ -553,9 +601,12 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const QString& re
                    projectFolder);
         return false;
     }
+    // Written last: the project file marks the folder as a whole project, and only then is the
+    // project registered in the group.
+    writeProjectInfoFile(folderName, project.fileName);
     if (group) {
-        group->removeProject(name);
-        _projectHandler->addProjectFromInstrumentToProjectGroup(name, projectFolder + QStringLiteral("project.db"),
+        group->removeProject(project.name);
+        _projectHandler->addProjectFromInstrumentToProjectGroup(project.name, projectFolder + QStringLiteral("project.db"),
                                                                 folderName, group, cbIncludeRaw->isChecked());
     }
     return true;

@@ -19,6 +19,7 @@ class QTimer;
 class QTreeWidget;
 class QWidget;
 class TInternalInstrument;
+class TInternalProjectGroup;
 class TProjectHandler;
 struct TProjectInfo;
 
@@ -75,9 +76,20 @@ private:
     void setControlsEnabled(bool enabled);
     void writeProjectInfoFile(const QString& folderName, const QString& fileName);
     bool readProjectInfo(const QString& path, TProjectInfo& info);
-    // One accepted project; false when it was skipped or failed (said in the log).
-    bool getProject(const QString& tempFolder, const QString& remoteFolder, const QString& fileName,
-                    const QString& caption);
+    // A ticked project that is to be downloaded: its folder on the instrument, its project file on
+    // the PC and its name.
+    struct AcceptedProject {
+        QString remoteFolder;
+        QString fileName;
+        QString name;
+    };
+    // One accepted project, registered in `group` when there is one; false when it was skipped or
+    // failed (said in the log).
+    bool getProject(const QString& tempFolder, const AcceptedProject& project,
+                    const std::shared_ptr<TInternalProjectGroup>& group);
+    // The question asked when the project's folder exists, in words that say what is there.
+    QString existingFolderQuestion(const AcceptedProject& project, const QString& folderName,
+                                   const std::shared_ptr<TInternalProjectGroup>& group) const;
     void addLogLine(const QString& line);
     void replaceLogLine(int fromEnd, const QString& line);
     void hookComponentEvents();

@@ -121,7 +121,7 @@ void TfrmUpdateBrontavane::initData(TProjectHandler* projectHandler, std::shared
 
 void TfrmUpdateBrontavane::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    TInstrumentTransferDialog::showEvent(event);
     if (!_shown)
         FormShow();
 }
@@ -189,14 +189,8 @@ bool TfrmUpdateBrontavane::update()
 {
     if (!myKX)
         FormShow();
-    if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
-        return false;
-    KXRemoteSHClass remote(sshComponent.get(), TrimBlanks(txtIP->text()).toString(), QStringLiteral("root"),
-                           InstrumentLinkSettings::updatePassword());
-    remote.setTimeout(30000);
-    // The folder may be there already: this command's own failure is no failure of the update.
-    const QString mkdirOutput = remote.cmd(QStringLiteral("/bin/mkdir /updates"));
-
+    // The package is chosen and its name checked before any login: a refused name costs no
+    // connection to the instrument.
     const QString folder = TrimBlanks(UpdateDirectory).toString();
     const QString package =
         prompter().openFile(QStringLiteral("Open"), folder,
@@ -217,6 +211,14 @@ bool TfrmUpdateBrontavane::update()
         prompter().showMessage(text, MessageKind::Error);
         return false;
     }
+    if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
+        return false;
+    KXRemoteSHClass remote(sshComponent.get(), TrimBlanks(txtIP->text()).toString(), QStringLiteral("root"),
+                           InstrumentLinkSettings::updatePassword());
+    remote.setTimeout(30000);
+    // The folder may be there already: this command's own failure is no failure of the update.
+    const QString mkdirOutput = remote.cmd(QStringLiteral("/bin/mkdir /updates"));
+
     addLogLine(QStringLiteral("Creating updates directory in Brontavane KX if it does not exist."));
     addLogLine(QStringLiteral("Uploading update package to Brontavane KX. Please wait ..."));
 

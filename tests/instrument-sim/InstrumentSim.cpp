@@ -174,6 +174,16 @@ kxfix::ProjectFolder InstrumentSim::addProject(const QString& folder, const QStr
     return kxfix::makeProjectFolder(path(QStringLiteral("/media/hda1/projects")), folder, displayName, options);
 }
 
+QStringList InstrumentSim::addHostileProjects(const QString& absoluteName) const
+{
+    const QStringList names = {QStringLiteral("../../evil"), absoluteName,
+                               QString(10 * 1024 * 1024, QLatin1Char('N'))};
+    addProject(QStringLiteral("Escape"), names[0]);
+    addProject(QStringLiteral("Absolute"), names[1]);
+    addProject(QStringLiteral("HugeName"), names[2]);
+    return names;
+}
+
 void InstrumentSim::addRawMeasurement(const QString& folder, const QString& sub, int task, int measure, int rows) const
 {
     QString dir = QStringLiteral("/media/hda1/projects/%1/RawData").arg(folder);

@@ -27,6 +27,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -74,6 +75,10 @@ public:
     // project_name.txt (displayName + CR LF) and an empty RawData/.
     kxfix::ProjectFolder addProject(const QString& folder, const QString& displayName,
                                     const kxfix::SurveyOptions& options = {}) const;
+    // Projects whose names would lead a download astray, each a real project otherwise: a folder
+    // "Escape" named "../../evil", "Absolute" named `absoluteName` (an absolute path) and "HugeName"
+    // whose project_name.txt holds 10 MB. Returns the display names, in that order.
+    QStringList addHostileProjects(const QString& absoluteName) const;
     // Raw-data files of one measurement below RawData/<sub> ("" = RawData/ itself):
     // "<task %04d>-<measure %06d>.txt" and "..._1.raw" of `rows` synthetic rows.
     void addRawMeasurement(const QString& folder, const QString& sub, int task, int measure, int rows = 16) const;

@@ -14,10 +14,12 @@
 #include "instrument/InternalInstrument.h"
 #include "instrument/ui/InstrumentIPDialog.h"
 #include "instrument/ui/KX_DataTransferForm.h"
+#include "instrument/ui/ProjectDownloadFiles.h"
 #include "instrument/ui/KX_UpdateBrontavane.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/support/FakePrompter.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCheckBox>
@@ -30,6 +32,8 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -120,6 +124,20 @@ protected:
                 row->setCheckState(0, Qt::Checked);
         }
         return window;
+    }
+    // Ticks every row whose instrument folder (the "File path" column) is one of `folders`.
+    static void tickFolders(TfrmDataTransferKX& window, const QStringList& folders)
+    {
+        for (int r = 0; r < window.lvwProjectList->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* row = window.lvwProjectList->topLevelItem(r);
+            if (folders.contains(LastPathComponent(row->text(4))))
+                row->setCheckState(0, Qt::Checked);
+        }
+    }
+    static bool logHas(const TfrmDataTransferKX& window, const QString& start)
+    {
+        return std::any_of(window.logLines().begin(), window.logLines().end(),
+                           [&](const QString& l) { return l.startsWith(start); });
     }
     static QStringList rows(const TfrmDataTransferKX& window)
     {
@@ -281,6 +299,220 @@ TEST_F(InstrumentWindows, NothingTickedSaysSoAndWritesNothing)
     EXPECT_TRUE(QDir(target).isEmpty());
 }
 
+TEST(DownloadedProjectNames, OnlyOnePlainComponentOfBoundedLengthIsAccepted)
+{
+    struct Case {
+        const char* name;
+        bool tooLong;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"Line 1", false, true},         {"Line 1", true, false},       {"../../evil", false, false},
+        {"/tmp/abs-escape", false, false}, {"a\\b", false, false},       {"..", false, false},
+        {".", false, false},             {"two\nlines", false, false},  {"", false, false},
+        {"Profil Nord-Süd", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RefusedProjectNameReason(QString::fromUtf8(c.name), c.tooLong).isEmpty(), c.accepted);
+    }
+    // The suggested project file lies in the target whatever the name.
+    EXPECT_EQ(DefaultProjectFileName(QStringLiteral("/data/group"), QStringLiteral(" Line 1\r\n")),
+              QStringLiteral("/data/group/Line 1.brontavane"));
+    EXPECT_EQ(DefaultProjectFileName(QStringLiteral("/data/group/"), QStringLiteral("../../evil")),
+              QStringLiteral("/data/group/.._.._evil.brontavane"));
+    EXPECT_EQ(DefaultProjectFileName(QStringLiteral("/data/group"), QStringLiteral("/tmp/x")),
+              QStringLiteral("/data/group/_tmp_x.brontavane"));
+}
+
+TEST_F(InstrumentWindows, HostileProjectNamesAreRefusedAndTheGoodProjectsBesideThemArrive)
+{
+    InstrumentSim::Options options;
+    options.address = QStringLiteral("127.0.0.3");
+    InstrumentSim hostile(options);
+    QString error;
+    ASSERT_TRUE(hostile.start(error)) << error.toStdString();
+    ASSERT_TRUE(hostile.trustHostKey(home.folder().file(QStringLiteral("known_hosts"))));
+    InstrumentLinkSettings::setRootPassword(hostile.password());
+    hostile.addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
+    hostile.addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s1"), 1, 1);
+    hostile.addProject(QStringLiteral("P2"), QStringLiteral("Line 2"));
+    const QString absolute = home.folder().file(QStringLiteral("abs-escape"));
+    hostile.addHostileProjects(absolute);
+    instrument->setConnectedIP(hostile.host());
+    const QStringList all = {"P1", "P2", "Escape", "Absolute", "HugeName"};
+
+    // Into a group, and in batch mode into a folder (no dialog): the rows' names never move the target.
+    for (const bool toGroup : {true, false}) {
+        SCOPED_TRACE(toGroup ? "group" : "batch folder");
+        TfBrontavaneUtilitySoftwareMain window;
+        TProjectHandler* handler = window.getProjectHandler();
+        QString target = home.folder().file(QStringLiteral("batch"));
+        if (toGroup) {
+            ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+            target = handler->ProjectGroups()[0]->Path();
+        }
+        QDir().mkpath(target);
+        auto download = listed(handler, true, {});
+        ASSERT_EQ(download->lvwProjectList->topLevelItemCount(), 5) << rows(*download).join('\n').toStdString();
+        // The 10 MB name is shown cut.
+        for (int r = 0; r < download->lvwProjectList->topLevelItemCount(); ++r)
+            EXPECT_LE(download->lvwProjectList->topLevelItem(r)->text(0).size(), 101);
+        tickFolders(*download, all);
+        if (!toGroup) {
+            download->rbTargetFolder->setChecked(true);
+            download->edtProjectPathPC->setText(target);
+            download->chbBatchMode->setChecked(true);
+        }
+        const QString relativeTarget = QDir(home.folder().path()).relativeFilePath(target) + QLatin1Char('/');
+        const std::vector<std::string> before = folderLayout(home.folder().path());
+        download->btnGetProjectsClick();
+
+        const QStringList log = download->logLines();
+        EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed.")) << log.join('\n').toStdString();
+        for (const std::string& entry : folderLayout(home.folder().path())) {
+            const bool old = std::find(before.begin(), before.end(), entry) != before.end();
+            const bool inside = QString::fromStdString(entry).startsWith(relativeTarget);
+            EXPECT_TRUE(old || inside || entry == "Documents/BrontavaneKX/KXprojects/projects.qevaproj")
+                << "written outside the target: " << entry;
+        }
+        EXPECT_FALSE(QFileInfo::exists(absolute + QStringLiteral(".brontavane")));
+        EXPECT_TRUE(logHas(*download, QStringLiteral("Could not transfer \"../../evil\". Its name is no plain file name")))
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(logHas(*download, QStringLiteral("Could not transfer \"") + absolute +
+                                          QStringLiteral("\". Its name is no plain file name")));
+        EXPECT_TRUE(logHas(*download, QStringLiteral("Could not transfer \"NNNN")));
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) {
+            return l.endsWith(QStringLiteral("Its name is longer than 4096 bytes.")) && l.size() < 200;
+        }));
+        for (const QString& folder : {Line1Folder, Line2Folder})
+            EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + folder + QStringLiteral("/project.db")).isFile()) << folder.toStdString();
+        EXPECT_TRUE(QFileInfo(target + QStringLiteral("/Line 2.brontavane")).isFile());
+        if (toGroup) {
+            QStringList names;
+            for (const auto& p : handler->ProjectGroups()[0]->ProjectsList())
+                names << p->name();
+            names.sort();
+            EXPECT_EQ(names, (QStringList{"Line 1", "Line 2"}));
+        }
+        window.close();
+    }
+}
+
+TEST_F(InstrumentWindows, TheDownloadAndUpdateWindowsAreModalWindowsOfTheirOwn)
+{
+    TfBrontavaneUtilitySoftwareMain main;
+    main.show();
+    struct Seen {
+        bool window = false;
+        bool modal = false;
+        QString caption;
+        QSize client;
+        QPoint offCentre;
+    };
+    std::vector<Seen> seen;
+    main.explorerCommands()->execInstrumentDialog = [&seen](QDialog& dialog) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        const QRect screen = dialog.screen()->availableGeometry();
+        seen.push_back({dialog.isWindow(), dialog.isModal() || dialog.windowModality() != Qt::NonModal,
+                        dialog.windowTitle(), dialog.size(), dialog.frameGeometry().center() - screen.center()});
+        dialog.close();
+        return int(QDialog::Rejected);
+    };
+    main.explorerCommands()->openProjectDownloadWindow(instrument);
+    main.explorerCommands()->openUpdateWindow(instrument, true);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[0].window);
+    EXPECT_TRUE(seen[0].modal);
+    EXPECT_EQ(seen[0].caption, QStringLiteral("Data Transfer Brontavane KX"));
+    EXPECT_EQ(seen[0].client, QSize(920, 514));
+    EXPECT_LE(seen[0].offCentre.manhattanLength(), 2);
+    EXPECT_TRUE(seen[1].window);
+    EXPECT_EQ(seen[1].caption, QStringLiteral("Update Brontavane KX Instrument Software"));
+    EXPECT_LE(seen[1].offCentre.manhattanLength(), 2);
+    main.close();
+}
+
+TEST_F(InstrumentWindows, AProjectWithoutRawFilesIsRegisteredWhenFullWaveformDataIsIncluded)
+{
+    TfBrontavaneUtilitySoftwareMain window;
+    TProjectHandler* handler = window.getProjectHandler();
+    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+    auto download = listed(handler, true, {QStringLiteral("Line 2")});
+    download->btnGetProjectsClick();
+    const QStringList log = download->logLines();
+    EXPECT_FALSE(logHas(*download, QStringLiteral("Could not transfer"))) << log.join('\n').toStdString();
+    ASSERT_EQ(handler->ProjectGroups()[0]->ProjectsList().size(), 1u);
+    EXPECT_EQ(handler->ProjectGroups()[0]->ProjectsList()[0]->name(), QStringLiteral("Line 2"));
+    EXPECT_TRUE(QFileInfo(handler->ProjectGroups()[0]->Path() + QStringLiteral("/Line 2.brontavane")).isFile());
+    // No progress line of a file that has long arrived stays in the log.
+    EXPECT_FALSE(logHas(*download, QStringLiteral("Current file "))) << log.join('\n').toStdString();
+    window.close();
+}
+
+TEST_F(InstrumentWindows, AProjectsFolderThatCannotBeReadIsReportedAsAFailedListing)
+{
+    const QString projects = sim->path(QStringLiteral("/media/hda1/projects"));
+    const QString away = sim->path(QStringLiteral("/media/hda1/projects-away"));
+    ASSERT_TRUE(QDir().rename(projects, away));
+    const auto restore = qScopeGuard([&] { QDir().rename(away, projects); });
+    auto window = listed(nullptr, false, {});
+    EXPECT_EQ(window->lvwProjectList->topLevelItemCount(), 0);
+    EXPECT_EQ(window->logLines().last(), QStringLiteral("Failed to read list of projects from Brontavane KX!"))
+        << window->logLines().join('\n').toStdString();
+}
+
+TEST_F(InstrumentWindows, AFolderLeftByAnUnfinishedDownloadIsNamedSoAndItsLeftoversGo)
+{
+    TfBrontavaneUtilitySoftwareMain window;
+    TProjectHandler* handler = window.getProjectHandler();
+    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+    const QString group = handler->ProjectGroups()[0]->Path();
+    // What a download stopped during the raw files leaves: the database, a hidden part of a raw
+    // file, no project file.
+    const QString folder = group + QLatin1Char('/') + Line1Folder;
+    QDir().mkpath(folder + QStringLiteral("/Rawdata"));
+    QFile::copy(sim->path(QStringLiteral("/media/hda1/projects/P1/project.db")), folder + QStringLiteral("/project.db"));
+    const QString part = folder + QStringLiteral("/Rawdata/.0001-000001_1.raw.part-Ab12Cd");
+    { QFile f(part); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("half"); }
+
+    auto download = listed(handler, true, {QStringLiteral("Line 1")});
+    prompter.answers = {PromptAnswer::Yes};
+    download->btnGetProjectsClick();
+    ASSERT_EQ(prompter.questions.size(), 1) << prompter.questions.join('\n').toStdString();
+    EXPECT_EQ(prompter.questions[0],
+              QStringLiteral("Directory with an unfinished download of project Line 1 already exists. Do you wish to replace it?"));
+    EXPECT_FALSE(QFileInfo::exists(part));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Rawdata/0001-000001_1.raw")).isFile());
+    EXPECT_EQ(handler->ProjectGroups()[0]->ProjectsList().size(), 1u);
+    const QByteArray info = readFileBytes(group + QStringLiteral("/Line 1.brontavane"));
+    EXPECT_TRUE(info.contains("<ProjectFileDir>" + Line1Folder.toUtf8() + "</ProjectFileDir>")) << info.toStdString();
+    window.close();
+}
+
+TEST_F(InstrumentWindows, AFullDiskIsToldPerProjectAndLeavesNoProjectFile)
+{
+    SmallDisk disk;
+    ASSERT_TRUE(disk.mounted()) << disk.reason().toStdString();
+    disk.fill();
+    auto download = listed(nullptr, false, {QStringLiteral("Line 1"), QStringLiteral("Line 2")});
+    download->rbTargetFolder->setChecked(true);
+    download->edtProjectPathPC->setText(disk.path());
+    download->chbBatchMode->setChecked(true);
+    download->btnGetProjectsClick();
+    const QStringList log = download->logLines();
+    // Each project says why it did not arrive, and the download goes on to its end.
+    for (const QString& name : {QStringLiteral("Line 1"), QStringLiteral("Line 2")})
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& l) {
+            return l.startsWith(QStringLiteral("Could not transfer \"") + name + QLatin1Char('"')) &&
+                   l.contains(QStringLiteral("No space left on device"));
+        })) << name.toStdString() << "\n" << log.join('\n').toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed."));
+    for (const std::string& entry : folderLayout(disk.path()))
+        EXPECT_TRUE(entry == ".filler" || QString::fromStdString(entry).endsWith(QLatin1Char('/'))) << entry;
+}
+
 // ---- software update ----
 
 namespace {
@@ -367,8 +599,11 @@ TEST_F(InstrumentWindows, APackageNameThatTheShellWouldReadIsRefusedBeforeAnythi
     window.show();
     prompter.answers.push_back(PromptAnswer::Yes);
     prompter.fileAnswers.push_back(package);
+    const qsizetype loginsBefore = sim->sshdLog().count(QStringLiteral("Accepted password"));
     EXPECT_FALSE(window.btnUpdateClick());
     EXPECT_FALSE(sim->exists(QStringLiteral("/updates/a;reboot;.tar")));
+    // Refused before the instrument was even logged into.
+    EXPECT_EQ(sim->sshdLog().count(QStringLiteral("Accepted password")), loginsBefore) << sim->sshdLog().toStdString();
     ASSERT_FALSE(prompter.messages.isEmpty());
     EXPECT_TRUE(prompter.messages.last().contains(QStringLiteral("is not accepted"))) << prompter.messages.last().toStdString();
 }
@@ -447,6 +682,8 @@ TEST_F(InstrumentWindows, ALinkThatDropsDuringTheRawFilesRegistersNoProject)
                             [](const QString& l) { return l.startsWith(QStringLiteral("Could not transfer \"Line 1\" completely")); }))
         << download->logLines().join('\n').toStdString();
     EXPECT_TRUE(handler->ProjectGroups()[0]->ProjectsList().empty());
+    // Nothing marks the half-fetched folder as a downloaded project.
+    EXPECT_FALSE(QFileInfo::exists(handler->ProjectGroups()[0]->Path() + QStringLiteral("/Line 1.brontavane")));
     EXPECT_FALSE(download->isTransferring());
     window.close();
 }

@@ -1,0 +1,20 @@
+// The files a project download writes on the PC: which project names are taken, the project file
+// suggested for one, what a stopped attempt left behind, and the database copy.
+#pragma once
+
+#include <QString>
+
+// Why a project with this (trimmed) name is not downloaded, or "" when it may be: a name must be one
+// plain path component, and its name file no longer than the client reads.
+QString RefusedProjectNameReason(const QString& name, bool nameTooLong);
+
+// The project file a download suggests: the name made one safe component, inside `target`.
+QString DefaultProjectFileName(const QString& target, const QString& projectName);
+
+// Removes the hidden temporary files a download stopped mid-file leaves in `folder`
+// ("." + the file's name + ".part-" + six characters).
+void RemoveLeftoverPartFiles(const QString& folder);
+
+// Copies a file so that the target is never half-written: written beside it and renamed when
+// complete. Raises FileIOException.
+void CopyFileAtomically(const QString& source, const QString& target);
