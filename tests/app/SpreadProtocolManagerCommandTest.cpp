@@ -45,3 +45,24 @@ TEST(SpreadProtocolManagerCommand, OpensTheManagerForTheInstrumentOnce)
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     SpreadsAndProtocolsDirectory.clear();
 }
+
+TEST(SpreadProtocolManagerCommand, TheLinkOutlivesTheWindow)
+{
+    // The window lets go of the link's events when it is destroyed: the link must still be there.
+    // A held token shows it (under ASan a link destroyed first is a use after free as well).
+    FakePrompter prompter;
+    TempFolder tmp;
+    SpreadsAndProtocolsDirectory = tmp.file("protocols");
+    QWidget owner;
+    const auto instrument = std::make_shared<TInternalInstrument>(QStringLiteral("KX0042"));
+    const auto token = std::make_shared<int>(0);
+    openSpreadProtocolManagerWindow(&owner, instrument, [&](QDialog& dialog) {
+        auto* window = qobject_cast<TfrmProtocolHandling*>(&dialog);
+        EXPECT_NE(window, nullptr);
+        if (window && window->instrumentLink())
+            window->instrumentLink()->keepAlive = [token] { ++*token; };
+        return 0;
+    });
+    EXPECT_EQ(token.use_count(), 1);
+    SpreadsAndProtocolsDirectory.clear();
+}
