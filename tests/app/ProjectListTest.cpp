@@ -92,13 +92,27 @@ TEST_F(ProjectLists, ListWrittenAtClosingIsShownAtTheNextStart)
     EXPECT_EQ(again.getWindowBaseParams().projectHandler, again.getProjectHandler());
     EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join(QLatin1Char('|')).toStdString();
 
-    // "Save" with nothing changed writes nothing and says nothing; after a change it says so.
+    // "Save" with nothing changed writes nothing and says nothing.
     again.miSaveClick();
     EXPECT_EQ(again.statusText(), QStringLiteral("Program ready.."));
+    // A change is written at once: "Save" then has nothing left to write.
     again.miNewProjectClick();
+    EXPECT_EQ(groupsShown(again).size(), 2);
+    EXPECT_EQ(QString::fromUtf8(readFileBytes(list)).count(QStringLiteral("<Projectgroup ")), 2);
+    again.miSaveClick();
+    EXPECT_EQ(again.statusText(), QStringLiteral("Program ready.."));
+    // A change that could not be written (a folder stood in the way) is written by "Save".
+    ASSERT_TRUE(QFile::rename(list, list + QStringLiteral(".moved")));
+    ASSERT_TRUE(QDir().mkpath(list));
+    again.miNewProjectClick();
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages[0].startsWith(QStringLiteral("The list of project groups could not be saved: ")))
+        << fake.messages[0].toStdString();
+    ASSERT_TRUE(QDir().rmdir(list));
     again.miSaveClick();
     EXPECT_EQ(again.statusText(), QStringLiteral("Project saved.."));
-    EXPECT_EQ(groupsShown(again).size(), 2);
+    EXPECT_EQ(QString::fromUtf8(readFileBytes(list)).count(QStringLiteral("<Projectgroup ")), 3);
+    QFile::remove(list + QStringLiteral(".moved"));
 }
 
 TEST_F(ProjectLists, CorruptListIsReportedAndNeverOverwritten)
