@@ -17,7 +17,9 @@ TEST(SpreadProtocolManagerCommand, OpensTheManagerForTheInstrumentOnce)
 {
     FakePrompter prompter;
     TempFolder tmp;
+    // Both folders in the test's own (the manager makes its working folder when missing).
     SpreadsAndProtocolsDirectory = tmp.file("protocols");
+    ProtocolManagerDirectory = tmp.file("protocols");
     tmp.write("protocols/a.xml", "<Spread><Name> A </Name><Description> d </Description></Spread>");
     QWidget owner;
     const auto instrument = std::make_shared<TInternalInstrument>(QStringLiteral("KX0042"));
@@ -44,6 +46,7 @@ TEST(SpreadProtocolManagerCommand, OpensTheManagerForTheInstrumentOnce)
     EXPECT_TRUE(owner.findChildren<TfrmProtocolHandling*>().isEmpty()); // released when it closes
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     SpreadsAndProtocolsDirectory.clear();
+    ProtocolManagerDirectory.clear();
 }
 
 TEST(SpreadProtocolManagerCommand, TheLinkOutlivesTheWindow)
@@ -52,7 +55,9 @@ TEST(SpreadProtocolManagerCommand, TheLinkOutlivesTheWindow)
     // A held token shows it (under ASan a link destroyed first is a use after free as well).
     FakePrompter prompter;
     TempFolder tmp;
+    // Both folders in the test's own (the manager makes its working folder when missing).
     SpreadsAndProtocolsDirectory = tmp.file("protocols");
+    ProtocolManagerDirectory = tmp.file("protocols");
     QWidget owner;
     const auto instrument = std::make_shared<TInternalInstrument>(QStringLiteral("KX0042"));
     const auto token = std::make_shared<int>(0);
@@ -65,4 +70,5 @@ TEST(SpreadProtocolManagerCommand, TheLinkOutlivesTheWindow)
     });
     EXPECT_EQ(token.use_count(), 1);
     SpreadsAndProtocolsDirectory.clear();
+    ProtocolManagerDirectory.clear();
 }
