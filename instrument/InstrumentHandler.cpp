@@ -184,6 +184,15 @@ bool TInstrumentHandler::load(const QString& fileName)
     return readInstrumentsFile(fileName);
 }
 
+void TInstrumentHandler::replaceList(const QString& fileName)
+{
+    _instruments.clear();
+    _unreadableListPath.clear();
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName))
+        readInstrumentsFile(fileName);
+    updateTreeView();
+}
+
 bool TInstrumentHandler::readInstrumentsFile(const QString& path)
 {
     const QFileInfo info(path);

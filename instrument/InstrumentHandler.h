@@ -52,6 +52,9 @@ public:
     // Reads the list file and appends its instruments; false (reported) when it is missing or
     // cannot be read.
     bool load(const QString& fileName);
+    // The list of another storage folder takes the place of this one: every instrument goes (a
+    // view keeps its own reference), then fileName is read when it exists. Nothing is written.
+    void replaceList(const QString& fileName);
 
 private:
     // The list changed: nodes rebuilt, then onListChanged.
