@@ -12,6 +12,7 @@
 #include "instrument/InternalInstrument.h"
 #include "instrument/KX_Common.h"
 #include "instrument/KX_DataTransfer.h"
+#include "instrument/KnownHostsFile.h"
 #include "instrument/LibsshSftp.h"
 #include "instrument/LibsshSsh.h"
 #include "tests/instrument-sim/InstrumentSim.h"
@@ -230,6 +231,33 @@ TEST_F(Trust, AChangedKeyIsExplainedOnceAndDeleteLetsTheNewKeyBeTrusted)
     EXPECT_EQ(listed(), QStringList({sim.serial() + QLatin1Char('@') + sim.host()}));
     EXPECT_TRUE(readFileBytes(knownHosts()).startsWith(otherLines));
     EXPECT_EQ(prompter.messages.size(), 3);
+}
+
+TEST(KnownHosts, ForgettingAnAddressRemovesItsLinesOnly)
+{
+    TempFolder temp;
+    const QString file = temp.write(QStringLiteral("known_hosts"),
+                                    "# 10.0.0.5 the bench instrument\n"
+                                    "10.0.0.5 ssh-ed25519 AAAA1\n"
+                                    "10.0.0.50 ssh-ed25519 AAAA2\n"
+                                    "kx-bench,10.0.0.5 ssh-ed25519 AAAA3\r\n"
+                                    "[10.0.0.5]:2222 ssh-ed25519 AAAA4\n"
+                                    "@revoked 10.0.0.5 ssh-ed25519 AAAA5\n"
+                                    "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAA6\n"
+                                    "\n"
+                                    "10.0.0.6 ssh-ed25519 AAAA7");
+    EXPECT_EQ(KnownHostsFile::removeHost(file, QStringLiteral(" 10.0.0.5 ")), 4);
+    EXPECT_EQ(readFileBytes(file), QByteArray("# 10.0.0.5 the bench instrument\n"
+                                              "10.0.0.50 ssh-ed25519 AAAA2\n"
+                                              "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAA6\n"
+                                              "\n"
+                                              "10.0.0.6 ssh-ed25519 AAAA7"));
+    EXPECT_EQ(KnownHostsFile::removeHost(file, QStringLiteral("10.0.0.5")), 0);
+    EXPECT_EQ(KnownHostsFile::removeHost(temp.file(QStringLiteral("none")), QStringLiteral("10.0.0.5")), 0);
+    EXPECT_FALSE(QFileInfo::exists(temp.file(QStringLiteral("none"))));
+    // An added key goes on a line of its own, also after a last line without its line end.
+    KnownHostsFile::addEntry(file, "10.0.0.8 ssh-ed25519 AAAA8\n");
+    EXPECT_TRUE(readFileBytes(file).endsWith("10.0.0.6 ssh-ed25519 AAAA7\n10.0.0.8 ssh-ed25519 AAAA8\n"));
 }
 
 // ---- serial numbers that cannot be read ----
