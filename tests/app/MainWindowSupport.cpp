@@ -1,18 +1,5 @@
 #include "tests/app/MainWindowSupport.h"
 
-KxHome::KxHome() : oldHome(qgetenv("KX_HOME")), hadHome(qEnvironmentVariableIsSet("KX_HOME"))
-{
-    qputenv("KX_HOME", temp.path().toUtf8());
-}
-
-KxHome::~KxHome()
-{
-    if (hadHome)
-        qputenv("KX_HOME", oldHome);
-    else
-        qunsetenv("KX_HOME");
-}
-
 TfDockableWindow* openView(TfBrontavaneUtilitySoftwareMain& window, const QString& name, QStringList* log)
 {
     auto* dockable = new TfDockableWindow(new LoggingView(window.getWindowBaseParams(), name, log), window.tabHost());

@@ -17,6 +17,7 @@
 #include "instrument/LibsshSsh.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/support/FakePrompter.h"
+#include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
@@ -40,26 +41,6 @@ int modeOf(const QString& path)
         return -1;
     return int(st.st_mode & 07777);
 }
-
-// KX_HOME (the config folder with usersettings.ini) in the test's folder while the test runs.
-class HomeScope {
-public:
-    explicit HomeScope(const QString& home) : _old(qgetenv("KX_HOME")), _had(qEnvironmentVariableIsSet("KX_HOME"))
-    {
-        qputenv("KX_HOME", home.toUtf8());
-    }
-    ~HomeScope()
-    {
-        if (_had)
-            qputenv("KX_HOME", _old);
-        else
-            qunsetenv("KX_HOME");
-    }
-
-private:
-    QByteArray _old;
-    bool _had;
-};
 
 class Trust : public ::testing::Test {
 protected:
@@ -90,7 +71,7 @@ protected:
 
     FakePrompter prompter;
     TempFolder temp;
-    HomeScope home{temp.path()};
+    KxHomeScope home{temp.path()}; // the config folder with usersettings.ini
     LibsshSftp sftp;
     LibsshSsh ssh;
     TInstrumentHandler handler{&sftp, &ssh};
