@@ -26,6 +26,7 @@ public:
     // number cannot be read.
     bool connect(KXClass& connector, const QString& IP);
 
+private:
     QString _serialNumber;
     bool _isConnected = false;
     QString _currentIP;
