@@ -261,8 +261,9 @@ TEST_P(UnreadableSerial, IsNamedAndNeverTakenForAnInstrument)
     options.serial = c.hostname.isNull() ? QStringLiteral("KX1234") : c.hostname;
     InstrumentSim sim(options);
     KX_START_SIM_OR_SKIP(sim);
-    if (c.hostname.isNull())
+    if (c.hostname.isNull()) {
         ASSERT_TRUE(QFile::remove(sim.path(QStringLiteral("/etc/hostname"))));
+    }
     ASSERT_TRUE(sim.trustHostKey(knownHosts()));
     InstrumentLinkSettings::setRootPassword(sim.password());
     const auto known = handler.createInstrument(c.stored);
