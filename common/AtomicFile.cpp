@@ -36,7 +36,7 @@ int syncFolder(const QByteArray& folder)
 
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(const QString& path)
+AtomicFileWriter::AtomicFileWriter(const QString& path, FileAccess access)
     : _path(path)
 {
     QFileInfo info(path);
@@ -50,7 +50,8 @@ AtomicFileWriter::AtomicFileWriter(const QString& path)
     std::random_device random;
     for (int attempt = 0; attempt < 100 && _fd < 0; ++attempt) {
         _temporary = _target + ".tmp" + QByteArray::number(random(), 36);
-        _fd = ::open(_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        _fd = ::open(_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                     access == FileAccess::OwnerOnly ? 0600 : 0666);
         if (_fd < 0 && errno != EEXIST)
             break;
     }
@@ -58,6 +59,11 @@ AtomicFileWriter::AtomicFileWriter(const QString& path)
         const int error = errno;
         _temporary.clear();
         throw FileIOException(QStringLiteral("Cannot create file %1: %2").arg(path, systemReason(error)));
+    }
+    if (access == FileAccess::OwnerOnly) {
+        if (::fchmod(_fd, 0600) != 0)
+            fail("create", errno);
+        return;
     }
     // A replaced file keeps its permissions.
     struct stat st {};
@@ -124,9 +130,9 @@ void AtomicFileWriter::commit()
         throw FileIOException(QStringLiteral("Cannot write file %1: %2").arg(_path, systemReason(error)));
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& content)
+void writeFileAtomically(const QString& path, const QByteArray& content, FileAccess access)
 {
-    AtomicFileWriter file(path);
+    AtomicFileWriter file(path, access);
     file.write(content.constData(), content.size());
     file.commit();
 }

@@ -4,19 +4,24 @@
 #include <QByteArray>
 #include <QString>
 
+// Who may read a file once it is written: as the file it replaces allowed (a new file: as the
+// umask allows), or its owner only (a file that holds a password).
+enum class FileAccess { AsBefore, OwnerOnly };
+
 // Writes `content` to `path` atomically, creating missing parent folders. Every step is checked
 // (each write, the file's fsync and close, the rename, the folder's fsync), so a full disk or a
 // failing device is reported even for a few bytes. Raises FileIOException with the path and the
 // system's reason ("No space left on device"); the old file is then left as it was.
-void writeFileAtomically(const QString& path, const QByteArray& content);
+void writeFileAtomically(const QString& path, const QByteArray& content, FileAccess access = FileAccess::AsBefore);
 
 // The same, piece by piece, for files too large to hold in memory (copies). Nothing replaces the
 // target before commit(); destroying the writer without a commit removes the temporary file.
 class AtomicFileWriter {
 public:
     // Creates the temporary file beside `path` (which may name a link: its target is replaced).
-    // Raises FileIOException.
-    explicit AtomicFileWriter(const QString& path);
+    // Raises FileIOException. With OwnerOnly the file is never readable by others, not even for a
+    // moment, and a replaced file that was loses that.
+    explicit AtomicFileWriter(const QString& path, FileAccess access = FileAccess::AsBefore);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;

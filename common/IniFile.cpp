@@ -240,8 +240,8 @@ QByteArray IniFile::toBytes() const
     return Cp1252::encode(text);
 }
 
-void IniFile::updateFile()
+void IniFile::updateFile(FileAccess access)
 {
-    writeFileAtomically(_path, toBytes());
+    writeFileAtomically(_path, toBytes(), access);
     _modified = false;
 }

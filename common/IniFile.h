@@ -2,6 +2,8 @@
 // unknown keys and comments kept, 8-bit (Windows-1252) text with CR LF line ends.
 #pragma once
 
+#include "common/AtomicFile.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -34,7 +36,7 @@ public:
 
     bool isModified() const { return _modified; }
     // Writes the file atomically (missing folders are created). Raises FileIOException on failure.
-    void updateFile();
+    void updateFile(FileAccess access = FileAccess::AsBefore);
     // The file's text as updateFile writes it.
     QByteArray toBytes() const;
 

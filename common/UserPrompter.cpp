@@ -24,6 +24,11 @@ PromptAnswer UserPrompter::askYesNoCancelWithIcon(const QString& text, QuestionI
     return askYesNoCancel(text, title);
 }
 
+std::optional<QString> UserPrompter::askPassword(const QString&, const QString&)
+{
+    return std::nullopt;
+}
+
 void UserPrompter::progressStart(const QString&, const QString&) {}
 
 bool UserPrompter::progressUpdate(qint64, qint64)

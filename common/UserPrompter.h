@@ -33,6 +33,10 @@ public:
     // Text input; nullopt when the user cancels.
     virtual std::optional<QString> askText(const QString& title, const QString& label,
                                            const QString& initial = {}) = 0;
+    // Masked input for a secret: what is typed is never shown, and prompters that record texts
+    // never record the answer. nullopt when the user cancels; prompters that cannot mask the
+    // input answer nullopt.
+    virtual std::optional<QString> askPassword(const QString& title, const QString& label);
     // File dialogs return an empty text / list when the user cancels.
     virtual QString openFile(const QString& caption, const QString& folder, const QString& filter) = 0;
     virtual QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) = 0;

@@ -4,8 +4,10 @@
 #include "common/KXException.h"
 #include "common/MM_Common.h"
 #include "common/UserPrompter.h"
+#include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InstrumentsFile.h"
 #include "instrument/InternalInstrument.h"
+#include "instrument/KnownHostsFile.h"
 #include "instrument/KX_DataTransfer.h"
 
 #include <QDir>
@@ -26,15 +28,53 @@ std::shared_ptr<TInternalInstrument> TInstrumentHandler::createInstrument(const 
 {
     auto instrument = std::make_shared<TInternalInstrument>(serialNumber);
     _instruments.push_back(instrument);
-    updateTreeView();
+    listChanged();
     return instrument;
 }
 
 void TInstrumentHandler::deleteInstrument(const std::shared_ptr<TInternalInstrument>& instrument)
 {
+    if (!instrument || std::find(_instruments.begin(), _instruments.end(), instrument) == _instruments.end())
+        return;
     // A view that shows the instrument keeps its own reference: it never reads a freed one.
     std::erase(_instruments, instrument);
+    forgetHostKeys(*instrument);
+    listChanged();
+}
+
+void TInstrumentHandler::forgetHostKeys(const TInternalInstrument& instrument)
+{
+    const QString file = InstrumentLinkSettings::knownHostsFile();
+    QStringList addresses;
+    for (const QString& address : {instrument.LastUsedIP(), instrument.CurrentIP()})
+        if (!address.trimmed().isEmpty() && !addresses.contains(address.trimmed()))
+            addresses << address.trimmed();
+    for (const QString& address : addresses) {
+        try {
+            KnownHostsFile::removeHost(file, address);
+        } catch (const KXException& e) {
+            prompter().showMessage(QStringLiteral("The host key of the instrument at ") + address +
+                                       QStringLiteral(" could not be forgotten: ") + e.message(),
+                                   MessageKind::Warning);
+        }
+    }
+}
+
+void TInstrumentHandler::listChanged()
+{
     updateTreeView();
+    if (!onListChanged)
+        return;
+    try {
+        onListChanged();
+    } catch (const KXException& e) {
+        prompter().showMessage(QStringLiteral("The list of instruments could not be saved: ") + e.message(),
+                               MessageKind::Error);
+    } catch (const std::exception& e) {
+        prompter().showMessage(QStringLiteral("The list of instruments could not be saved: ") +
+                                   QString::fromLocal8Bit(e.what()),
+                               MessageKind::Error);
+    }
 }
 
 std::shared_ptr<TInternalInstrument> TInstrumentHandler::findInstrument(const QString& serial) const
@@ -57,11 +97,12 @@ bool TInstrumentHandler::connectNewInstrument(const QString& IPadress)
     const QString address = TrimBlanks(IPadress).toString();
     if (!openConnection(address))
         return false;
-    const QString serial = readInstrumentSerialNumber(*_connector);
+    QString error;
+    const QString serial = readInstrumentSerialNumber(*_connector, error);
     if (serial.isEmpty()) {
         // Without a serial number the instrument cannot be told apart from the others.
         prompter().showMessage(QStringLiteral("The serial number of the instrument at ") + address +
-                                   QStringLiteral(" could not be read."),
+                                   QStringLiteral(" could not be read: ") + error,
                                MessageKind::Error);
         return false;
     }
@@ -72,7 +113,7 @@ bool TInstrumentHandler::connectNewInstrument(const QString& IPadress)
         instrument->setConnectedIP(address);
         _instruments.push_back(instrument);
     }
-    updateTreeView();
+    listChanged();
     return true;
 }
 
@@ -81,8 +122,11 @@ bool TInstrumentHandler::connectInstrument(const std::shared_ptr<TInternalInstru
 {
     if (!instrument)
         return false;
+    const QString lastUsed = instrument->LastUsedIP();
     const bool connected = instrument->connect(*_connector, TrimBlanks(IPadress).toString());
-    if (connected)
+    if (connected && instrument->LastUsedIP() != lastUsed)
+        listChanged();
+    else if (connected)
         updateTreeView();
     return connected;
 }
@@ -138,6 +182,15 @@ bool TInstrumentHandler::save(const QString& directory, const QString& fileName)
 bool TInstrumentHandler::load(const QString& fileName)
 {
     return readInstrumentsFile(fileName);
+}
+
+void TInstrumentHandler::replaceList(const QString& fileName)
+{
+    _instruments.clear();
+    _unreadableListPath.clear();
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName))
+        readInstrumentsFile(fileName);
+    updateTreeView();
 }
 
 bool TInstrumentHandler::readInstrumentsFile(const QString& path)

@@ -27,6 +27,8 @@ public:
     KXClass& connector() { return *_connector; }
 
     std::shared_ptr<TInternalInstrument> createInstrument(const QString& serialNumber);
+    // Removes the instrument and forgets the host keys of its addresses, so that an instrument
+    // whose key changed (reinstalled software) can be trusted anew by connecting it again.
     void deleteInstrument(const std::shared_ptr<TInternalInstrument>& instrument);
     // Connects an address and adds the instrument found there, or marks the known one connected.
     bool connectNewInstrument(const QString& IPadress);
@@ -39,6 +41,10 @@ public:
     // Called whenever the nodes change; the explorer rebuilds them from instrumentNodes().
     std::function<void()> onNodesChanged;
     void updateTreeView();
+    // Called whenever what the list file holds changes (an instrument added, deleted or connected
+    // at another address), so that the owner writes the list at once: a killed program loses
+    // nothing. A failure it raises is shown; the change stays and is written with the next one.
+    std::function<void()> onListChanged;
 
     // Writes the list file to directory + "/" + fileName (atomically). A list file that exists but
     // could not be read is kept as it is and false returned.
@@ -46,8 +52,14 @@ public:
     // Reads the list file and appends its instruments; false (reported) when it is missing or
     // cannot be read.
     bool load(const QString& fileName);
+    // The list of another storage folder takes the place of this one: every instrument goes (a
+    // view keeps its own reference), then fileName is read when it exists. Nothing is written.
+    void replaceList(const QString& fileName);
 
 private:
+    // The list changed: nodes rebuilt, then onListChanged.
+    void listChanged();
+    void forgetHostKeys(const TInternalInstrument& instrument);
     std::shared_ptr<TInternalInstrument> findInstrument(const QString& serial) const;
     bool openConnection(const QString& address);
     bool readInstrumentsFile(const QString& path);

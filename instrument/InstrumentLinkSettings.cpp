@@ -1,12 +1,17 @@
 #include "instrument/InstrumentLinkSettings.h"
 
 #include "common/AppPaths.h"
+#include "common/Cp1252.h"
 #include "common/IniFile.h"
+#include "common/KXException.h"
 #include "core/model/GlobalVariables.h"
 
 #include <QDir>
 
 namespace {
+
+const QString LinkSection = QStringLiteral("Instrument link");
+const QString RootPasswordKey = QStringLiteral("Root password");
 
 QString rootOverride;
 QString updateOverride;
@@ -15,8 +20,8 @@ QString knownHostsOverride;
 QString fromUserSettings(const QString& key, const QString& defaultValue)
 {
     try {
-        IniFile ini(AppPaths::configFolder() + QStringLiteral("/usersettings.ini"));
-        return ini.readString(QStringLiteral("Instrument link"), key, defaultValue);
+        IniFile ini(InstrumentLinkSettings::userSettingsFile());
+        return ini.readString(LinkSection, key, defaultValue);
     } catch (...) {
         return defaultValue;
     }
@@ -30,7 +35,7 @@ QString rootPassword()
 {
     if (!rootOverride.isEmpty())
         return rootOverride;
-    return fromUserSettings(QStringLiteral("Root password"), QStringLiteral("vesk"));
+    return fromUserSettings(RootPasswordKey, QStringLiteral("vesk"));
 }
 
 QString updatePassword()
@@ -42,6 +47,22 @@ QString updatePassword()
 
 void setRootPassword(const QString& password) { rootOverride = password; }
 void setUpdatePassword(const QString& password) { updateOverride = password; }
+
+QString userSettingsFile()
+{
+    return AppPaths::configFolder() + QStringLiteral("/usersettings.ini");
+}
+
+void storeRootPassword(const QString& password)
+{
+    // The settings file is 8-bit text: a password it cannot hold would come back changed.
+    if (Cp1252::decode(Cp1252::encode(password)) != password)
+        throw FileIOException(QStringLiteral("The password holds characters the settings file %1 cannot keep.")
+                                  .arg(userSettingsFile()));
+    IniFile ini(userSettingsFile());
+    ini.writeString(LinkSection, RootPasswordKey, password);
+    ini.updateFile(FileAccess::OwnerOnly);
+}
 
 QString knownHostsFile()
 {

@@ -11,9 +11,16 @@ QString rootPassword();
 // The root password the software update uses. Default "QuillmarshDXpineGrove"; usersettings.ini
 // [Instrument link] "Update password" replaces it.
 QString updatePassword();
-// Overrides for this process (tests, a settings dialog); an empty text goes back to the file/default.
+// Overrides for this process (tests, a password the user typed); an empty text goes back to the
+// file/default.
 void setRootPassword(const QString& password);
 void setUpdatePassword(const QString& password);
+
+// The user's settings file, which holds the passwords: "usersettings.ini" in the config folder.
+QString userSettingsFile();
+// Writes the root password into usersettings.ini, which only its owner may read afterwards.
+// Raises FileIOException (also when the file exists but cannot be read: it is never replaced then).
+void storeRootPassword(const QString& password);
 
 // "instruments.known_hosts" beside the instrument list (the storage folder), or in the config
 // folder while no storage folder is known; setKnownHostsFile replaces it (empty: back to that).

@@ -7,20 +7,32 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-QString readInstrumentSerialNumber(KXClass& connector)
+QString readInstrumentSerialNumber(KXClass& connector, QString& error)
 {
     // A private folder per read, removed with the file when done.
     QTemporaryDir folder;
-    if (!folder.isValid())
+    if (!folder.isValid()) {
+        error = QStringLiteral("no temporary folder could be made: ") + folder.errorString();
         return {};
-    if (!connector.downloadBrontavaneSerialNumberFile(folder.path()))
+    }
+    if (!connector.downloadBrontavaneSerialNumberFile(folder.path())) {
+        error = QStringLiteral("the file ") + KXClass::HostnameFile + QStringLiteral(" could not be downloaded");
+        if (const QString reason = connector.KXComm_lastErrorText(); !reason.isEmpty())
+            error += QStringLiteral(": ") + reason;
         return {};
+    }
     QFile file(folder.filePath(QStringLiteral("serialnumber.txt")));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("the downloaded copy of ") + KXClass::HostnameFile +
+                QStringLiteral(" could not be opened: ") + file.errorString();
         return {};
+    }
     // /etc/hostname is one short line; a bounded read keeps a hostile peer's file harmless.
     const QByteArray firstLine = file.readLine(4096);
-    return TrimBlanks(QString::fromUtf8(firstLine)).toString();
+    const QString serial = TrimBlanks(QString::fromUtf8(firstLine)).toString();
+    if (serial.isEmpty())
+        error = KXClass::HostnameFile + QStringLiteral(" on the instrument holds no serial number");
+    return serial;
 }
 
 void TInternalInstrument::setConnectedIP(const QString& IP)
@@ -30,22 +42,29 @@ void TInternalInstrument::setConnectedIP(const QString& IP)
     _lastUsedIP = IP;
 }
 
-bool TInternalInstrument::checkSerialNumber(KXClass& connector) const
-{
-    return readInstrumentSerialNumber(connector) == _serialNumber;
-}
-
 bool TInternalInstrument::connect(KXClass& connector, const QString& IP)
 {
     connector.setHostname(IP);
     connector.KXComm_initComm();
     if (!connector.KXComm_isInitialized()) {
-        prompter().showMessage(_serialNumber + QStringLiteral(" failed to connect with IP: ") + IP);
+        // A refused host key has been explained in its own message; a second box says nothing new.
+        if (!connector.KXComm_hostKeyRefused())
+            prompter().showMessage(_serialNumber + QStringLiteral(" failed to connect with IP: ") + IP);
         _currentIP.clear();
         _isConnected = false;
         return false;
     }
-    if (checkSerialNumber(connector)) {
+    QString error;
+    const QString serial = readInstrumentSerialNumber(connector, error);
+    if (serial.isEmpty()) {
+        // Not "another instrument": which instrument answers is not known.
+        prompter().showMessage(QStringLiteral("The serial number of the instrument at ") + IP +
+                                   QStringLiteral(" could not be read: ") + error,
+                               MessageKind::Error);
+        return false;
+    }
+    // An instrument stored without a serial number matches no instrument.
+    if (!_serialNumber.isEmpty() && serial == _serialNumber) {
         prompter().showMessage(_serialNumber + QStringLiteral(" connected with IP: ") + IP);
         setConnectedIP(IP);
         return true;

@@ -21,12 +21,12 @@ public:
     // Connected at IP: the current and the last used address become IP.
     void setConnectedIP(const QString& IP);
     // Connects the client to IP and checks that the instrument there has this serial number; says
-    // the outcome in a message box. False (and nothing changed) when another instrument answers.
+    // the outcome in a message box (none of its own when the user was told already, as for a
+    // refused host key). False (and nothing changed) when another instrument answers or its serial
+    // number cannot be read.
     bool connect(KXClass& connector, const QString& IP);
 
 private:
-    bool checkSerialNumber(KXClass& connector) const;
-
     QString _serialNumber;
     bool _isConnected = false;
     QString _currentIP;
@@ -34,5 +34,6 @@ private:
 };
 
 // The serial number of the instrument the client is connected to: the first line of its
-// "/etc/hostname", blanks and control characters trimmed; empty when it could not be read.
-QString readInstrumentSerialNumber(KXClass& connector);
+// "/etc/hostname", blanks and control characters trimmed. Empty with `error` saying why when it
+// could not be read or is empty (an empty serial number identifies no instrument).
+QString readInstrumentSerialNumber(KXClass& connector, QString& error);

@@ -25,7 +25,9 @@ QString KXRemoteSHClass::convertLineEnds(const QString& text)
 
 QString KXRemoteSHClass::failed()
 {
-    prompter().showMessage(ssh->LastErrorText(), MessageKind::Error);
+    // A refused host key has been explained in its own message already.
+    if (ssh->LastRefusal() != LinkRefusal::HostKey)
+        prompter().showMessage(ssh->LastErrorText(), MessageKind::Error);
     return {};
 }
 

@@ -16,6 +16,9 @@ bool InitInstrumentComm(KXClass& connector, const std::function<void(const QStri
     const QString error = QStringLiteral("ERROR: Could not initialise communication with Brontavane KX!");
     if (logLine)
         logLine(error);
+    // A refused host key has been explained in its own message, with what to do about it.
+    if (connector.KXComm_hostKeyRefused())
+        return false;
     prompter().showMessage(error + QStringLiteral("\n\r\n\rPlease check that the Brontavane KX:\n\r- is switched on,\n\r"
                                                   "- is connected to the same network as the PC,\n\r"
                                                   "- the network address is correct (check network page)."),

@@ -2,7 +2,7 @@
 
 #include "common/KXException.h"
 #include "common/UserPrompter.h"
-#include "instrument/InstrumentLinkSettings.h"
+#include "instrument/InstrumentLogin.h"
 #include "instrument/KXFuts.h"
 #include "instrument/LibsshSftp.h"
 
@@ -57,7 +57,9 @@ KXClass::~KXClass() = default;
 
 void KXClass::reportError(const QString& text)
 {
-    if (prReportError)
+    // While the link is down because its host key was refused, every failure is a consequence of
+    // that one, which the user has been told about: no further box.
+    if (prReportError && !(prHostKeyRefused && !prInitialized))
         prompter().showMessage(prVerboseError ? text : QStringLiteral("Error"), MessageKind::Error);
     if (prRaiseExceptionOnError)
         throw KXException(text);
@@ -69,6 +71,11 @@ bool KXClass::checkResult(int status)
         return true;
     reportError(sftp != nullptr ? sftp->LastErrorText() : QString());
     return false;
+}
+
+QString KXClass::KXComm_lastErrorText() const
+{
+    return sftp != nullptr ? sftp->LastErrorText() : QString();
 }
 
 void KXClass::setConnectTimeout(int Timeout_ms)
@@ -88,6 +95,7 @@ void KXClass::setIdleTimeout(int Timeout_ms)
 int KXClass::KXComm_initComm()
 {
     prInitialized = false;
+    prHostKeyRefused = false;
     if (sftp == nullptr) {
         prompter().showMessage(QStringLiteral("Instantiating sftp object -- should have been done!"), MessageKind::Error);
         ownSftp = std::make_unique<LibsshSftp>();
@@ -100,8 +108,14 @@ int KXClass::KXComm_initComm()
         if (C_HOSTNAME.isEmpty())
             reportError(QStringLiteral("NO HOSTNAME DEFINED"));
         // Connect closes and frees an earlier session of the component first.
-        checkResult(sftp->Connect(C_HOSTNAME, 22));
-        checkResult(sftp->AuthenticatePw(QStringLiteral("root"), InstrumentLinkSettings::rootPassword()));
+        const int connected = sftp->Connect(C_HOSTNAME, 22);
+        if (connected != 1 && sftp->LastRefusal() == LinkRefusal::HostKey) {
+            // The user has been told about the key already; nothing more can be done here.
+            prHostKeyRefused = true;
+            return 0;
+        }
+        checkResult(connected);
+        checkResult(authenticateRoot(*sftp, C_HOSTNAME));
         const int status = sftp->InitializeSftp();
         prInitialized = status == 1;
         if (!prInitialized)

@@ -91,6 +91,11 @@ public:
     bool KXSpread_analyzeSpreads() const { return prAnalyzeSpread; }
     void setKXSpread_analyzeSpreads(bool on) { prAnalyzeSpread = on; }
     bool KXComm_isInitialized() const { return prInitialized; }
+    // The last KXComm_initComm failed because the instrument's host key was not trusted; the user
+    // has been told why, and callers show no message of their own.
+    bool KXComm_hostKeyRefused() const { return prHostKeyRefused; }
+    // The SFTP component's text of its last failure.
+    QString KXComm_lastErrorText() const;
     int ConnectTimeoutValue() const { return prConnectTimeout; }
     int IdleTimeoutValue() const { return prIdleTimeout; }
     void setHostname(const QString& host) { C_HOSTNAME = host; }
@@ -179,6 +184,7 @@ private:
     TKXData kindListRecord(bool spreads, int index);
 
     bool prInitialized = false;
+    bool prHostKeyRefused = false;
     SftpComponent* sftp;
     SshComponent* sshinstance;
     std::unique_ptr<SftpComponent> ownSftp;

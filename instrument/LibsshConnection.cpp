@@ -1,11 +1,12 @@
 #include "instrument/LibsshConnection.h"
 
 #include "common/Cp1252.h"
+#include "common/KXException.h"
 #include "common/UserPrompter.h"
 #include "instrument/InstrumentLinkSettings.h"
+#include "instrument/KnownHostsFile.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QStringDecoder>
 
 namespace {
@@ -37,8 +38,46 @@ QString fingerprintOf(ssh_session session, QString& error)
     return fingerprint;
 }
 
+// Stores the key the peer just showed. Through our own atomic writer: the library's own store
+// does not check that its write reached the disk, and a key that was not stored must not count
+// as trusted.
+bool storeHostKey(ssh_session session, QString& error)
+{
+    const QString file = InstrumentLinkSettings::knownHostsFile();
+    char* entry = nullptr;
+    if (ssh_session_export_known_hosts_entry(session, &entry) != SSH_OK || entry == nullptr) {
+        error = QStringLiteral("Could not store the host key of the instrument in %1: %2")
+                    .arg(file, QString::fromUtf8(ssh_get_error(session)));
+        return false;
+    }
+    const QByteArray line(entry);
+    ssh_string_free_char(entry);
+    try {
+        KnownHostsFile::addEntry(file, line);
+    } catch (const KXException& e) {
+        error = QStringLiteral("Could not store the host key of the instrument in %1: %2").arg(file, e.message());
+        return false;
+    }
+    return true;
+}
+
+QString changedKeyText(const QString& host, const QString& fingerprint)
+{
+    return QStringLiteral(
+               "The key of the instrument at %1 has changed: it is now %2, not the key stored for this address. "
+               "The connection was refused and no password was sent.\n\n"
+               "This is expected when the software of the instrument was reinstalled, or when another instrument "
+               "now uses this address. If neither happened, another device may be answering in the instrument's "
+               "place: check the network before you go on.\n\n"
+               "To trust the new key: under \"KX Instruments\", right-click the instrument that used this address "
+               "and choose \"Delete\" (this also forgets its key), then add it again with \"Connect new "
+               "instrument\". You will be shown the new key and asked whether to trust it.")
+        .arg(host, fingerprint);
+}
+
 // Before any password goes out: the peer must hold the key this program trusts for the address.
-bool verifyHostKey(ssh_session session, const QString& host, QString& error)
+// Every refusal tells the user once, here (a question or a message); callers add no box of their own.
+bool verifyHostKey(ssh_session session, const QString& host, QString& error, bool& told)
 {
     const QString fingerprint = fingerprintOf(session, error);
     if (fingerprint.isEmpty())
@@ -48,11 +87,12 @@ bool verifyHostKey(ssh_session session, const QString& host, QString& error)
         return true;
     case SSH_KNOWN_HOSTS_CHANGED:
     case SSH_KNOWN_HOSTS_OTHER: {
-        error = QStringLiteral("The host key of the instrument at %1 has changed (now %2). The connection was "
-                               "refused and no password was sent. If the instrument was really replaced, remove "
-                               "its line from %3.")
-                    .arg(host, fingerprint, InstrumentLinkSettings::knownHostsFile());
-        prompter().showMessage(error, MessageKind::Error);
+        error = QStringLiteral("The host key of the instrument at %1 has changed (now %2); the connection was "
+                               "refused and no password was sent.")
+                    .arg(host, fingerprint);
+        prompter().showMessage(changedKeyText(host, fingerprint), MessageKind::Error,
+                               QStringLiteral("Instrument key changed"));
+        told = true;
         return false;
     }
     case SSH_KNOWN_HOSTS_UNKNOWN:
@@ -61,15 +101,14 @@ bool verifyHostKey(ssh_session session, const QString& host, QString& error)
             QStringLiteral("The instrument at %1 is not known yet.\nIts host key fingerprint is\n%2\n\n"
                            "Trust this instrument and remember its key?")
                 .arg(host, fingerprint);
+        told = true;
         if (prompter().askYesNo(question, QStringLiteral("Unknown instrument")) != PromptAnswer::Yes) {
             error = QStringLiteral("The host key of the instrument at %1 was not trusted; no password was sent.")
                         .arg(host);
             return false;
         }
-        QDir().mkpath(QFileInfo(InstrumentLinkSettings::knownHostsFile()).absolutePath());
-        if (ssh_session_update_known_hosts(session) != SSH_OK) {
-            error = QStringLiteral("Could not store the host key of the instrument in %1: %2")
-                        .arg(InstrumentLinkSettings::knownHostsFile(), QString::fromUtf8(ssh_get_error(session)));
+        if (!storeHostKey(session, error)) {
+            prompter().showMessage(error + QStringLiteral("\nThe connection was not made."), MessageKind::Error);
             return false;
         }
         return true;
@@ -111,6 +150,7 @@ void LibsshConnection::setTimeout(int milliseconds)
 bool LibsshConnection::connect(const QString& host, int port, int timeoutMs, QString& error)
 {
     close();
+    _refusal = LinkRefusal::None;
     const QString address = host.trimmed();
     if (address.isEmpty()) {
         error = QStringLiteral("No host name given");
@@ -143,7 +183,11 @@ bool LibsshConnection::connect(const QString& host, int port, int timeoutMs, QSt
         return false;
     }
     _connected = true;
-    if (!verifyHostKey(_session, address, error)) {
+    // A key that could not even be read or checked is another failure: nobody was asked or told.
+    bool told = false;
+    if (!verifyHostKey(_session, address, error, told)) {
+        if (told)
+            _refusal = LinkRefusal::HostKey;
         close();
         return false;
     }
@@ -158,9 +202,12 @@ bool LibsshConnection::authenticate(const QString& login, const QString& passwor
     }
     const QByteArray user = login.toUtf8();
     ssh_options_set(_session, SSH_OPTIONS_USER, user.constData());
+    _refusal = LinkRefusal::None;
     QByteArray secret = password.toUtf8();
     const int rc = ssh_userauth_password(_session, nullptr, secret.constData());
     secret.fill('\0');
+    if (rc == SSH_AUTH_DENIED)
+        _refusal = LinkRefusal::Password;
     if (rc != SSH_AUTH_SUCCESS) {
         // The library's text never holds the password; neither does ours.
         error = rc == SSH_AUTH_DENIED ? QStringLiteral("Authentication failed: the login or password was refused")

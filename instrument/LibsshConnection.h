@@ -16,7 +16,8 @@ public:
 
     // Closes an earlier connection, then connects and checks the peer's host key against the
     // program's own known-hosts file (an unknown key is shown and trusted only when the user
-    // says so; a changed key is refused). False with `error` set on any failure.
+    // says so, and only once it is stored; a changed key is refused with one message that says
+    // what to do). False with `error` set on any failure.
     bool connect(const QString& host, int port, int timeoutMs, QString& error);
     bool authenticate(const QString& login, const QString& password, QString& error);
     // The time-out of the library's own blocking waits (0: the library's default).
@@ -26,12 +27,15 @@ public:
     ssh_session session() const { return _session; }
     bool isConnected() const { return _session != nullptr && _connected; }
     bool isAuthenticated() const { return _authenticated; }
+    // Why the last connect or authenticate failed, where the caller acts on it.
+    LinkRefusal refusal() const { return _refusal; }
     QString sessionError() const;
 
 private:
     ssh_session _session = nullptr;
     bool _connected = false;
     bool _authenticated = false;
+    LinkRefusal _refusal = LinkRefusal::None;
 };
 
 // The text of raw bytes for "ansi": UTF-8 when valid, else Windows-1252.

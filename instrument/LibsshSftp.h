@@ -16,6 +16,7 @@ public:
     ~LibsshSftp() override;
 
     QString LastErrorText() const override { return _lastError; }
+    LinkRefusal LastRefusal() const override { return _connection.refusal(); }
     int Connect(const QString& host, int port) override;
     int AuthenticatePw(const QString& login, const QString& password) override;
     int InitializeSftp() override;

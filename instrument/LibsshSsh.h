@@ -14,6 +14,7 @@ public:
     ~LibsshSsh() override;
 
     QString LastErrorText() const override { return _lastError; }
+    LinkRefusal LastRefusal() const override { return _connection.refusal(); }
     int Connect(const QString& host, int port) override;
     int AuthenticatePw(const QString& login, const QString& password) override;
     int OpenSessionChannel() override;

@@ -12,6 +12,13 @@
 using AbortCheckEvent = std::function<void(bool& abort)>;
 using PercentDoneEvent = std::function<void(int percent)>;
 
+// Why the last Connect or AuthenticatePw failed, where a caller acts on the reason.
+enum class LinkRefusal {
+    None,     // it worked, or failed for another reason (LastErrorText says which)
+    HostKey,  // the peer's host key was not trusted (changed, declined, or not stored); the user has been told
+    Password, // the peer refused the login or the password
+};
+
 // One entry of a folder listing.
 struct SftpDirEntry {
     QString name;
@@ -39,6 +46,7 @@ public:
     PercentDoneEvent OnPercentDone;
 
     virtual QString LastErrorText() const = 0;
+    virtual LinkRefusal LastRefusal() const { return LinkRefusal::None; }
 
     // Opens the connection; the peer's host key is checked before anything else is sent.
     // A second Connect first closes the old connection.
@@ -78,6 +86,7 @@ public:
     AbortCheckEvent OnAbortCheck;
 
     virtual QString LastErrorText() const = 0;
+    virtual LinkRefusal LastRefusal() const { return LinkRefusal::None; }
 
     virtual int Connect(const QString& host, int port) = 0;
     virtual int AuthenticatePw(const QString& login, const QString& password) = 0;

@@ -233,15 +233,26 @@ void TProtocolHandlingModel::transferToComputer(const QString& folder)
 {
     if (!_instrument || !_link)
         return;
+    // What the PC holds is known for the folder shown; files go to the folder of the path field.
+    if (QDir::cleanPath(folder) != QDir::cleanPath(_computerFolder))
+        buildComputerTree(folder);
     std::vector<TProtocolTreeNode*> nodes;
     _instrument->collect(nodes);
+    QStringList done;
     bool downloaded = false;
     for (TProtocolTreeNode* node : nodes) {
         if (node->state != 2 || !node->data)
             continue;
         const QString remoteName = node->data->Filename;
-        if (_filesOnComputer.contains(remoteName.toLower()))
+        // A protocol filed under two spreads is one file: it comes over once.
+        if (done.contains(remoteName))
             continue;
+        done << remoteName;
+        if (_filesOnComputer.contains(remoteName.toLower())) {
+            log << QStringLiteral("Not downloaded ") + remoteName + QStringLiteral(": the PC already holds it in ")
+                       + _filesOnComputer.value(remoteName.toLower());
+            continue;
+        }
         if (!_link->checkAndSetAddress())
             return;
         if (!QFileInfo(folder).isDir()) {
@@ -268,7 +279,7 @@ void TProtocolHandlingModel::transferToComputer(const QString& folder)
         }
     }
     if (downloaded)
-        buildComputerTree(_computerFolder.isEmpty() ? folder : _computerFolder);
+        buildComputerTree(folder);
 }
 
 void TProtocolHandlingModel::transferToInstrument(bool allowOverwrite)
@@ -287,8 +298,11 @@ void TProtocolHandlingModel::transferToInstrument(bool allowOverwrite)
         if (done.contains(path))
             continue;
         done << path;
-        if (_filesOnInstrument.contains(node->data->Filename.toLower()) && !allowOverwrite)
+        if (_filesOnInstrument.contains(node->data->Filename.toLower()) && !allowOverwrite) {
+            log << QStringLiteral("Not uploaded ") + path + QStringLiteral(": the instrument already holds ")
+                       + node->data->Filename + QStringLiteral(" and \"Allow overwrite\" is off");
             continue;
+        }
         if (!_link->checkAndSetAddress())
             break;
         if (!QFileInfo(path).isFile()) {

@@ -49,9 +49,12 @@ public:
     // unchecks its protocols.
     void toggleNodeCheck(TProtocolTreeNode* node);
 
-    // "<=": checked instrument files that the PC folder lacks are downloaded into `folder`.
+    // "<=": checked instrument files that the PC folder lacks are downloaded into `folder` (the
+    // path field's text); the PC tree then shows that folder. Every copy and every file passed
+    // over goes to the log.
     void transferToComputer(const QString& folder);
     // "=>": checked PC files are uploaded, those the instrument holds only with `allowOverwrite`.
+    // Every copy and every file passed over goes to the log.
     void transferToInstrument(bool allowOverwrite);
 
     void analyseComputerFile(const TProtocolTreeNode* node);

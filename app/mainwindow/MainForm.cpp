@@ -272,6 +272,8 @@ QString TfBrontavaneUtilitySoftwareMain::listFileName() const
 void TfBrontavaneUtilitySoftwareMain::createProjectHandler()
 {
     projectHandler = std::make_unique<TProjectHandler>(AppSettings->StorageCurrentPath(), listFileName());
+    // Every change is written at once: a killed program loses no group or project.
+    projectHandler->setSaveOnChange(true);
     projectHandler->onTreeRebuilt = [this] {
         if (!projectHandler)
             return;
@@ -299,6 +301,17 @@ void TfBrontavaneUtilitySoftwareMain::createInstrumentHandler()
         if (instrumentHandler)
             mirrorProjectGroups(instrumentsNode, instrumentHandler->instrumentNodes());
     };
+    // Every change is written at once: a killed program loses no instrument.
+    instrumentHandler->onListChanged = [this] { saveInstrumentList(); };
+}
+
+void TfBrontavaneUtilitySoftwareMain::saveInstrumentList()
+{
+    const QString storage = AppSettings->StorageCurrentPath();
+    // Nothing to keep and no list to update: no empty list file is made.
+    if (instrumentHandler && !storage.isEmpty() &&
+        (!instrumentHandler->Instruments().empty() || QFileInfo::exists(instrumentListFileName())))
+        instrumentHandler->save(storage, InstrumentListFileName);
 }
 
 QString TfBrontavaneUtilitySoftwareMain::instrumentListFileName() const
@@ -429,13 +442,7 @@ void TfBrontavaneUtilitySoftwareMain::FormClose()
     });
     windowBaseParams.projectHandler = nullptr;
     projectHandler.reset();
-    closingStep(QStringLiteral("The list of instruments could not be saved."), [this] {
-        const QString storage = AppSettings->StorageCurrentPath();
-        // Nothing to keep and no list to update: no empty list file is made.
-        if (instrumentHandler && !storage.isEmpty() &&
-            (!instrumentHandler->Instruments().empty() || QFileInfo::exists(instrumentListFileName())))
-            instrumentHandler->save(storage, InstrumentListFileName);
-    });
+    closingStep(QStringLiteral("The list of instruments could not be saved."), [this] { saveInstrumentList(); });
     instrumentHandler.reset();
     closingStep(QStringLiteral("The user settings could not be saved to %1.").arg(userSettingsPath),
                 [this] { writeUserSettings(); });
@@ -458,7 +465,8 @@ void TfBrontavaneUtilitySoftwareMain::writeUserSettings()
         ini.writeString(AddressSection, QStringLiteral("BrontavaneKX%1").arg(i + 1), InstrumentIPList[i]);
     ini.writeString(DirectorySection, QStringLiteral("Spreads and Protocols"), SpreadsAndProtocolsDirectory);
     ini.writeString(DirectorySection, QStringLiteral("Update"), UpdateDirectory);
-    ini.updateFile();
+    // It may hold the instrument passwords: only the user may read it.
+    ini.updateFile(FileAccess::OwnerOnly);
 }
 
 void TfBrontavaneUtilitySoftwareMain::removeTempFolder()

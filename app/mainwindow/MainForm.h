@@ -129,6 +129,8 @@ private:
     void createInstrumentHandler();
     void initWindowBaseParams();
     void loadListFiles();
+    // Writes the instrument list into the storage folder (raises on failure).
+    void saveInstrumentList();
     void initWindowSize();
     void removeTempFolder();
     void checkStorageFolder();

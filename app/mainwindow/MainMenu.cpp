@@ -7,6 +7,7 @@
 #include "framework/DockableWindowControl.h"
 #include "core/model/GlobalVariables.h"
 #include "common/UserPrompter.h"
+#include "instrument/InstrumentHandler.h"
 #include "protocols/ui/RIP_ConvertADRtoXMLForm.h"
 #include "protocols/ui/RIP_ConvertORGtoXMLForm.h"
 
@@ -141,6 +142,8 @@ void TfBrontavaneUtilitySoftwareMain::miEditSettingsClick()
         // Floating views are freed now, before the model they show is rebuilt.
         dockableWindowController->releaseFloatingWindows();
         projectHandler->hardReset();
+        // The instruments of the new folder's list, which the old list must never overwrite.
+        instrumentHandler->replaceList(instrumentListFileName());
         checkStorageFolder();
     } else {
         // The lists stay where they were read from: the old storage choice is put back, so

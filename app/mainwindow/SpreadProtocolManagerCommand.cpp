@@ -26,10 +26,11 @@ void openSpreadProtocolManagerWindow(QWidget* owner, const std::shared_ptr<TInte
         if (waiting)
             QGuiApplication::restoreOverrideCursor();
     });
-    TfrmProtocolHandling window(owner);
-    // The window's own client and components, as long as the window lives.
+    // The window's own client and components. Made before the window, so it is destroyed after
+    // it: the window lets go of the link's events in its destructor.
     TKXProtocolLink link(instrument->getName(), instrument->CurrentIP(), instrument->IsConnected());
     link.addressCheck = [&link, instrument] { return CheckAndSetIPAddress(instrument->CurrentIP(), link.client()); };
+    TfrmProtocolHandling window(owner);
     window.initData(&link);
     QGuiApplication::restoreOverrideCursor();
     waiting = false;

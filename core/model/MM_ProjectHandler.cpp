@@ -209,6 +209,21 @@ void TProjectHandler::changed()
 {
     projectIsModified = true;
     rebuildProjectTree();
+    saveAfterChange();
+}
+
+void TProjectHandler::saveAfterChange()
+{
+    if (!_saveOnChange || !projectIsModified)
+        return;
+    try {
+        save();
+    } catch (const KXException& e) {
+        prompter().showMessage(QStringLiteral("The list of project groups could not be saved: ") + e.message() +
+                                   QStringLiteral("\nIt is saved again with the next change and when the program "
+                                                  "closes."),
+                               MessageKind::Error);
+    }
 }
 
 std::shared_ptr<TInternalProjectGroup> TProjectHandler::groupOf(const TInternalProject* project) const
@@ -501,6 +516,7 @@ bool TProjectHandler::moveAndMergeProjectgroup(const std::shared_ptr<TInternalPr
         projectIsModified = true;
     }
     rebuildProjectTree();
+    saveAfterChange();
     return ok;
 }
 

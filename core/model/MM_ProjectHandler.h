@@ -94,6 +94,10 @@ public:
     const QString& metaFilePath() const { return _metaFilePath; }
     bool isProjectModified() const { return projectIsModified; }
     void setProjectModified(bool value) { projectIsModified = value; }
+    // With this on, every change the user makes to the groups or projects writes the list file at
+    // once (the main window's list: a killed program loses nothing). A failed write is shown; the
+    // list stays modified and is written with the next change or at closing.
+    void setSaveOnChange(bool on) { _saveOnChange = on; }
     // Drops every group from the list (the tree is not touched).
     void clearProjectGroups();
 
@@ -174,9 +178,12 @@ private:
     // Reads a list file and rebuilds the tree, also when reading throws.
     void readListThenRebuild(const QString& path);
     void changed();
+    // Writes the list after a change when saveOnChange is on; a failure is shown, never raised.
+    void saveAfterChange();
 
     TDataExporter dataExporter;
     bool projectIsModified = false;
+    bool _saveOnChange = false;
     std::vector<std::shared_ptr<TInternalProjectGroup>> projectGroupsList;
     QString _metaFilePath;
     QString _dataStorageDir;

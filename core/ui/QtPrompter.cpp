@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -140,9 +141,21 @@ PromptAnswer QtPrompter::askYesNoCancelWithIcon(const QString& text, QuestionIco
 
 std::optional<QString> QtPrompter::askText(const QString& title, const QString& label, const QString& initial)
 {
+    return askLine(title, label, initial, QLineEdit::Normal);
+}
+
+std::optional<QString> QtPrompter::askPassword(const QString& title, const QString& label)
+{
+    return askLine(title, label, {}, QLineEdit::Password);
+}
+
+std::optional<QString> QtPrompter::askLine(const QString& title, const QString& label, const QString& initial,
+                                           int echoMode)
+{
     QInputDialog dialog(parentWindow());
     dialog.setWindowTitle(titleOr(title));
     dialog.setLabelText(label);
+    dialog.setTextEchoMode(static_cast<QLineEdit::EchoMode>(echoMode));
     dialog.setTextValue(initial);
     // The dialog's layout sets its own least size: it is given the width it needs instead.
     const QSize fitting = dialog.sizeHint();

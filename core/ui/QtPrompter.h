@@ -32,6 +32,7 @@ public:
     PromptAnswer askYesNoCancelWithIcon(const QString& text, QuestionIcon icon, const QString& title) override;
     PromptAnswer askYesNoWithIcon(const QString& text, QuestionIcon icon, const QString& title = {}) override;
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial = {}) override;
+    std::optional<QString> askPassword(const QString& title, const QString& label) override;
     QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
     QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFile(const QString& caption, const QString& suggestedPath, const QString& filter) override;
@@ -44,5 +45,8 @@ public:
     void progressEnd() override;
 
 private:
+    // One line of input; echoMode is a QLineEdit::EchoMode.
+    std::optional<QString> askLine(const QString& title, const QString& label, const QString& initial, int echoMode);
+
     QPointer<QProgressDialog> _progress;
 };

@@ -43,6 +43,8 @@ public:
     QTimer* Timer1 = nullptr;
 
     TProtocolHandlingModel& model() { return _model; }
+    // The instrument side given to initData (not owned; it must outlive the window), or null.
+    TProtocolInstrumentLink* instrumentLink() const { return _link; }
     // The tree node an item shows (null for none).
     TProtocolTreeNode* nodeOf(QTreeWidgetItem* item) const;
 

@@ -3,11 +3,6 @@
 #include "common/PathSafety.h"
 #include "core/model/GlobalVariables.h"
 
-KxHome::KxHome() : oldHome(qgetenv("KX_HOME")), hadHome(qEnvironmentVariableIsSet("KX_HOME"))
-{
-    qputenv("KX_HOME", temp.path().toUtf8());
-}
-
 KxHome::~KxHome()
 {
     // The main window set these folders below this home; left as they are, the next test's window
@@ -18,10 +13,6 @@ KxHome::~KxHome()
         if (PathSafety::isInsideFolder(*folder, temp.path()))
             folder->clear();
     }
-    if (hadHome)
-        qputenv("KX_HOME", oldHome);
-    else
-        qunsetenv("KX_HOME");
 }
 
 TfDockableWindow* openView(TfBrontavaneUtilitySoftwareMain& window, const QString& name, QStringList* log)

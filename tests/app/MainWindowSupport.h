@@ -7,6 +7,7 @@
 #include "framework/WindowToolBase.h"
 
 #include "tests/support/FakePrompter.h"
+#include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
 
 #include <QByteArray>
@@ -32,8 +33,10 @@ public:
 // KX_HOME points at a fresh folder for each test and is restored afterwards.
 class KxHome {
 public:
-    KxHome();
+    KxHome() : scope(temp.path()) {}
     ~KxHome();
+    KxHome(const KxHome&) = delete;
+    KxHome& operator=(const KxHome&) = delete;
     const TempFolder& folder() const { return temp; }
     QString path() const { return temp.path(); }
     QString config(const QString& name) const { return temp.path() + QStringLiteral("/config/") + name; }
@@ -42,8 +45,7 @@ public:
 
 private:
     TempFolder temp;
-    QByteArray oldHome;
-    bool hadHome;
+    KxHomeScope scope;
 };
 
 // Opens a logging view docked in the window's tab host.

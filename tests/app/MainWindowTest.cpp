@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -36,6 +37,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -377,6 +379,20 @@ TEST_F(MainWindow, ClosingWritesUserSettingsAndClosesEveryView)
     EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join(QLatin1Char('|')).toStdString();
 }
 
+TEST_F(MainWindow, UserSettingsHoldingThePasswordBecomeReadableByTheUserOnly)
+{
+    // A file of an earlier version: readable by everyone, with a password typed in by hand.
+    const QString path = home.config(QStringLiteral("usersettings.ini"));
+    home.folder().write(QStringLiteral("config/usersettings.ini"), "[Instrument link]\r\nRoot password=s3cret\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    auto window = start();
+    window->close();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(IniFile(path).readString("Instrument link", "Root password"), QStringLiteral("s3cret"));
+}
+
 TEST_F(MainWindow, UserSettingsComeBackWithRecentProjectsInFileOrder)
 {
     const QByteArray original = "[usersettings]\r\n"
@@ -700,13 +716,17 @@ TEST_F(MainWindow, ListThatCannotBeWrittenAtClosingIsReportedAndTheRestStillClos
 {
     auto window = start();
     openView(*window, QStringLiteral("A"), &log);
-    window->miNewProjectClick();
-    // A folder stands where the list file would go.
+    // A folder stands where the list file would go: the new group cannot be written when it is
+    // made (said at once), nor at closing.
     QDir().mkpath(home.personalStorage() + QStringLiteral("/projects.qevaproj"));
-    window->close();
+    window->miNewProjectClick();
     ASSERT_EQ(fake.messages.size(), 1);
-    EXPECT_TRUE(fake.messages.at(0).startsWith(QStringLiteral("The list of project groups could not be saved.")))
+    EXPECT_TRUE(fake.messages.at(0).startsWith(QStringLiteral("The list of project groups could not be saved: ")))
         << fake.messages.at(0).toStdString();
+    window->close();
+    ASSERT_EQ(fake.messages.size(), 2);
+    EXPECT_TRUE(fake.messages.at(1).startsWith(QStringLiteral("The list of project groups could not be saved.")))
+        << fake.messages.at(1).toStdString();
     EXPECT_EQ(log, (QStringList{"A:startClosing", "A:destroyed"}));
     EXPECT_TRUE(QFileInfo(home.config(QStringLiteral("usersettings.ini"))).isFile());
     EXPECT_FALSE(window->isVisible());

@@ -6,6 +6,7 @@
 #include "app/explorer/ProjectExplorerTree.h"
 #include "core/model/GlobalVariables.h"
 #include "core/model/InternalProjectGroup.h"
+#include "instrument/InstrumentHandler.h"
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/support/WithoutFileAccessOverride.h"
 
@@ -92,13 +93,27 @@ TEST_F(ProjectLists, ListWrittenAtClosingIsShownAtTheNextStart)
     EXPECT_EQ(again.getWindowBaseParams().projectHandler, again.getProjectHandler());
     EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join(QLatin1Char('|')).toStdString();
 
-    // "Save" with nothing changed writes nothing and says nothing; after a change it says so.
+    // "Save" with nothing changed writes nothing and says nothing.
     again.miSaveClick();
     EXPECT_EQ(again.statusText(), QStringLiteral("Program ready.."));
+    // A change is written at once: "Save" then has nothing left to write.
     again.miNewProjectClick();
+    EXPECT_EQ(groupsShown(again).size(), 2);
+    EXPECT_EQ(QString::fromUtf8(readFileBytes(list)).count(QStringLiteral("<Projectgroup ")), 2);
+    again.miSaveClick();
+    EXPECT_EQ(again.statusText(), QStringLiteral("Program ready.."));
+    // A change that could not be written (a folder stood in the way) is written by "Save".
+    ASSERT_TRUE(QFile::rename(list, list + QStringLiteral(".moved")));
+    ASSERT_TRUE(QDir().mkpath(list));
+    again.miNewProjectClick();
+    ASSERT_EQ(fake.messages.size(), 1);
+    EXPECT_TRUE(fake.messages[0].startsWith(QStringLiteral("The list of project groups could not be saved: ")))
+        << fake.messages[0].toStdString();
+    ASSERT_TRUE(QDir().rmdir(list));
     again.miSaveClick();
     EXPECT_EQ(again.statusText(), QStringLiteral("Project saved.."));
-    EXPECT_EQ(groupsShown(again).size(), 2);
+    EXPECT_EQ(QString::fromUtf8(readFileBytes(list)).count(QStringLiteral("<Projectgroup ")), 3);
+    QFile::remove(list + QStringLiteral(".moved"));
 }
 
 TEST_F(ProjectLists, CorruptListIsReportedAndNeverOverwritten)
@@ -211,4 +226,39 @@ TEST_F(ProjectLists, StorageChangeShowsTheNewFoldersGroupsAndWritesNoListIntoThe
     EXPECT_EQ(window.getProjectGroupsNode()->childCount(), 2);
     window.close();
     EXPECT_EQ(readFileBytes(listB), listBBefore);
+}
+
+TEST_F(ProjectLists, StorageChangeShowsTheNewFoldersInstrumentsAndKeepsBothLists)
+{
+    const QString storageB = home.path() + QStringLiteral("/storageB");
+    const QString listA = home.personalStorage() + QStringLiteral("/instruments.qevainstr");
+    const QString listB = storageB + QStringLiteral("/instruments.qevainstr");
+    home.folder().write(QStringLiteral("storageB/instruments.qevainstr"),
+                        "<?xml version=\"1.0\"?>\r\n<Instruments>\r\n"
+                        "  <Instrument serialnumber=\"KXB\" lastUsedIP=\"10.0.0.2\"/>\r\n</Instruments>\r\n");
+    const auto captions = [](const QTreeWidgetItem* node) {
+        QStringList c;
+        for (int i = 0; i < node->childCount(); ++i)
+            c << node->child(i)->text(0);
+        return c;
+    };
+    TfBrontavaneUtilitySoftwareMain window;
+    window.getInstrumentHandler()->createInstrument(QStringLiteral("KXA"));
+    const QByteArray listABefore = readFileBytes(listA);
+    ASSERT_TRUE(listABefore.contains("KXA"));
+
+    window.execSettingsDialog = [&](TfrmSettings& dialog) {
+        dialog.rdoStorageOther->setChecked(true);
+        dialog.txtStorageFilePath->setText(storageB);
+        dialog.btnSaveSettings->click();
+        return dialog.result();
+    };
+    window.miEditSettingsClick();
+    EXPECT_EQ(captions(window.getInstrumentsNode()), QStringList({"KXB"}));
+    window.getInstrumentHandler()->createInstrument(QStringLiteral("KXC"));
+    window.close();
+    const QString b = QString::fromUtf8(readFileBytes(listB));
+    EXPECT_TRUE(b.contains("\"KXB\"") && b.contains("\"KXC\"") && !b.contains("\"KXA\"")) << b.toStdString();
+    EXPECT_EQ(readFileBytes(listA), listABefore);
+    EXPECT_TRUE(fake.messages.isEmpty()) << fake.messages.join(QLatin1Char('|')).toStdString();
 }

@@ -17,7 +17,9 @@ TEST(SpreadProtocolManagerCommand, OpensTheManagerForTheInstrumentOnce)
 {
     FakePrompter prompter;
     TempFolder tmp;
+    // Both folders in the test's own (the manager makes its working folder when missing).
     SpreadsAndProtocolsDirectory = tmp.file("protocols");
+    ProtocolManagerDirectory = tmp.file("protocols");
     tmp.write("protocols/a.xml", "<Spread><Name> A </Name><Description> d </Description></Spread>");
     QWidget owner;
     const auto instrument = std::make_shared<TInternalInstrument>(QStringLiteral("KX0042"));
@@ -44,4 +46,29 @@ TEST(SpreadProtocolManagerCommand, OpensTheManagerForTheInstrumentOnce)
     EXPECT_TRUE(owner.findChildren<TfrmProtocolHandling*>().isEmpty()); // released when it closes
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     SpreadsAndProtocolsDirectory.clear();
+    ProtocolManagerDirectory.clear();
+}
+
+TEST(SpreadProtocolManagerCommand, TheLinkOutlivesTheWindow)
+{
+    // The window lets go of the link's events when it is destroyed: the link must still be there.
+    // A held token shows it (under ASan a link destroyed first is a use after free as well).
+    FakePrompter prompter;
+    TempFolder tmp;
+    // Both folders in the test's own (the manager makes its working folder when missing).
+    SpreadsAndProtocolsDirectory = tmp.file("protocols");
+    ProtocolManagerDirectory = tmp.file("protocols");
+    QWidget owner;
+    const auto instrument = std::make_shared<TInternalInstrument>(QStringLiteral("KX0042"));
+    const auto token = std::make_shared<int>(0);
+    openSpreadProtocolManagerWindow(&owner, instrument, [&](QDialog& dialog) {
+        auto* window = qobject_cast<TfrmProtocolHandling*>(&dialog);
+        EXPECT_NE(window, nullptr);
+        if (window && window->instrumentLink())
+            window->instrumentLink()->keepAlive = [token] { ++*token; };
+        return 0;
+    });
+    EXPECT_EQ(token.use_count(), 1);
+    SpreadsAndProtocolsDirectory.clear();
+    ProtocolManagerDirectory.clear();
 }

@@ -8,11 +8,13 @@
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -26,6 +28,36 @@ TEST(CommonAtomicFile, WritesCreatesFoldersAndReplacesWhole)
     EXPECT_EQ(readFileBytes(path), QByteArray("second"));
     writeFileAtomically(path, QByteArray());
     EXPECT_EQ(readFileBytes(path), QByteArray());
+}
+
+// Who may read the written file: a new file and a replaced one, as before or for the owner only.
+TEST(CommonAtomicFile, OwnerOnlyFilesAreNeverReadableByOthers)
+{
+    struct Case {
+        const char* title;
+        int before; // mode of the file replaced; 0: none
+        FileAccess access;
+        int after;
+    };
+    const mode_t oldMask = ::umask(022);
+    for (const Case& c : {Case{"new, as before", 0, FileAccess::AsBefore, 0644},
+                          Case{"replaced, as before", 0640, FileAccess::AsBefore, 0640},
+                          Case{"new, owner only", 0, FileAccess::OwnerOnly, 0600},
+                          Case{"replaced 0644, owner only", 0644, FileAccess::OwnerOnly, 0600},
+                          Case{"replaced 0666, owner only", 0666, FileAccess::OwnerOnly, 0600}}) {
+        TempFolder temp;
+        const QString path = temp.file(QStringLiteral("usersettings.ini"));
+        if (c.before != 0) {
+            temp.write(QStringLiteral("usersettings.ini"), "old");
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(c.before)), 0);
+        }
+        writeFileAtomically(path, "[Instrument link]\r\n", c.access);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << c.title;
+        EXPECT_EQ(int(st.st_mode & 07777), c.after) << c.title;
+        EXPECT_EQ(readFileBytes(path), QByteArray("[Instrument link]\r\n")) << c.title;
+    }
+    ::umask(oldMask);
 }
 
 TEST(CommonAtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporaryFile)

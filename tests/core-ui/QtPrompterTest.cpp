@@ -159,6 +159,25 @@ TEST(QtPrompter, TextInputReturnsTheTextOrNothing)
     EXPECT_EQ(prompter.askText(QStringLiteral("Rename"), QStringLiteral("New name:")), std::nullopt);
 }
 
+TEST(QtPrompter, PasswordInputIsMaskedAndCancelGivesNothing)
+{
+    QtPrompter prompter;
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    whenModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        echo = dialog->textEchoMode();
+        EXPECT_TRUE(dialog->textValue().isEmpty());
+        dialog->setTextValue(QStringLiteral("s3cret"));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    EXPECT_EQ(prompter.askPassword(QStringLiteral("Instrument password"), QStringLiteral("Enter it:")),
+              std::optional<QString>(QStringLiteral("s3cret")));
+    EXPECT_EQ(echo, QLineEdit::Password);
+    whenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(prompter.askPassword(QStringLiteral("Instrument password"), QStringLiteral("Enter it:")), std::nullopt);
+}
+
 TEST(QtPrompter, FileDialogsReturnTheChoiceOrNothing)
 {
     TempFolder temp;

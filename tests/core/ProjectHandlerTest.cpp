@@ -510,6 +510,37 @@ TEST(ProjectHandlerDrop, OnOtherNodesOrNowhereAddsNothing)
     EXPECT_FALSE(w.handler->isProjectModified());
 }
 
+// ---- writing the list as it changes ----
+
+TEST(ProjectHandlerSaveOnChange, EveryChangeIsInTheListFileAtOnce)
+{
+    HandlerWorld w;
+    w.handler->setSaveOnChange(true);
+    const auto countIn = [&](const char* text) { return QString::fromUtf8(readFileBytes(w.listFile())).count(text); };
+    const auto g = w.group("G"); // made, then renamed: both written
+    EXPECT_EQ(countIn("groupname=\"G\""), 1);
+    EXPECT_FALSE(w.handler->isProjectModified());
+    w.handler->addDatabaseToProjectGroup(w.database("F/x.db"), false, g);
+    EXPECT_EQ(countIn("<Project "), 1);
+    w.temp.write("storage/H/keep.txt", "h");
+    ASSERT_TRUE(w.handler->moveAndMergeProjectgroup(g, "H", w.storage + "/H"));
+    EXPECT_EQ(countIn("groupname=\"H\""), 1);
+    w.handler->removeProject(g, g->ProjectsList()[0]);
+    EXPECT_EQ(countIn("<Project "), 0);
+    EXPECT_TRUE(w.messages().isEmpty()) << w.messages().join("|").toStdString();
+
+    // A list that cannot be written is said at once, and stays modified for the next try.
+    QFile::remove(w.listFile());
+    ASSERT_TRUE(QDir().mkpath(w.listFile()));
+    w.handler->createNewProjectGroup();
+    ASSERT_EQ(w.messages().size(), 1);
+    EXPECT_TRUE(w.messages()[0].startsWith("The list of project groups could not be saved: ")) << w.messages()[0].toStdString();
+    EXPECT_TRUE(w.handler->isProjectModified());
+    ASSERT_TRUE(QDir().rmdir(w.listFile()));
+    EXPECT_TRUE(w.handler->save());
+    EXPECT_EQ(countIn("<Projectgroup "), 2);
+}
+
 // ---- hard reset and shared references ---------------------------------------------------------
 
 struct SettingsScope {

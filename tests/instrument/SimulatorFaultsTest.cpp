@@ -107,6 +107,40 @@ TEST_F(SimulatorFaults, HostKeyIsTrustedOnFirstUseAndAChangedKeyIsRefusedBeforeA
     EXPECT_FALSE(other.sshdLog().contains(QStringLiteral("password for")));
 }
 
+TEST_F(SimulatorFaults, AKeyThatCannotBeStoredFailsTheConnect)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    SmallDisk disk;
+    ASSERT_TRUE(disk.mounted()) << disk.reason().toStdString();
+    disk.fill();
+    InstrumentLinkSettings::setKnownHostsFile(disk.file(QStringLiteral("instruments.known_hosts")));
+    InstrumentLinkSettings::setRootPassword(sim.password());
+    LibsshSftp sftp;
+    KXClass client(&sftp, nullptr);
+    client.setKXError_reportError(true);
+    client.setKXError_verboseError(true);
+    client.setKXError_raiseExceptionOnError(false);
+    client.setHostname(sim.host());
+    // The user trusts the key, but it cannot be written down: no connection, and it says why.
+    prompter.answers = {PromptAnswer::Yes};
+    EXPECT_EQ(client.KXComm_initComm(), 0);
+    EXPECT_FALSE(client.KXComm_isInitialized());
+    EXPECT_TRUE(client.KXComm_hostKeyRefused());
+    EXPECT_EQ(sftp.LastRefusal(), LinkRefusal::HostKey);
+    ASSERT_EQ(prompter.questions.size(), 1);
+    ASSERT_EQ(prompter.messages.size(), 1) << prompter.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("Could not store the host key of the instrument")))
+        << prompter.messages[0].toStdString();
+    EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("No space left on device")))
+        << prompter.messages[0].toStdString();
+    EXPECT_FALSE(sim.sshdLog().contains(QStringLiteral("password for")));
+    // Nothing half-written is taken for a trusted key: the next connect asks again.
+    prompter.answers = {PromptAnswer::No};
+    EXPECT_EQ(sftp.Connect(sim.host(), 22), 0);
+    EXPECT_EQ(prompter.questions.size(), 2);
+}
+
 TEST_F(SimulatorFaults, RefusedConnectionAndWrongPasswordAreReported)
 {
     InstrumentSim sim;

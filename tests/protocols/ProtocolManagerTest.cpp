@@ -222,9 +222,15 @@ TEST(ProtocolManager, UploadWithOverwriteOffAndOn)
     m.model.log.clear();
     m.instrument->calls.clear();
     m.model.transferToInstrument(false);
-    // a.xml and p.xml are on the instrument already (names compared without case): only B.XML goes.
+    // a.xml and p.xml are on the instrument already (names compared without case): only B.XML goes,
+    // and the log says which files were passed over and why.
     EXPECT_EQ(m.instrument->calls, QStringList({"put B.XML overwrite 0", "list spreads", "list protocols"}));
-    EXPECT_EQ(m.model.log.value(0), "Success in uploading " + m.tmp.file("pc/sub/B.XML"));
+    EXPECT_EQ(m.model.log.mid(0, 3),
+              QStringList({"Not uploaded " + m.tmp.file("pc/a.xml")
+                               + ": the instrument already holds a.xml and \"Allow overwrite\" is off",
+                           "Not uploaded " + m.tmp.file("pc/p.xml")
+                               + ": the instrument already holds p.xml and \"Allow overwrite\" is off",
+                           "Success in uploading " + m.tmp.file("pc/sub/B.XML")}));
     EXPECT_TRUE(QFileInfo::exists(m.tmp.file("kx/B.XML")));
     EXPECT_EQ(m.busy, (std::vector<bool>{true, false}));
 
@@ -243,9 +249,11 @@ TEST(ProtocolManager, DownloadTakesOnlyWhatThePcLacks)
     m.model.toggleNodeCheck(m.find(m.model.instrumentRoot(), "p.xml"));
     m.model.log.clear();
     m.model.transferToComputer(m.tmp.file("pc"));
-    // a.xml and p.xml lie in the PC folder itself: they are not replaced.
+    // a.xml and p.xml lie in the PC folder itself: they are not replaced, and the log says so.
     EXPECT_EQ(m.instrument->calls.filter("get "), QStringList({"get r.xml -> " + m.tmp.file("pc/r.xml")}));
-    EXPECT_EQ(m.model.log, QStringList({"Success in downloading r.xml to " + m.tmp.file("pc")}));
+    EXPECT_EQ(m.model.log, QStringList({"Not downloaded a.xml: the PC already holds it in " + m.tmp.file("pc/"),
+                                        "Not downloaded p.xml: the PC already holds it in " + m.tmp.file("pc/"),
+                                        "Success in downloading r.xml to " + m.tmp.file("pc")}));
     EXPECT_TRUE(readFileBytes(m.tmp.file("pc/p.xml")).contains("<Name> P </Name>"));
     EXPECT_NE(m.find(m.model.computerRoot(), "r.xml"), nullptr); // the PC tree was rebuilt
 
@@ -257,6 +265,39 @@ TEST(ProtocolManager, DownloadTakesOnlyWhatThePcLacks)
     m.model.transferToComputer(m.tmp.file("elsewhere"));
     EXPECT_EQ(m.prompter.messages, QStringList({"ERROR: The directory '" + m.tmp.file("elsewhere")
                                                 + "' does not exist! Please set target directory!"}));
+}
+
+TEST(ProtocolManager, DownloadGoesToTheTypedFolderAndTheTreeShowsIt)
+{
+    // The tree shows pc/; the path field was then changed to typed/, which holds its own r.xml.
+    Manager m;
+    m.tmp.write("typed/r.xml", protocol("R-mine", {"a.xml"}));
+    m.model.buildComputerTree(m.tmp.file("pc"));
+    m.model.buildInstrumentTree();
+    m.model.toggleNodeCheck(m.find(m.model.instrumentRoot(), "r.xml")); // checks a.xml too
+    m.model.log.clear();
+    m.model.transferToComputer(m.tmp.file("typed"));
+    // What typed/ holds is kept; what it lacks comes, though pc/ holds a file of that name.
+    EXPECT_EQ(m.instrument->calls.filter("get "), QStringList({"get a.xml -> " + m.tmp.file("typed/a.xml")}));
+    EXPECT_TRUE(readFileBytes(m.tmp.file("typed/r.xml")).contains("R-mine"));
+    EXPECT_EQ(m.model.log, QStringList({"Success in downloading a.xml to " + m.tmp.file("typed"),
+                                        "Not downloaded r.xml: the PC already holds it in " + m.tmp.file("typed/")}));
+    // The PC tree is the typed folder's.
+    EXPECT_EQ(m.model.computerFolder(), m.tmp.file("typed"));
+    EXPECT_EQ(m.pcDump(), QStringLiteral(R"(Spreads
+  [ ] a.xml
+    Info
+      Name: A
+      Description: On the instrument
+      Full path: <tmp>/typed/a.xml
+    Protocols
+      [ ] r.xml
+        Name: R-mine
+        Description: Protocol R-mine
+        Number of used spreads: 1
+        Full path: <tmp>/typed/r.xml
+  Protocols missing spread
+)"));
 }
 
 TEST(ProtocolManager, RemoteNamesStayInsideTheFolder)
@@ -296,7 +337,8 @@ TEST(ProtocolManager, AFailedTransferIsLoggedAndTheRestGoOn)
     m.instrument->failing = {"r.xml"};
     m.model.log.clear();
     m.model.transferToComputer(m.tmp.file("pc"));
-    EXPECT_EQ(m.model.log, QStringList({"Error", "Could not download r.xml to " + m.tmp.file("pc")}));
+    EXPECT_EQ(m.model.log, QStringList({"Not downloaded a.xml: the PC already holds it in " + m.tmp.file("pc/"),
+                                        "Error", "Could not download r.xml to " + m.tmp.file("pc")}));
     EXPECT_EQ(m.busy, (std::vector<bool>{true, false}));
 
     // A refused address stops before anything is sent.

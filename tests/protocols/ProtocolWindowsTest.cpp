@@ -10,6 +10,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -108,6 +109,35 @@ TEST(ConverterWindows, OrgWindowShowsItsNoteAndConverts)
     QTest::mouseClick(window.btnRun, Qt::LeftButton);
     EXPECT_EQ(prompter.messages, QStringList({"ERROR: Output protocol name cannot be same as input protocol name!"}));
     EXPECT_EQ(readFileBytes(org), QByteArray("5 1 1\r\ndemo.adr DD test\r\n1 2 3 4\r\n"));
+}
+
+TEST(ManagerWindow, PullGoesToTheFolderTypedInThePathField)
+{
+    FakePrompter prompter;
+    TempFolder tmp;
+    ErrorLogFileName = tmp.file("errorlog.txt");
+    OutputFolder output(tmp.file("pc"));
+    tmp.write("pc/a.xml", "<Spread><Name> A </Name><Description> Spread A </Description></Spread>");
+    QDir().mkpath(tmp.file("typed"));
+    tmp.write("kx/r.xml", "<Protocol><Name> R </Name><Description> d </Description><SpreadFile> a.xml </SpreadFile>"
+                          "</Protocol>");
+    FakeProtocolInstrument instrument(tmp.file("kx"));
+    TfrmProtocolHandling window;
+    window.initData(&instrument);
+    window.show();
+    window.edtXMLPathPC->setText(tmp.file("typed"));
+    QTreeWidgetItem* r = findItem(window.tvInstrumentFiles, "r.xml");
+    ASSERT_NE(r, nullptr);
+    r->setCheckState(0, Qt::Checked);
+    QTest::mouseClick(window.btnTransferToComputer, Qt::LeftButton);
+    EXPECT_TRUE(QFileInfo::exists(tmp.file("typed/r.xml")));
+    EXPECT_FALSE(QFileInfo::exists(tmp.file("pc/r.xml")));
+    // The PC tree shows the folder of the path field, with the file that came.
+    EXPECT_EQ(window.edtXMLPathPC->text(), tmp.file("typed"));
+    EXPECT_NE(findItem(window.tvComputerFiles, "r.xml"), nullptr);
+    EXPECT_EQ(findItem(window.tvComputerFiles, "a.xml"), nullptr);
+    EXPECT_TRUE(window.Memo1->toPlainText().contains("Success in downloading r.xml to " + tmp.file("typed")));
+    ErrorLogFileName.clear();
 }
 
 TEST(ManagerWindow, TreesChecksAndTransfers)

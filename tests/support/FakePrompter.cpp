@@ -67,6 +67,16 @@ std::optional<QString> FakePrompter::askText(const QString& title, const QString
     return a;
 }
 
+std::optional<QString> FakePrompter::askPassword(const QString& title, const QString& label)
+{
+    log << QStringLiteral("password: ") + title + QStringLiteral(" / ") + label;
+    if (passwordAnswers.empty())
+        return std::nullopt;
+    auto a = passwordAnswers.front();
+    passwordAnswers.pop_front();
+    return a;
+}
+
 static QString takeFile(std::deque<QString>& q)
 {
     if (q.empty())

@@ -15,7 +15,8 @@ public:
     ~FakePrompter() override;
 
     // Everything shown, in order: messages, questions, text prompts and debug lines, each prefixed
-    // by its kind ("message: ", "question: ", "input: ", "debug: ", "open: ", "save: ", "folder: ").
+    // by its kind ("message: ", "question: ", "input: ", "password: ", "debug: ", "open: ", "save: ",
+    // "folder: ").
     QStringList log;
     QStringList messages;   // texts of showMessage
     QStringList questions;  // texts of askYesNo / askYesNoCancel
@@ -27,6 +28,9 @@ public:
     // Scripted answers, taken front first. An empty queue answers No / Cancel / nothing.
     std::deque<PromptAnswer> answers;
     std::deque<std::optional<QString>> textAnswers;
+    // askPassword: the answers, front first (empty: cancelled); the prompt is logged as
+    // "password: title / label", the answer never.
+    std::deque<std::optional<QString>> passwordAnswers;
     std::deque<QString> fileAnswers;   // openFile, saveFile and chooseFolder
     std::deque<QStringList> filesAnswers; // openFiles
     // The folder or suggested path each file or folder dialog was opened with, in order.
@@ -39,6 +43,7 @@ public:
     PromptAnswer askYesNoCancelWithIcon(const QString& text, QuestionIcon icon, const QString& title) override;
     PromptAnswer askYesNoWithIcon(const QString& text, QuestionIcon icon, const QString& title) override;
     std::optional<QString> askText(const QString& title, const QString& label, const QString& initial) override;
+    std::optional<QString> askPassword(const QString& title, const QString& label) override;
     QString openFile(const QString& caption, const QString& folder, const QString& filter) override;
     QStringList openFiles(const QString& caption, const QString& folder, const QString& filter) override;
     QString saveFile(const QString& caption, const QString& suggestedPath, const QString& filter) override;

@@ -1,0 +1,13 @@
+// The root login on the instrument: the stored password first, then the one the user types when
+// the instrument refuses it (kept for the run, and in the settings file only when the user says so).
+#pragma once
+
+#include <QString>
+
+class SftpComponent;
+
+// Logs in as root on the connected component; the component's status (1 on success). After a
+// refused password the user is asked for it (masked) up to three times; a cancelled prompt ends
+// the attempts. A typed password that works is used for the rest of the run, and the user is
+// asked whether to keep it in usersettings.ini.
+int authenticateRoot(SftpComponent& sftp, const QString& host);

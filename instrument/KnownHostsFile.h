@@ -1,0 +1,19 @@
+// The program's own file of trusted instrument host keys (OpenSSH known_hosts lines): adding a
+// key so that a failed write fails the connect, and forgetting the keys of an address.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace KnownHostsFile {
+
+// Appends one known_hosts line (as libssh exports it) to the file, atomically: the file is whole
+// afterwards or as it was. Raises FileIOException when it cannot be read or written.
+void addEntry(const QString& path, const QByteArray& line);
+
+// Removes every line that names `host` (alone, in a list of names, or as "[host]:port"); other
+// lines, comments included, stay as they are. A missing file has nothing to remove. Answers how
+// many lines were removed; raises FileIOException when the file cannot be read or written.
+int removeHost(const QString& path, const QString& host);
+
+} // namespace KnownHostsFile
