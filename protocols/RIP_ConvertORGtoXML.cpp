@@ -7,6 +7,7 @@
 #include "common/TD_Utils.h"
 #include "common/UserPrompter.h"
 #include "protocols/LegacyText.h"
+#include "protocols/OrgDataLineReader.h"
 #include "protocols/RIP_ConvertADRtoXML.h"
 #include "protocols/RIP_PseudoPoint.h"
 #include "protocols/RIP_ReadWriteXML.h"
@@ -14,7 +15,9 @@
 #include <QFileInfo>
 
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <unordered_map>
 #include <sys/stat.h>
 
@@ -73,12 +76,6 @@ QString readFilteredLine(TDTextFile& f, bool (*keep)(char))
     return kept;
 }
 
-void dropRestOfLine(TDTextFile& f)
-{
-    while (!f.eof() && f.readChar() != '\n') {
-    }
-}
-
 qsizetype firstBlankOrTab(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i)
@@ -111,19 +108,37 @@ struct FocusDepth {
     double misfit;
 };
 
+// Numbers go straight into the buffers: a temporary text per number would cost more than the
+// conversion itself on a large protocol.
+char* putInt(char* at, int value)
+{
+    return std::to_chars(at, at + 12, value).ptr;
+}
+
+void appendInt(QByteArray& out, int value)
+{
+    char buffer[12];
+    out.append(buffer, putInt(buffer, value) - buffer);
+}
+
 // The general float text, taking a short way for the quarter steps pseudo positions fall on; the
 // text is the same.
-QByteArray positionText(double x)
+void appendPositionText(QByteArray& out, double x)
 {
     const double q = x * 4.0;
-    if (!(std::fabs(x) < 1e9) || q != std::floor(q))
-        return floatToStr(x).toLatin1();
+    if (!(std::fabs(x) < 1e9) || q != std::floor(q)) {
+        out += floatToStr(x).toLatin1();
+        return;
+    }
     const long long quarters = static_cast<long long>(q);
     const long long whole = quarters / 4;
     const int frac = static_cast<int>(std::llabs(quarters % 4));
     static const char* const fractions[] = {"", ".25", ".5", ".75"};
-    QByteArray text = quarters < 0 && whole == 0 ? QByteArray("-0") : QByteArray::number(whole);
-    return text + fractions[frac];
+    if (quarters < 0 && whole == 0)
+        out += '-';
+    char buffer[24];
+    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, whole).ptr - buffer);
+    out += fractions[frac];
 }
 
 class OrgConverter {
@@ -140,26 +155,39 @@ public:
     const QByteArray& output() const { return _out; }
     bool invalidElectrodes = false;
     bool addressFileMissing = false;
+    int duplicateUses = 0;
+    int measuresLeftOut = 0;
 
 private:
     bool checkElectrodeRange(int a, int b);
     bool usedTwice(int C1, int C2, int P1, int P2, bool sevenChannels) const;
+    void reportDuplicate(const QString& end);
     void writeReceiver(int C1, int C2, int P1, int P2, bool focus, const QString& note);
     void writeTextLine(int C1, int C2, int P1, int P2);
     void openMeasureFor(int C1, int C2);
+    void finishMeasure();
     void usedPair(int C1, int C2, int P1, int P2, bool written);
+    void echo(int value);
+    QString lineText() const { return IntToText(_lineNumber); }
+    const FocusDepth& focusDepth(int C1, int C2, int P1, int P2);
 
     QString _orgPath;
     QString _outputFileName;
     TOrgConversionOptions _options;
     TOrgConversionLog& _log;
     QByteArray _out;
+    std::string _echo; // the numbers of the current line, separated by tabs
     int _code = 0;
     int _lineNumber = 0;
+    // The transmitter of the current measurement. Its Measure is written with its first receiver,
+    // so that a transmitter whose receivers were all left out leaves no empty Measure behind.
+    bool _txKnown = false;
+    int _txC1 = 0;
+    int _txC2 = 0;
+    int _txLine = 0;
+    bool _measurePending = false;
     bool _measureOpen = false;
-    QString _currentTx;
     std::unordered_map<ShapeKey, FocusDepth, ShapeKeyHash> _depths;
-    const FocusDepth& focusDepth(int C1, int C2, int P1, int P2);
 };
 
 const FocusDepth& OrgConverter::focusDepth(int C1, int C2, int P1, int P2)
@@ -211,27 +239,57 @@ bool OrgConverter::usedTwice(int C1, int C2, int P1, int P2, bool sevenChannels)
     return false;
 }
 
+void OrgConverter::reportDuplicate(const QString& end)
+{
+    ++_log.errors;
+    ++duplicateUses;
+    _log.output << QStringLiteral("ERROR: En electrode is used for more than one function on line ") + lineText() + end;
+}
+
 void OrgConverter::openMeasureFor(int C1, int C2)
 {
-    const QString tx = IntToText(C1) + QLatin1Char(' ') + IntToText(C2);
-    if (tx == _currentTx)
+    if (_txKnown && C1 == _txC1 && C2 == _txC2)
         return;
-    if (_measureOpen)
+    finishMeasure();
+    _txKnown = true;
+    _txC1 = C1;
+    _txC2 = C2;
+    _txLine = _lineNumber;
+    _measurePending = true;
+}
+
+void OrgConverter::finishMeasure()
+{
+    if (_measureOpen) {
         WriteXmlCloseTag(_out, "Measure");
-    WriteXmlEmptyLine(_out);
-    WriteXmlOpenTag(_out, "Measure");
-    if (_code != 14 && _code != 255)
-        WriteXmlStringElement(_out, "Tx", tx);
-    _measureOpen = true;
-    _currentTx = tx;
+        _measureOpen = false;
+    } else if (_measurePending) {
+        ++measuresLeftOut;
+        _log.output << QStringLiteral("WARNING: Transmitter pair ") + IntToText(_txC1) + QLatin1Char(' ')
+                           + IntToText(_txC2) + QStringLiteral(" on line ") + IntToText(_txLine)
+                           + QStringLiteral(" has no valid receiver and was left out!");
+    }
+    _measurePending = false;
 }
 
 void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, bool focus, const QString& note)
 {
+    if (_measurePending) {
+        _out += "\r\n<Measure>\r\n";
+        if (_code != 14 && _code != 255) {
+            _out += "<Tx> ";
+            appendInt(_out, _txC1);
+            _out += ' ';
+            appendInt(_out, _txC2);
+            _out += " </Tx>\r\n";
+        }
+        _measurePending = false;
+        _measureOpen = true;
+    }
     _out += "<Rx>\r\n";
-    _out += QByteArray::number(P1);
+    appendInt(_out, P1);
     _out += ' ';
-    _out += QByteArray::number(P2);
+    appendInt(_out, P2);
     _out += "\r\n";
     if (focus) {
         double x = 0.0;
@@ -242,14 +300,14 @@ void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, bool focus, con
         PseudoPointPosition(X[0], 0.0, X[1], 0.0, X[2], 0.0, X[3], 0.0, x);
         const FocusDepth& d = focusDepth(C1, C2, P1, P2);
         _out += "<Focus>\r\n<X> ";
-        _out += positionText(x);
+        appendPositionText(_out, x);
         _out += " </X>\r\n<Z> ";
         _out += d.zText;
         _out += " </Z>\r\n</Focus>\r\n";
     }
     if (!note.isEmpty())
         WriteXmlStringElement(_out, "Note", note);
-    WriteXmlCloseTag(_out, "Rx");
+    _out += "</Rx>\r\n";
 }
 
 void OrgConverter::writeTextLine(int C1, int C2, int P1, int P2)
@@ -262,12 +320,26 @@ void OrgConverter::writeTextLine(int C1, int C2, int P1, int P2)
 
 void OrgConverter::usedPair(int C1, int C2, int P1, int P2, bool written)
 {
-    const QLatin1Char blank(' ');
-    _log.output << QString::number(C1) + blank + QString::number(C2) + blank + QString::number(P1) + blank
-                       + QString::number(P2);
+    char line[4 * 12];
+    char* at = putInt(line, C1);
+    *at++ = ' ';
+    at = putInt(at, C2);
+    *at++ = ' ';
+    at = putInt(at, P1);
+    *at++ = ' ';
+    at = putInt(at, P2);
+    _log.output << QString::fromLatin1(line, at - line);
     // The count says how many receivers the file holds, so left-out ones are not counted.
     if (written)
         ++_log.measurements;
+}
+
+void OrgConverter::echo(int value)
+{
+    if (!_echo.empty())
+        _echo += '\t';
+    char buffer[12];
+    _echo.append(buffer, putInt(buffer, value));
 }
 
 bool OrgConverter::run(const QByteArray& bytes)
@@ -320,12 +392,9 @@ bool OrgConverter::run(const QByteArray& bytes)
     const QString description = titleDescription.isEmpty() ? DefaultProtocolDescription : titleDescription;
 
     AddressFileName = name;
-    bool read = false;
-    try {
-        read = !name.isEmpty() && ReadAddressFile(_log.input);
-    } catch (const ConvertException& e) {
-        _log.input << e.message();
-    }
+    // A word where the address file holds a number ends the run with "Invalid numeric input"
+    // (ConvertException): the file is there, it is broken, and the user must hear which.
+    const bool read = !name.isEmpty() && ReadAddressFile(_log.input);
     if (!read) {
         prompter().showMessage(QStringLiteral("ERROR: Failed to read ") + AddressFileFolder + name + QStringLiteral(".ADR")
                                + QStringLiteral("! Cannot check that protocol matches address file!"));
@@ -348,28 +417,31 @@ bool OrgConverter::run(const QByteArray& bytes)
     }
     _log.output << QStringLiteral("AddressFile: ") + name;
 
+    OrgDataLineReader in(bytes, f.position());
+    const QString inputFileEnd = QStringLiteral(" in input file ") + _orgPath;
+    const QString sevenChannelEnd = QStringLiteral(" in input file!");
     int counter = 0;
-    while (!f.eof()) {
+    while (!in.eof()) {
         ++counter;
         _lineNumber = counter + 2;
-        const QString n = IntToText(_lineNumber);
-        QStringList echo;
+        _echo.clear();
         int C1 = 0, C2 = 0;
         bool atEnd = false;
         // A line without its current pair (an empty or trailing line) holds no measurement.
-        if (!ReadIntegerFromText(f, C1, atEnd))
+        if (!in.readIntegerRun(C1, atEnd))
             continue;
-        echo << IntToText(C1);
-        if (!ReadIntegerFromText(f, C2, atEnd)) {
+        echo(C1);
+        if (!in.readIntegerRun(C2, atEnd)) {
             if (!atEnd)
-                dropRestOfLine(f);
+                in.dropRestOfLine();
             continue;
         }
-        echo << IntToText(C2);
+        echo(C2);
         const bool txValid = checkElectrodeRange(C1, C2);
         if (!txValid) {
             ++_log.errors;
-            _log.output << QStringLiteral("ERROR: Invalid current electrode on line ") + n + QStringLiteral(" in input file!");
+            _log.output << QStringLiteral("ERROR: Invalid current electrode on line ") + lineText()
+                               + QStringLiteral(" in input file!");
         }
         if (_options.xmlFormat && txValid)
             openMeasureFor(C1, C2);
@@ -377,16 +449,16 @@ bool OrgConverter::run(const QByteArray& bytes)
         if (measuring != 7) {
             for (int i = 1; i <= measuring; ++i) {
                 int P1 = 0, P2 = 0;
-                if (!ReadIntegerFromText(f, P1, atEnd))
+                if (!in.readIntegerRun(P1, atEnd))
                     continue;
-                echo << IntToText(P1);
-                if (!ReadIntegerFromText(f, P2, atEnd))
+                echo(P1);
+                if (!in.readIntegerRun(P2, atEnd))
                     continue;
-                echo << IntToText(P2);
+                echo(P2);
                 QString comment;
                 if (_options.readLineComments && i == measuring) {
-                    if (!atEnd && !f.eoln()) {
-                        comment = TrimBlanks(f.readLine()).toString();
+                    if (!atEnd && !in.eoln()) {
+                        comment = TrimBlanks(in.readLine()).toString();
                         atEnd = true;
                     }
                     if (const qsizetype at = comment.indexOf(QStringLiteral("//")); at >= 0)
@@ -397,13 +469,11 @@ bool OrgConverter::run(const QByteArray& bytes)
                 bool written = false;
                 if (!checkElectrodeRange(P1, P2)) {
                     ++_log.errors;
-                    _log.output << QStringLiteral("ERROR: Invalid potential electrode on line ") + n
+                    _log.output << QStringLiteral("ERROR: Invalid potential electrode on line ") + lineText()
                                        + QStringLiteral(" in input file!");
                 } else if (_options.xmlFormat && txValid) {
                     if (usedTwice(C1, C2, P1, P2, false)) {
-                        ++_log.errors;
-                        _log.output << QStringLiteral("ERROR: En electrode is used for more than one function on line ") + n
-                                           + QStringLiteral(" in input file ") + _orgPath;
+                        reportDuplicate(inputFileEnd);
                     } else {
                         writeReceiver(C1, C2, P1, P2, false, comment);
                         written = true;
@@ -416,20 +486,20 @@ bool OrgConverter::run(const QByteArray& bytes)
                 usedPair(C1, C2, P1, P2, written);
             }
             if (!atEnd)
-                dropRestOfLine(f);
+                in.dropRestOfLine();
         } else {
             std::array<int, 8> p{};
-            p[0] = f.readInteger();
-            echo << IntToText(p[0]);
+            p[0] = in.readInteger();
+            echo(p[0]);
             QString comment;
             for (int k = 1; k <= 7; ++k) {
-                p[static_cast<size_t>(k)] = f.readInteger();
-                echo << IntToText(p[static_cast<size_t>(k)]);
+                p[static_cast<size_t>(k)] = in.readInteger();
+                echo(p[static_cast<size_t>(k)]);
                 if (k == 7) {
-                    if (!f.eoln())
-                        comment = f.readLine();
+                    if (!in.eoln())
+                        comment = in.readLine();
                     else
-                        f.skipLine();
+                        in.skipLine();
                 }
                 const int P1 = p[static_cast<size_t>(k - 1)];
                 const int P2 = p[static_cast<size_t>(k)];
@@ -441,9 +511,7 @@ bool OrgConverter::run(const QByteArray& bytes)
                         const bool reported = (_code >= 1 && _code <= 11) || _code == 15;
                         const bool twice = usedTwice(C1, C2, P1, P2, true);
                         if (twice && reported) {
-                            ++_log.errors;
-                            _log.output << QStringLiteral("ERROR: En electrode is used for more than one function on line ")
-                                               + n + QStringLiteral(" in input file!");
+                            reportDuplicate(sevenChannelEnd);
                         } else {
                             writeReceiver(C1, C2, P1, P2, !twice && reported, k == 7 ? comment : QString());
                             written = true;
@@ -456,12 +524,11 @@ bool OrgConverter::run(const QByteArray& bytes)
                 usedPair(C1, C2, P1, P2, written);
             }
         }
-        _log.input << echo.join(QLatin1Char('\t'));
+        _log.input << QString::fromLatin1(_echo.data(), static_cast<qsizetype>(_echo.size()));
     }
 
     if (_options.xmlFormat) {
-        if (_measureOpen)
-            WriteXmlCloseTag(_out, "Measure");
+        finishMeasure();
         WriteXmlEmptyLine(_out);
         WriteXmlCloseTag(_out, "Sequence");
         WriteXmlCloseTag(_out, "Protocol");
@@ -497,9 +564,14 @@ bool ConvertOrgFileToProtocol(const QString& orgPath, const QString& outputPath,
     if (converter.invalidElectrodes)
         prompter().showMessage(QStringLiteral("ERROR: One or more invalid electrode number(s) were detected!\n"
                                               "Invalid electrode numbers were excluded from the XML-format protocol."));
-    if (log.errors > 0 && !converter.invalidElectrodes)
+    // Duplicate use is told even when invalid numbers were found too: each box names what was left out.
+    if (converter.duplicateUses > 0)
         prompter().showMessage(QStringLiteral("ERROR: One or more cases of duplicate use electrodes were detected!\n"
                                               "Invalid electrode combinations were excluded from the XML-format protocol."));
+    if (converter.measuresLeftOut > 0)
+        prompter().showMessage(QStringLiteral("WARNING: %1 transmitter pair(s) had no valid receiver!\n"
+                                              "Transmitter pairs without receivers were excluded from the XML-format protocol.")
+                                   .arg(converter.measuresLeftOut));
     if (converter.addressFileMissing)
         prompter().showMessage(QStringLiteral("WARNING: Associated address file not found, cannot check that electrode "
                                               "numbers are within range. Check for errors!"));

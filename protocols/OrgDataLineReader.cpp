@@ -1,0 +1,120 @@
+#include "protocols/OrgDataLineReader.h"
+
+#include "common/Cp1252.h"
+#include "common/KXException.h"
+#include "common/TD_Utils.h"
+
+#include <charconv>
+
+namespace {
+
+bool isDigitOrSign(char c)
+{
+    return (c >= '0' && c <= '9') || c == '+' || c == '-';
+}
+
+bool isBlankOrLineEnd(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+std::optional<int> wholeNumberOf(const char* begin, const char* end)
+{
+    while (begin != end && *begin == ' ')
+        ++begin;
+    const char* const first = begin;
+    if (begin != end && *begin == '+')
+        ++begin;
+    // One sign only: "+-3" and "++3" are no numbers.
+    if (begin != end && (*begin == '+' || *begin == '-') && begin > first)
+        return std::nullopt;
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value, 10);
+    if (ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+OrgDataLineReader::OrgDataLineReader(const QByteArray& bytes, qsizetype position)
+    : _bytes(bytes)
+    , _pos(_bytes.constData() + std::min(position, _bytes.size()))
+    , _end(_bytes.constData() + _bytes.size())
+{
+}
+
+char OrgDataLineReader::readChar()
+{
+    return eof() ? TDTextFile::EndOfFileChar : *_pos++;
+}
+
+bool OrgDataLineReader::readIntegerRun(int& value, bool& atLineEnd)
+{
+    value = 0;
+    if (eoln())
+        skipLine();
+    char ch = TDTextFile::EndOfFileChar;
+    for (;;) {
+        ch = readChar();
+        if (isDigitOrSign(ch) || ch == '\n' || eoln())
+            break;
+    }
+    const char* runStart = _pos;
+    const char* runEnd = _pos;
+    if (isDigitOrSign(ch)) {
+        runStart = _pos - 1;
+        while (_pos < _end && isDigitOrSign(*_pos))
+            ++_pos;
+        runEnd = _pos;
+        // The character that ends the run is consumed with it.
+        ch = readChar();
+    }
+    atLineEnd = eoln() || ch == '\n';
+    if (const auto v = wholeNumberOf(runStart, runEnd)) {
+        value = *v;
+        return true;
+    }
+    return false;
+}
+
+int OrgDataLineReader::readInteger()
+{
+    while (_pos < _end && isBlankOrLineEnd(*_pos))
+        ++_pos;
+    if (eof())
+        return 0;
+    const char* start = _pos;
+    while (_pos < _end && !isBlankOrLineEnd(*_pos))
+        ++_pos;
+    if (const auto v = wholeNumberOf(start, _pos))
+        return *v;
+    throw ConvertException(QStringLiteral("Invalid numeric input"));
+}
+
+QString OrgDataLineReader::readLine()
+{
+    const char* start = _pos;
+    while (_pos < _end && *_pos != '\r' && *_pos != '\n')
+        ++_pos;
+    const QString line = Cp1252::decode(QByteArray(start, _pos - start));
+    skipLine();
+    return line;
+}
+
+void OrgDataLineReader::skipLine()
+{
+    while (_pos < _end && *_pos != '\r' && *_pos != '\n')
+        ++_pos;
+    if (_pos < _end) {
+        if (*_pos == '\r' && _pos + 1 < _end && _pos[1] == '\n')
+            ++_pos;
+        ++_pos;
+    }
+}
+
+void OrgDataLineReader::dropRestOfLine()
+{
+    while (!eof() && readChar() != '\n') {
+    }
+}
