@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -15,15 +14,14 @@ bool hasOnlyCrLfLineEnds(const QByteArray& bytes)
 {
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();
+    bool afterCr = false;
     for (const char* p = begin; p < end; ++p) {
-        p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        if (!p)
-            break;
-        if (p == begin || p[-1] != '\r')
+        const char c = *p;
+        if (afterCr != (c == '\n'))
             return false;
+        afterCr = c == '\r';
     }
-    // Every LF has its CR; a CR without an LF would make the counts differ.
-    return bytes.count('\r') == bytes.count('\n');
+    return !afterCr;
 }
 
 FileIOException tooLarge(const QString& path, qint64 size)

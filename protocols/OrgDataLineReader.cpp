@@ -22,6 +22,20 @@ bool isBlankOrLineEnd(char c)
 
 std::optional<int> wholeNumberOf(const char* begin, const char* end)
 {
+    // The usual case, a short run of digits with or without a minus, needs no general parser.
+    {
+        const char* p = begin;
+        const bool negative = p != end && *p == '-';
+        if (negative)
+            ++p;
+        if (p != end && end - p <= 9) {
+            int value = 0;
+            while (p != end && *p >= '0' && *p <= '9')
+                value = value * 10 + (*p++ - '0');
+            if (p == end)
+                return negative ? -value : value;
+        }
+    }
     while (begin != end && *begin == ' ')
         ++begin;
     const char* const first = begin;

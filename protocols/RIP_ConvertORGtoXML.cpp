@@ -13,10 +13,12 @@
 #include "protocols/RIP_ReadWriteXML.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <sys/stat.h>
@@ -121,24 +123,54 @@ void appendInt(QByteArray& out, int value)
     out.append(buffer, putInt(buffer, value) - buffer);
 }
 
+// An electrode number's decimal text, made once per line and copied into the protocol, the log
+// and the echo of the input.
+struct NumberText {
+    char text[12];
+    int length = 0;
+    explicit NumberText(int value = 0)
+        : length(static_cast<int>(putInt(text, value) - text))
+    {
+    }
+    char* putInto(char* at) const
+    {
+        std::memcpy(at, text, static_cast<size_t>(length));
+        return at + length;
+    }
+};
+
+template <size_t N>
+char* putText(char* at, const char (&text)[N])
+{
+    std::memcpy(at, text, N - 1);
+    return at + N - 1;
+}
+
+char* putBytes(char* at, const QByteArray& bytes)
+{
+    std::memcpy(at, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return at + bytes.size();
+}
+
 // The general float text, taking a short way for the quarter steps pseudo positions fall on; the
-// text is the same.
-void appendPositionText(QByteArray& out, double x)
+// text is the same. At most 25 characters (15 digits, sign, point and exponent).
+char* putPositionText(char* at, double x)
 {
     const double q = x * 4.0;
-    if (!(std::fabs(x) < 1e9) || q != std::floor(q)) {
-        out += floatToStr(x).toLatin1();
-        return;
-    }
+    if (!(std::fabs(x) < 1e9) || q != std::floor(q))
+        return putBytes(at, floatToStr(x).toLatin1());
     const long long quarters = static_cast<long long>(q);
     const long long whole = quarters / 4;
     const int frac = static_cast<int>(std::llabs(quarters % 4));
-    static const char* const fractions[] = {"", ".25", ".5", ".75"};
     if (quarters < 0 && whole == 0)
-        out += '-';
-    char buffer[24];
-    out.append(buffer, std::to_chars(buffer, buffer + sizeof buffer, whole).ptr - buffer);
-    out += fractions[frac];
+        *at++ = '-';
+    at = std::to_chars(at, at + 20, whole).ptr;
+    switch (frac) {
+    case 1: return putText(at, ".25");
+    case 2: return putText(at, ".5");
+    case 3: return putText(at, ".75");
+    default: return at;
+    }
 }
 
 class OrgConverter {
@@ -162,12 +194,13 @@ private:
     bool checkElectrodeRange(int a, int b);
     bool usedTwice(int C1, int C2, int P1, int P2, bool sevenChannels) const;
     void reportDuplicate(const QString& end);
-    void writeReceiver(int C1, int C2, int P1, int P2, bool focus, const QString& note);
+    void writeReceiver(int C1, int C2, int P1, int P2, const NumberText& p1, const NumberText& p2, bool focus,
+                       const QString& note);
     void writeTextLine(int C1, int C2, int P1, int P2);
     void openMeasureFor(int C1, int C2);
     void finishMeasure();
-    void usedPair(int C1, int C2, int P1, int P2, bool written);
-    void echo(int value);
+    void usedPair(const NumberText& c1, const NumberText& c2, const NumberText& p1, const NumberText& p2, bool written);
+    void echo(const NumberText& number);
     QString lineText() const { return IntToText(_lineNumber); }
     const FocusDepth& focusDepth(int C1, int C2, int P1, int P2);
 
@@ -272,7 +305,8 @@ void OrgConverter::finishMeasure()
     _measurePending = false;
 }
 
-void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, bool focus, const QString& note)
+void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, const NumberText& p1, const NumberText& p2, bool focus,
+                                 const QString& note)
 {
     if (_measurePending) {
         _out += "\r\n<Measure>\r\n";
@@ -286,11 +320,13 @@ void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, bool focus, con
         _measurePending = false;
         _measureOpen = true;
     }
-    _out += "<Rx>\r\n";
-    appendInt(_out, P1);
-    _out += ' ';
-    appendInt(_out, P2);
-    _out += "\r\n";
+    // The receiver is put together on the stack and appended in one step.
+    char text[256];
+    char* at = putText(text, "<Rx>\r\n");
+    at = p1.putInto(at);
+    *at++ = ' ';
+    at = p2.putInto(at);
+    at = putText(at, "\r\n");
     if (focus) {
         double x = 0.0;
         const int numbers[4] = {C1, C2, P1, P2};
@@ -299,15 +335,19 @@ void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, bool focus, con
             X[i] = numbers[i] >= 1 ? numbers[i] : 1e38;
         PseudoPointPosition(X[0], 0.0, X[1], 0.0, X[2], 0.0, X[3], 0.0, x);
         const FocusDepth& d = focusDepth(C1, C2, P1, P2);
-        _out += "<Focus>\r\n<X> ";
-        appendPositionText(_out, x);
-        _out += " </X>\r\n<Z> ";
-        _out += d.zText;
-        _out += " </Z>\r\n</Focus>\r\n";
+        at = putText(at, "<Focus>\r\n<X> ");
+        at = putPositionText(at, x);
+        at = putText(at, " </X>\r\n<Z> ");
+        at = putBytes(at, d.zText);
+        at = putText(at, " </Z>\r\n</Focus>\r\n");
     }
-    if (!note.isEmpty())
+    if (!note.isEmpty()) {
+        _out.append(text, at - text);
         WriteXmlStringElement(_out, "Note", note);
-    _out += "</Rx>\r\n";
+        at = text;
+    }
+    at = putText(at, "</Rx>\r\n");
+    _out.append(text, at - text);
 }
 
 void OrgConverter::writeTextLine(int C1, int C2, int P1, int P2)
@@ -318,28 +358,28 @@ void OrgConverter::writeTextLine(int C1, int C2, int P1, int P2)
     _out += "\r\n";
 }
 
-void OrgConverter::usedPair(int C1, int C2, int P1, int P2, bool written)
+void OrgConverter::usedPair(const NumberText& c1, const NumberText& c2, const NumberText& p1, const NumberText& p2,
+                            bool written)
 {
     char line[4 * 12];
-    char* at = putInt(line, C1);
+    char* at = c1.putInto(line);
     *at++ = ' ';
-    at = putInt(at, C2);
+    at = c2.putInto(at);
     *at++ = ' ';
-    at = putInt(at, P1);
+    at = p1.putInto(at);
     *at++ = ' ';
-    at = putInt(at, P2);
-    _log.output << QString::fromLatin1(line, at - line);
+    at = p2.putInto(at);
+    _log.output.appendLatin1(line, at - line);
     // The count says how many receivers the file holds, so left-out ones are not counted.
     if (written)
         ++_log.measurements;
 }
 
-void OrgConverter::echo(int value)
+void OrgConverter::echo(const NumberText& number)
 {
     if (!_echo.empty())
         _echo += '\t';
-    char buffer[12];
-    _echo.append(buffer, putInt(buffer, value));
+    _echo.append(number.text, static_cast<size_t>(number.length));
 }
 
 bool OrgConverter::run(const QByteArray& bytes)
@@ -394,7 +434,12 @@ bool OrgConverter::run(const QByteArray& bytes)
     AddressFileName = name;
     // A word where the address file holds a number ends the run with "Invalid numeric input"
     // (ConvertException): the file is there, it is broken, and the user must hear which.
-    const bool read = !name.isEmpty() && ReadAddressFile(_log.input);
+    QStringList addressLog;
+    bool read = false;
+    {
+        const auto keepLog = qScopeGuard([&] { _log.input << addressLog; });
+        read = !name.isEmpty() && ReadAddressFile(addressLog);
+    }
     if (!read) {
         prompter().showMessage(QStringLiteral("ERROR: Failed to read ") + AddressFileFolder + name + QStringLiteral(".ADR")
                                + QStringLiteral("! Cannot check that protocol matches address file!"));
@@ -402,8 +447,12 @@ bool OrgConverter::run(const QByteArray& bytes)
         CurrentSpread.nElec = 9999;
     }
 
-    // A seven-channel line grows about fifteen-fold (receivers with focus points).
+    // A seven-channel line grows about fifteen-fold (receivers with focus points); the log gets a
+    // line of about fourteen characters per receiver, some five characters of the input each.
     _out.reserve(std::min<qsizetype>(bytes.size() * (measuring == 7 ? 20 : 4), 256LL * 1024 * 1024));
+    const qsizetype receiversAbout = std::min<qsizetype>(bytes.size() / 5, 8 * 1024 * 1024);
+    _log.output.reserve(receiversAbout, receiversAbout * 15);
+    _log.input.reserve(receiversAbout / 4, std::min<qsizetype>(bytes.size(), 32 * 1024 * 1024));
     if (_options.xmlFormat) {
         WriteXmlLine(_out, XmlDeclarationLine);
         WriteXmlOpenTag(_out, "Protocol");
@@ -430,13 +479,15 @@ bool OrgConverter::run(const QByteArray& bytes)
         // A line without its current pair (an empty or trailing line) holds no measurement.
         if (!in.readIntegerRun(C1, atEnd))
             continue;
-        echo(C1);
+        const NumberText c1Text(C1);
+        echo(c1Text);
         if (!in.readIntegerRun(C2, atEnd)) {
             if (!atEnd)
                 in.dropRestOfLine();
             continue;
         }
-        echo(C2);
+        const NumberText c2Text(C2);
+        echo(c2Text);
         const bool txValid = checkElectrodeRange(C1, C2);
         if (!txValid) {
             ++_log.errors;
@@ -451,10 +502,12 @@ bool OrgConverter::run(const QByteArray& bytes)
                 int P1 = 0, P2 = 0;
                 if (!in.readIntegerRun(P1, atEnd))
                     continue;
-                echo(P1);
+                const NumberText p1Text(P1);
+                echo(p1Text);
                 if (!in.readIntegerRun(P2, atEnd))
                     continue;
-                echo(P2);
+                const NumberText p2Text(P2);
+                echo(p2Text);
                 QString comment;
                 if (_options.readLineComments && i == measuring) {
                     if (!atEnd && !in.eoln()) {
@@ -475,7 +528,7 @@ bool OrgConverter::run(const QByteArray& bytes)
                     if (usedTwice(C1, C2, P1, P2, false)) {
                         reportDuplicate(inputFileEnd);
                     } else {
-                        writeReceiver(C1, C2, P1, P2, false, comment);
+                        writeReceiver(C1, C2, P1, P2, p1Text, p2Text, false, comment);
                         written = true;
                     }
                 }
@@ -483,26 +536,30 @@ bool OrgConverter::run(const QByteArray& bytes)
                     writeTextLine(C1, C2, P1, P2);
                     written = true;
                 }
-                usedPair(C1, C2, P1, P2, written);
+                usedPair(c1Text, c2Text, p1Text, p2Text, written);
             }
             if (!atEnd)
                 in.dropRestOfLine();
         } else {
             std::array<int, 8> p{};
+            std::array<NumberText, 8> pText;
             p[0] = in.readInteger();
-            echo(p[0]);
+            pText[0] = NumberText(p[0]);
+            echo(pText[0]);
             QString comment;
             for (int k = 1; k <= 7; ++k) {
-                p[static_cast<size_t>(k)] = in.readInteger();
-                echo(p[static_cast<size_t>(k)]);
+                const size_t at = static_cast<size_t>(k);
+                p[at] = in.readInteger();
+                pText[at] = NumberText(p[at]);
+                echo(pText[at]);
                 if (k == 7) {
                     if (!in.eoln())
                         comment = in.readLine();
                     else
                         in.skipLine();
                 }
-                const int P1 = p[static_cast<size_t>(k - 1)];
-                const int P2 = p[static_cast<size_t>(k)];
+                const int P1 = p[at - 1];
+                const int P2 = p[at];
                 if (!(P1 > 0 && (P2 > 0 || _code == 4)))
                     continue;
                 bool written = false;
@@ -513,7 +570,8 @@ bool OrgConverter::run(const QByteArray& bytes)
                         if (twice && reported) {
                             reportDuplicate(sevenChannelEnd);
                         } else {
-                            writeReceiver(C1, C2, P1, P2, !twice && reported, k == 7 ? comment : QString());
+                            writeReceiver(C1, C2, P1, P2, pText[at - 1], pText[at], !twice && reported,
+                                          k == 7 ? comment : QString());
                             written = true;
                         }
                     }
@@ -521,10 +579,10 @@ bool OrgConverter::run(const QByteArray& bytes)
                     writeTextLine(C1, C2, P1, P2);
                     written = true;
                 }
-                usedPair(C1, C2, P1, P2, written);
+                usedPair(c1Text, c2Text, pText[at - 1], pText[at], written);
             }
         }
-        _log.input << QString::fromLatin1(_echo.data(), static_cast<qsizetype>(_echo.size()));
+        _log.input.appendLatin1(_echo.data(), static_cast<qsizetype>(_echo.size()));
     }
 
     if (_options.xmlFormat) {
