@@ -4,6 +4,7 @@
 #include "protocols/RIP_ConvertORGtoXML.h"
 #include "protocols/RIP_PseudoPoint.h"
 #include "common/FloatText.h"
+#include "tests/protocols/ConverterRuns.h"
 #include "tests/protocols/ProtocolFixtures.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"
@@ -20,59 +21,6 @@ QStringList lines(std::initializer_list<const char*> texts)
     for (const char* t : texts)
         out << QString::fromUtf8(t);
     return out;
-}
-
-// Reads `adr` as the converters do; the result and every message box.
-struct AdrRead {
-    bool ok = false;
-    QStringList log;
-    QStringList messages;
-    QString error; // a conversion error raised out of the reader
-};
-
-AdrRead readAdr(const QByteArray& adr, const char* fileName = "test.ADR")
-{
-    FakePrompter prompter;
-    TempFolder tmp;
-    tmp.write(QString::fromLatin1(fileName), adr);
-    AdrRead r;
-    ClearAddressTable();
-    AddressFileFolder = tmp.path() + QLatin1Char('/');
-    AddressFileName = QString::fromLatin1(fileName).section(QLatin1Char('.'), 0, 0);
-    try {
-        r.ok = ReadAddressFile(r.log);
-    } catch (const KXException& e) {
-        r.error = e.message();
-    }
-    r.messages = prompter.messages;
-    return r;
-}
-
-struct OrgRun {
-    bool ok = false;
-    TOrgConversionLog log;
-    QStringList messages;
-    QByteArray xml;
-    bool written = false;
-    QString orgPath;
-    QString folder;
-};
-
-OrgRun convertOrg(const QByteArray& org, const TOrgConversionOptions& options = {})
-{
-    FakePrompter prompter;
-    TempFolder tmp;
-    tmp.write(QStringLiteral("in/demo.adr"), protofix::namedLineAdr());
-    tmp.write(QStringLiteral("in/line16.adr"), protofix::lineAdr(16));
-    OrgRun r;
-    r.orgPath = tmp.write(QStringLiteral("in/run.org"), org);
-    r.folder = tmp.path() + QStringLiteral("/in/");
-    const QString out = tmp.file(QStringLiteral("out/run.xml"));
-    r.ok = ConvertOrgFileToProtocol(r.orgPath, out, options, r.log);
-    r.messages = prompter.messages;
-    r.written = QFileInfo::exists(out);
-    r.xml = readFileBytes(out);
-    return r;
 }
 
 } // namespace
