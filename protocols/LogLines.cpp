@@ -2,28 +2,20 @@
 
 #include <algorithm>
 
-void LogLines::startLine()
-{
-    if (!_ends.empty())
-        _utf8 += '\n';
-}
-
 LogLines& LogLines::operator<<(const QString& line)
 {
-    startLine();
-    _utf8 += line.toUtf8();
+    _utf8.append(line.toUtf8());
     endLine();
     return *this;
 }
 
 LogLines& LogLines::appendLatin1(const char* text, qsizetype length)
 {
-    startLine();
     const bool ascii = std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii)
         _utf8.append(text, length);
     else
-        _utf8 += QString::fromLatin1(text, length).toUtf8();
+        _utf8.append(QString::fromLatin1(text, length).toUtf8());
     endLine();
     return *this;
 }
@@ -38,7 +30,7 @@ LogLines& LogLines::operator<<(const QStringList& lines)
 void LogLines::reserve(qsizetype lines, qsizetype bytes)
 {
     _ends.reserve(static_cast<size_t>(std::max<qsizetype>(lines, 0)));
-    _utf8.reserve(std::max<qsizetype>(bytes, 0));
+    _utf8.room(std::max<qsizetype>(bytes, 0));
 }
 
 QString LogLines::at(qsizetype i) const
@@ -46,7 +38,7 @@ QString LogLines::at(qsizetype i) const
     if (i < 0 || i >= size())
         return {};
     const qsizetype start = i == 0 ? 0 : _ends[static_cast<size_t>(i - 1)] + 1;
-    return QString::fromUtf8(_utf8.constData() + start, _ends[static_cast<size_t>(i)] - start);
+    return QString::fromUtf8(_utf8.data() + start, _ends[static_cast<size_t>(i)] - start);
 }
 
 QStringList LogLines::lines() const
@@ -56,4 +48,9 @@ QStringList LogLines::lines() const
     for (qsizetype i = 0; i < size(); ++i)
         out << at(i);
     return out;
+}
+
+QString LogLines::text() const
+{
+    return isEmpty() ? QString() : QString::fromUtf8(_utf8.data(), _utf8.size() - 1);
 }

@@ -2,7 +2,8 @@
 // characters rather than a string per line.
 #pragma once
 
-#include <QByteArray>
+#include "protocols/ByteBuffer.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,14 @@ public:
     LogLines& operator<<(const QString& line);
     // A line of Latin-1 characters (numbers and the like), added without a string of its own.
     LogLines& appendLatin1(const char* text, qsizetype length);
+    // Room for a line of at most `length` ASCII characters, written in place; hand its end to
+    // endAsciiLine(). For lines made by the thousand, such as one per receiver.
+    char* asciiLineRoom(qsizetype length) { return _utf8.room(length + 1); }
+    void endAsciiLine(const char* end)
+    {
+        _utf8.advance(end);
+        endLine();
+    }
     // Every line of `lines`, in order.
     LogLines& operator<<(const QStringList& lines);
     // Room for about `bytes` UTF-8 bytes in `lines` lines, so a long log grows without copies.
@@ -23,12 +32,15 @@ public:
     QString at(qsizetype i) const;
     QStringList lines() const;
     // The lines joined by line feeds, as the log memo shows them.
-    QString text() const { return QString::fromUtf8(_utf8); }
+    QString text() const;
 
 private:
-    void startLine();
-    void endLine() { _ends.push_back(_utf8.size()); }
+    void endLine()
+    {
+        _ends.push_back(_utf8.size());
+        _utf8.append('\n');
+    }
 
-    QByteArray _utf8;
-    std::vector<qsizetype> _ends; // where each line ends in _utf8
+    ByteBuffer _utf8;             // every line followed by a line feed
+    std::vector<qsizetype> _ends; // where each line's line feed stands in _utf8
 };

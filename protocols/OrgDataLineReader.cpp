@@ -99,8 +99,25 @@ int OrgDataLineReader::readInteger()
     if (eof())
         return 0;
     const char* start = _pos;
-    while (_pos < _end && !isBlankOrLineEnd(*_pos))
+    // A short run of digits, with or without a minus, is read on the way; anything else goes to
+    // the general rule.
+    const bool negative = *_pos == '-';
+    if (negative)
         ++_pos;
+    int value = 0;
+    int digits = 0;
+    bool plain = true;
+    while (_pos < _end && !isBlankOrLineEnd(*_pos)) {
+        const char c = *_pos++;
+        if (c >= '0' && c <= '9' && digits < 9) {
+            value = value * 10 + (c - '0');
+            ++digits;
+        } else {
+            plain = false;
+        }
+    }
+    if (plain && digits > 0)
+        return negative ? -value : value;
     if (const auto v = wholeNumberOf(start, _pos))
         return *v;
     throw ConvertException(QStringLiteral("Invalid numeric input"));
@@ -108,10 +125,15 @@ int OrgDataLineReader::readInteger()
 
 QString OrgDataLineReader::readLine()
 {
+    return Cp1252::decode(readLineBytes().toByteArray());
+}
+
+QByteArrayView OrgDataLineReader::readLineBytes()
+{
     const char* start = _pos;
     while (_pos < _end && *_pos != '\r' && *_pos != '\n')
         ++_pos;
-    const QString line = Cp1252::decode(QByteArray(start, _pos - start));
+    const QByteArrayView line(start, _pos - start);
     skipLine();
     return line;
 }

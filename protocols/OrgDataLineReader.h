@@ -22,6 +22,8 @@ public:
     int readInteger();
     // The rest of the line without its line end, which is consumed.
     QString readLine();
+    // The same as the file's bytes (valid while the reader lives).
+    QByteArrayView readLineBytes();
     void skipLine();
     // Up to and including the next line feed.
     void dropRestOfLine();

@@ -1,13 +1,16 @@
 #include "protocols/RIP_ConvertORGtoXML.h"
 
 #include "common/AtomicFile.h"
+#include "common/Cp1252.h"
 #include "common/FloatText.h"
 #include "common/KXException.h"
 #include "common/MM_Common.h"
 #include "common/TD_Utils.h"
 #include "common/UserPrompter.h"
+#include "protocols/ByteBuffer.h"
 #include "protocols/LegacyText.h"
 #include "protocols/OrgDataLineReader.h"
+#include "protocols/ProtocolText.h"
 #include "protocols/RIP_ConvertADRtoXML.h"
 #include "protocols/RIP_PseudoPoint.h"
 #include "protocols/RIP_ReadWriteXML.h"
@@ -15,11 +18,11 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <array>
-#include <charconv>
+#include <optional>
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <unordered_map>
 #include <sys/stat.h>
 
@@ -105,86 +108,35 @@ struct ShapeKeyHash {
 };
 
 struct FocusDepth {
-    QByteArray zText; // the Z element's value
-    double depth;
-    double misfit;
+    char zText[32]; // the Z element's value, the general float text (at most 25 characters)
+    int zLength;
 };
 
-// Numbers go straight into the buffers: a temporary text per number would cost more than the
-// conversion itself on a large protocol.
-char* putInt(char* at, int value)
-{
-    return std::to_chars(at, at + 12, value).ptr;
-}
-
-void appendInt(QByteArray& out, int value)
-{
-    char buffer[12];
-    out.append(buffer, putInt(buffer, value) - buffer);
-}
-
-// An electrode number's decimal text, made once per line and copied into the protocol, the log
-// and the echo of the input.
-struct NumberText {
-    char text[12];
-    int length = 0;
-    explicit NumberText(int value = 0)
-        : length(static_cast<int>(putInt(text, value) - text))
-    {
-    }
-    char* putInto(char* at) const
-    {
-        std::memcpy(at, text, static_cast<size_t>(length));
-        return at + length;
-    }
-};
-
-template <size_t N>
-char* putText(char* at, const char (&text)[N])
-{
-    std::memcpy(at, text, N - 1);
-    return at + N - 1;
-}
-
-char* putBytes(char* at, const QByteArray& bytes)
-{
-    std::memcpy(at, bytes.constData(), static_cast<size_t>(bytes.size()));
-    return at + bytes.size();
-}
-
-// The general float text, taking a short way for the quarter steps pseudo positions fall on; the
-// text is the same. At most 25 characters (15 digits, sign, point and exponent).
+// The general float text of a position that is no whole number of quarters; at most 25
+// characters (15 digits, sign, point and exponent).
 char* putPositionText(char* at, double x)
 {
-    const double q = x * 4.0;
-    if (!(std::fabs(x) < 1e9) || q != std::floor(q))
-        return putBytes(at, floatToStr(x).toLatin1());
-    const long long quarters = static_cast<long long>(q);
-    const long long whole = quarters / 4;
-    const int frac = static_cast<int>(std::llabs(quarters % 4));
-    if (quarters < 0 && whole == 0)
-        *at++ = '-';
-    at = std::to_chars(at, at + 20, whole).ptr;
-    switch (frac) {
-    case 1: return putText(at, ".25");
-    case 2: return putText(at, ".5");
-    case 3: return putText(at, ".75");
-    default: return at;
-    }
+    const QByteArray text = floatToStr(x).toLatin1();
+    std::memcpy(at, text.constData(), static_cast<size_t>(text.size()));
+    return at + text.size();
 }
+
+constexpr qsizetype OutputChunkBytes = 256 * 1024;
 
 class OrgConverter {
 public:
-    OrgConverter(const QString& orgPath, const QString& outputFileName, const TOrgConversionOptions& options,
+    OrgConverter(const QString& orgPath, const QString& outputPath, const TOrgConversionOptions& options,
                  TOrgConversionLog& log)
-        : _orgPath(orgPath), _outputFileName(outputFileName), _options(options), _log(log)
+        : _orgPath(orgPath), _outputPath(outputPath), _outputFileName(QFileInfo(outputPath).fileName()),
+          _options(options), _log(log)
     {
     }
 
-    // Runs the conversion of the file's bytes into `_out`; False when the run stops before the
-    // output is made.
+    // Runs the conversion of the file's bytes; False when the run stops before the output is made.
+    // The output goes to a temporary file as it grows, which commit() puts in place; a run that
+    // fails or is not committed leaves nothing behind.
     bool run(const QByteArray& bytes);
-    const QByteArray& output() const { return _out; }
+    void commit();
     bool invalidElectrodes = false;
     bool addressFileMissing = false;
     int duplicateUses = 0;
@@ -194,22 +146,30 @@ private:
     bool checkElectrodeRange(int a, int b);
     bool usedTwice(int C1, int C2, int P1, int P2, bool sevenChannels) const;
     void reportDuplicate(const QString& end);
+    // The note is either text or the file's own bytes (`rawNote`, in the system's code page).
     void writeReceiver(int C1, int C2, int P1, int P2, const NumberText& p1, const NumberText& p2, bool focus,
-                       const QString& note);
+                       const QString& note, QByteArrayView rawNote = {});
     void writeTextLine(int C1, int C2, int P1, int P2);
     void openMeasureFor(int C1, int C2);
     void finishMeasure();
     void usedPair(const NumberText& c1, const NumberText& c2, const NumberText& p1, const NumberText& p2, bool written);
     void echo(const NumberText& number);
+    void flushOutput();
     QString lineText() const { return IntToText(_lineNumber); }
     const FocusDepth& focusDepth(int C1, int C2, int P1, int P2);
 
     QString _orgPath;
+    QString _outputPath;
     QString _outputFileName;
     TOrgConversionOptions _options;
     TOrgConversionLog& _log;
-    QByteArray _out;
-    std::string _echo; // the numbers of the current line, separated by tabs
+    // The output not yet written to the file: a few hundred kilobytes at a time, so that a large
+    // protocol is neither held whole nor spread over fresh memory.
+    ByteBuffer _out{OutputChunkBytes + 64 * 1024};
+    std::optional<AtomicFileWriter> _file;
+    // The numbers of the current line, separated by tabs: at most ten numbers in any layout.
+    char _echo[10 * (NumberText::Size + 1)];
+    qsizetype _echoLength = 0;
     int _code = 0;
     int _lineNumber = 0;
     // The transmitter of the current measurement. Its Measure is written with its first receiver,
@@ -233,13 +193,19 @@ const FocusDepth& OrgConverter::focusDepth(int C1, int C2, int P1, int P2)
     if (found == _depths.end()) {
         double x = 0.0, depth = 0.0, misfit = 0.0;
         ComputePseudoPoint(C1, C2, P1, P2, x, depth, misfit);
-        found = _depths.emplace(key, FocusDepth{floatToStr(depth).toLatin1(), depth, misfit}).first;
+        const QByteArray z = floatToStr(depth).toLatin1();
+        FocusDepth d{};
+        d.zLength = static_cast<int>(std::min<qsizetype>(z.size(), sizeof d.zText));
+        std::memcpy(d.zText, z.constData(), static_cast<size_t>(d.zLength));
+        found = _depths.emplace(key, d).first;
     }
     return found->second;
 }
 
 bool OrgConverter::checkElectrodeRange(int a, int b)
 {
+    if (a >= 0 && a <= CurrentSpread.nElec && b >= 0 && b <= CurrentSpread.nElec)
+        return true;
     bool ok = true;
     for (const int n : {a, b})
         if (n < 0 || n > CurrentSpread.nElec) {
@@ -294,7 +260,7 @@ void OrgConverter::openMeasureFor(int C1, int C2)
 void OrgConverter::finishMeasure()
 {
     if (_measureOpen) {
-        WriteXmlCloseTag(_out, "Measure");
+        _out.append("</Measure>\r\n", 12);
         _measureOpen = false;
     } else if (_measurePending) {
         ++measuresLeftOut;
@@ -306,80 +272,106 @@ void OrgConverter::finishMeasure()
 }
 
 void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, const NumberText& p1, const NumberText& p2, bool focus,
-                                 const QString& note)
+                                 const QString& note, QByteArrayView rawNote)
 {
+    // The receiver is written straight into the output: at most 256 bytes besides its note.
+    char* at = _out.room(256 + 64);
     if (_measurePending) {
-        _out += "\r\n<Measure>\r\n";
+        at = putText(at, "\r\n<Measure>\r\n");
         if (_code != 14 && _code != 255) {
-            _out += "<Tx> ";
-            appendInt(_out, _txC1);
-            _out += ' ';
-            appendInt(_out, _txC2);
-            _out += " </Tx>\r\n";
+            at = putText(at, "<Tx> ");
+            at = putInt(at, _txC1);
+            *at++ = ' ';
+            at = putInt(at, _txC2);
+            at = putText(at, " </Tx>\r\n");
         }
         _measurePending = false;
         _measureOpen = true;
     }
-    // The receiver is put together on the stack and appended in one step.
-    char text[256];
-    char* at = putText(text, "<Rx>\r\n");
+    at = putText(at, "<Rx>\r\n");
     at = p1.putInto(at);
     *at++ = ' ';
     at = p2.putInto(at);
     at = putText(at, "\r\n");
     if (focus) {
-        double x = 0.0;
-        const int numbers[4] = {C1, C2, P1, P2};
-        double X[4];
-        for (int i = 0; i < 4; ++i)
-            X[i] = numbers[i] >= 1 ? numbers[i] : 1e38;
-        PseudoPointPosition(X[0], 0.0, X[1], 0.0, X[2], 0.0, X[3], 0.0, x);
-        const FocusDepth& d = focusDepth(C1, C2, P1, P2);
         at = putText(at, "<Focus>\r\n<X> ");
-        at = putPositionText(at, x);
+        // Electrodes on the line give a position of whole quarters; one without any centre (two
+        // remote current electrodes) takes the general rule.
+        if (const auto quarters = PseudoPointQuarters(C1, C2, P1, P2); quarters && *quarters >= 0 && *quarters < 4'000'000'000LL) {
+            at = putQuarters(at, *quarters);
+        } else {
+            double x = 0.0;
+            const int numbers[4] = {C1, C2, P1, P2};
+            double X[4];
+            for (int i = 0; i < 4; ++i)
+                X[i] = numbers[i] >= 1 ? numbers[i] : 1e38;
+            PseudoPointPosition(X[0], 0.0, X[1], 0.0, X[2], 0.0, X[3], 0.0, x);
+            at = putPositionText(at, x);
+        }
+        const FocusDepth& d = focusDepth(C1, C2, P1, P2);
         at = putText(at, " </X>\r\n<Z> ");
-        at = putBytes(at, d.zText);
-        at = putText(at, " </Z>\r\n</Focus>\r\n");
+        std::memcpy(at, d.zText, sizeof d.zText);
+        at = putText(at + d.zLength, " </Z>\r\n</Focus>\r\n");
     }
-    if (!note.isEmpty()) {
-        _out.append(text, at - text);
-        WriteXmlStringElement(_out, "Note", note);
-        at = text;
+    _out.advance(at);
+    if (!rawNote.isEmpty() && isPlainXmlText(rawNote)) {
+        at = _out.room(rawNote.size() + 32);
+        at = putText(at, "<Note> ");
+        std::memcpy(at, rawNote.data(), static_cast<size_t>(rawNote.size()));
+        at = putText(at + rawNote.size(), " </Note>\r\n");
+        _out.advance(at);
+    } else if (!note.isEmpty() || !rawNote.isEmpty()) {
+        QByteArray element;
+        WriteXmlStringElement(element, "Note", note.isEmpty() ? Cp1252::decode(rawNote.toByteArray()) : note);
+        _out.append(element);
     }
-    at = putText(at, "</Rx>\r\n");
-    _out.append(text, at - text);
+    _out.append("</Rx>\r\n", 7);
 }
 
 void OrgConverter::writeTextLine(int C1, int C2, int P1, int P2)
 {
     double x = 0.0, depth = 0.0, misfit = 0.0;
     ComputePseudoPoint(C1, C2, P1, P2, x, depth, misfit);
-    _out += (floatToStr(x) + QLatin1Char('\t') + floatToStr(depth) + QLatin1Char('\t') + floatToStr(misfit)).toLatin1();
-    _out += "\r\n";
+    _out.append((floatToStr(x) + QLatin1Char('\t') + floatToStr(depth) + QLatin1Char('\t') + floatToStr(misfit)).toLatin1());
+    _out.append("\r\n", 2);
 }
 
 void OrgConverter::usedPair(const NumberText& c1, const NumberText& c2, const NumberText& p1, const NumberText& p2,
                             bool written)
 {
-    char line[4 * 12];
-    char* at = c1.putInto(line);
+    char* at = _log.output.asciiLineRoom(4 * (NumberText::Size + 1));
+    at = c1.putInto(at);
     *at++ = ' ';
     at = c2.putInto(at);
     *at++ = ' ';
     at = p1.putInto(at);
     *at++ = ' ';
     at = p2.putInto(at);
-    _log.output.appendLatin1(line, at - line);
+    _log.output.endAsciiLine(at);
     // The count says how many receivers the file holds, so left-out ones are not counted.
     if (written)
         ++_log.measurements;
 }
 
+void OrgConverter::flushOutput()
+{
+    if (!_file)
+        _file.emplace(_outputPath);
+    _file->write(_out.data(), _out.size());
+    _out.clear();
+}
+
+void OrgConverter::commit()
+{
+    flushOutput();
+    _file->commit();
+}
+
 void OrgConverter::echo(const NumberText& number)
 {
-    if (!_echo.empty())
-        _echo += '\t';
-    _echo.append(number.text, static_cast<size_t>(number.length));
+    if (_echoLength > 0)
+        _echo[_echoLength++] = '\t';
+    _echoLength = number.putInto(_echo + _echoLength) - _echo;
 }
 
 bool OrgConverter::run(const QByteArray& bytes)
@@ -447,23 +439,24 @@ bool OrgConverter::run(const QByteArray& bytes)
         CurrentSpread.nElec = 9999;
     }
 
-    // A seven-channel line grows about fifteen-fold (receivers with focus points); the log gets a
-    // line of about fourteen characters per receiver, some five characters of the input each.
-    _out.reserve(std::min<qsizetype>(bytes.size() * (measuring == 7 ? 20 : 4), 256LL * 1024 * 1024));
+    // The log gets a line of about fourteen characters per receiver, some five characters of the
+    // input each, and a line per input line.
     const qsizetype receiversAbout = std::min<qsizetype>(bytes.size() / 5, 8 * 1024 * 1024);
     _log.output.reserve(receiversAbout, receiversAbout * 15);
     _log.input.reserve(receiversAbout / 4, std::min<qsizetype>(bytes.size(), 32 * 1024 * 1024));
+    QByteArray head;
     if (_options.xmlFormat) {
-        WriteXmlLine(_out, XmlDeclarationLine);
-        WriteXmlOpenTag(_out, "Protocol");
-        WriteXmlStringElement(_out, "Name", _outputFileName.section(QLatin1Char('.'), 0, 0));
-        WriteXmlStringElement(_out, "Description", description);
-        WriteXmlIntElement(_out, "Arraycode", outputCode);
-        WriteXmlStringElement(_out, "SpreadFile", name + QStringLiteral(".xml"));
-        WriteXmlOpenTag(_out, "Sequence");
+        WriteXmlLine(head, XmlDeclarationLine);
+        WriteXmlOpenTag(head, "Protocol");
+        WriteXmlStringElement(head, "Name", _outputFileName.section(QLatin1Char('.'), 0, 0));
+        WriteXmlStringElement(head, "Description", description);
+        WriteXmlIntElement(head, "Arraycode", outputCode);
+        WriteXmlStringElement(head, "SpreadFile", name + QStringLiteral(".xml"));
+        WriteXmlOpenTag(head, "Sequence");
     } else {
-        _out += "\"x_plot\"\t\"z_plot\"\t\"Sensitivity\"\r\n";
+        head = "\"x_plot\"\t\"z_plot\"\t\"Sensitivity\"\r\n";
     }
+    _out.append(head);
     _log.output << QStringLiteral("AddressFile: ") + name;
 
     OrgDataLineReader in(bytes, f.position());
@@ -473,7 +466,7 @@ bool OrgConverter::run(const QByteArray& bytes)
     while (!in.eof()) {
         ++counter;
         _lineNumber = counter + 2;
-        _echo.clear();
+        _echoLength = 0;
         int C1 = 0, C2 = 0;
         bool atEnd = false;
         // A line without its current pair (an empty or trailing line) holds no measurement.
@@ -544,17 +537,17 @@ bool OrgConverter::run(const QByteArray& bytes)
             std::array<int, 8> p{};
             std::array<NumberText, 8> pText;
             p[0] = in.readInteger();
-            pText[0] = NumberText(p[0]);
+            pText[0].set(p[0]);
             echo(pText[0]);
-            QString comment;
+            QByteArrayView comment;
             for (int k = 1; k <= 7; ++k) {
                 const size_t at = static_cast<size_t>(k);
                 p[at] = in.readInteger();
-                pText[at] = NumberText(p[at]);
+                pText[at].set(p[at]);
                 echo(pText[at]);
                 if (k == 7) {
                     if (!in.eoln())
-                        comment = in.readLine();
+                        comment = in.readLineBytes();
                     else
                         in.skipLine();
                 }
@@ -570,8 +563,8 @@ bool OrgConverter::run(const QByteArray& bytes)
                         if (twice && reported) {
                             reportDuplicate(sevenChannelEnd);
                         } else {
-                            writeReceiver(C1, C2, P1, P2, pText[at - 1], pText[at], !twice && reported,
-                                          k == 7 ? comment : QString());
+                            writeReceiver(C1, C2, P1, P2, pText[at - 1], pText[at], !twice && reported, QString(),
+                                          k == 7 ? comment : QByteArrayView());
                             written = true;
                         }
                     }
@@ -582,14 +575,18 @@ bool OrgConverter::run(const QByteArray& bytes)
                 usedPair(c1Text, c2Text, pText[at - 1], pText[at], written);
             }
         }
-        _log.input.appendLatin1(_echo.data(), static_cast<qsizetype>(_echo.size()));
+        _log.input.appendLatin1(_echo, _echoLength);
+        if (_out.size() >= OutputChunkBytes)
+            flushOutput();
     }
 
     if (_options.xmlFormat) {
         finishMeasure();
-        WriteXmlEmptyLine(_out);
-        WriteXmlCloseTag(_out, "Sequence");
-        WriteXmlCloseTag(_out, "Protocol");
+        QByteArray tail;
+        WriteXmlEmptyLine(tail);
+        WriteXmlCloseTag(tail, "Sequence");
+        WriteXmlCloseTag(tail, "Protocol");
+        _out.append(tail);
     }
     return true;
 }
@@ -607,11 +604,11 @@ bool ConvertOrgFileToProtocol(const QString& orgPath, const QString& outputPath,
     log.input << orgPath;
     log.output << outputPath;
     AddressFileFolder = AddTrailingPathDelimiter(QFileInfo(orgPath).absolutePath());
-    OrgConverter converter(orgPath, QFileInfo(outputPath).fileName(), options, log);
+    OrgConverter converter(orgPath, outputPath, options, log);
     try {
         if (!converter.run(readLegacyTextFile(orgPath)))
             return false;
-        writeFileAtomically(outputPath, converter.output());
+        converter.commit();
     } catch (const KXException& e) {
         // Nothing was written: the file is made only from a complete run.
         prompter().showMessage(e.message(), MessageKind::Error);
