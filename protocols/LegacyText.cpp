@@ -5,23 +5,27 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 // True when every CR is followed by an LF and every LF follows a CR: the bytes can be used as
-// they are.
+// they are. Line ends are found with memchr, which is quick over long lines of numbers.
 bool hasOnlyCrLfLineEnds(const QByteArray& bytes)
 {
     const char* const begin = bytes.constData();
     const char* const end = begin + bytes.size();
-    bool afterCr = false;
-    for (const char* p = begin; p < end; ++p) {
-        const char c = *p;
-        if (afterCr != (c == '\n'))
+    qsizetype lineFeeds = 0;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p) {
+        if (p == begin || p[-1] != '\r')
             return false;
-        afterCr = c == '\r';
+        ++lineFeeds;
     }
-    return !afterCr;
+    // Every LF has its CR, so any further CR stands on its own.
+    qsizetype carriageReturns = 0;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)))); ++p)
+        ++carriageReturns;
+    return carriageReturns == lineFeeds;
 }
 
 FileIOException tooLarge(const QString& path, qint64 size)

@@ -8,6 +8,7 @@
 #include "common/TD_Utils.h"
 #include "common/UserPrompter.h"
 #include "protocols/ByteBuffer.h"
+#include "protocols/FocusDepthCache.h"
 #include "protocols/LegacyText.h"
 #include "protocols/OrgDataLineReader.h"
 #include "protocols/ProtocolText.h"
@@ -23,7 +24,6 @@
 #include <optional>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <sys/stat.h>
 
 int OutputArrayCode(int oldCode)
@@ -89,29 +89,6 @@ qsizetype firstBlankOrTab(const QString& text)
     return -1;
 }
 
-// Depth and misfit depend only on the distances between the electrodes, so an array shifted along
-// the line gives the very same numbers: they are computed once per shape.
-struct ShapeKey {
-    int c2, p1, p2; // offsets from C1; Missing for a remote electrode
-    bool c1Missing;
-    bool operator==(const ShapeKey&) const = default;
-};
-
-struct ShapeKeyHash {
-    size_t operator()(const ShapeKey& k) const
-    {
-        size_t h = static_cast<size_t>(static_cast<unsigned>(k.c2));
-        h = h * 1000003u + static_cast<unsigned>(k.p1);
-        h = h * 1000003u + static_cast<unsigned>(k.p2);
-        return h * 2u + static_cast<size_t>(k.c1Missing);
-    }
-};
-
-struct FocusDepth {
-    char zText[32]; // the Z element's value, the general float text (at most 25 characters)
-    int zLength;
-};
-
 // The general float text of a position that is no whole number of quarters; at most 25
 // characters (15 digits, sign, point and exponent).
 char* putPositionText(char* at, double x)
@@ -156,7 +133,6 @@ private:
     void echo(const NumberText& number);
     void flushOutput();
     QString lineText() const { return IntToText(_lineNumber); }
-    const FocusDepth& focusDepth(int C1, int C2, int P1, int P2);
 
     QString _orgPath;
     QString _outputPath;
@@ -180,27 +156,8 @@ private:
     int _txLine = 0;
     bool _measurePending = false;
     bool _measureOpen = false;
-    std::unordered_map<ShapeKey, FocusDepth, ShapeKeyHash> _depths;
+    FocusDepthCache _depths;
 };
-
-const FocusDepth& OrgConverter::focusDepth(int C1, int C2, int P1, int P2)
-{
-    constexpr int Missing = 1 << 30;
-    const int ref = C1 >= 1 ? C1 : 0;
-    auto offset = [&](int n) { return n >= 1 ? n - ref : Missing; };
-    const ShapeKey key{offset(C2), offset(P1), offset(P2), C1 < 1};
-    auto found = _depths.find(key);
-    if (found == _depths.end()) {
-        double x = 0.0, depth = 0.0, misfit = 0.0;
-        ComputePseudoPoint(C1, C2, P1, P2, x, depth, misfit);
-        const QByteArray z = floatToStr(depth).toLatin1();
-        FocusDepth d{};
-        d.zLength = static_cast<int>(std::min<qsizetype>(z.size(), sizeof d.zText));
-        std::memcpy(d.zText, z.constData(), static_cast<size_t>(d.zLength));
-        found = _depths.emplace(key, d).first;
-    }
-    return found->second;
-}
 
 bool OrgConverter::checkElectrodeRange(int a, int b)
 {
@@ -308,7 +265,7 @@ void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, const NumberTex
             PseudoPointPosition(X[0], 0.0, X[1], 0.0, X[2], 0.0, X[3], 0.0, x);
             at = putPositionText(at, x);
         }
-        const FocusDepth& d = focusDepth(C1, C2, P1, P2);
+        const FocusDepth& d = _depths.depthOf(C1, C2, P1, P2);
         at = putText(at, " </X>\r\n<Z> ");
         std::memcpy(at, d.zText, sizeof d.zText);
         at = putText(at + d.zLength, " </Z>\r\n</Focus>\r\n");

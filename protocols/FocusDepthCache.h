@@ -1,0 +1,40 @@
+// The median depth of investigation of each electrode shape of a conversion, computed once.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// The Z text of a receiver's focus point.
+struct FocusDepth {
+    char zText[32] = {}; // the general float text of the depth (at most 25 characters)
+    int zLength = 0;
+};
+
+// Depth and misfit depend only on the distances between the electrodes, so an array shifted along
+// the line gives the very same numbers: the depth search runs once per shape. The key holds every
+// electrode (C1 by whether it is remote), so arrays of different shapes never share a depth.
+class FocusDepthCache {
+public:
+    // Electrode numbers as in ComputePseudoPoint: below 1 is a remote electrode.
+    const FocusDepth& depthOf(int C1, int C2, int P1, int P2);
+
+private:
+    struct ShapeKey {
+        int c2, p1, p2; // offsets from C1 (from 0 when C1 is remote); Missing for a remote electrode
+        bool c1Missing;
+        bool operator==(const ShapeKey&) const = default;
+    };
+    struct Slot {
+        ShapeKey key{};
+        FocusDepth depth{};
+        bool used = false;
+    };
+
+    // An open-addressed table: it is asked once per receiver, so a lookup must cost next to nothing.
+    const FocusDepth* find(const ShapeKey& key) const;
+    const FocusDepth& insert(const ShapeKey& key, const FocusDepth& depth);
+    size_t slotOf(const ShapeKey& key) const;
+
+    std::vector<Slot> _slots = std::vector<Slot>(64); // a power of two, at most half full
+    size_t _count = 0;
+};
