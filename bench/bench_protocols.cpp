@@ -97,7 +97,7 @@ void benchOrgConversion(const QString& folder)
     write(folder + "/bench.adr", adrFile());
     write(folder + "/run.org", orgFile());
     const QString out = folder + "/out/run.xml";
-    constexpr int Rounds = 9;
+    constexpr int Rounds = 15;
 
     TOrgConversionLog log;
     QByteArray xml;
