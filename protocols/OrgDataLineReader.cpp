@@ -4,6 +4,7 @@
 #include "common/KXException.h"
 #include "common/TD_Utils.h"
 
+#include <array>
 #include <charconv>
 
 namespace {
@@ -13,9 +14,18 @@ bool isDigitOrSign(char c)
     return (c >= '0' && c <= '9') || c == '+' || c == '-';
 }
 
+// Blanks, tabs and line ends separate the tokens TDTextFile::readInteger reads; a table answers
+// for every byte at once.
+constexpr std::array<bool, 256> BlankOrLineEnd = [] {
+    std::array<bool, 256> table{};
+    for (const unsigned char c : {' ', '\t', '\r', '\n'})
+        table[c] = true;
+    return table;
+}();
+
 bool isBlankOrLineEnd(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return BlankOrLineEnd[static_cast<unsigned char>(c)];
 }
 
 } // namespace

@@ -120,8 +120,36 @@ public:
     int measuresLeftOut = 0;
 
 private:
-    bool checkElectrodeRange(int a, int b);
-    bool usedTwice(int C1, int C2, int P1, int P2, bool sevenChannels) const;
+    // Both numbers within 0 and the spread's electrodes; those outside are logged and flagged.
+    bool checkElectrodeRange(int a, int b)
+    {
+        const int n = CurrentSpread.nElec;
+        const bool within = n >= 0 && static_cast<unsigned>(a) <= static_cast<unsigned>(n)
+                            && static_cast<unsigned>(b) <= static_cast<unsigned>(n);
+        return within || reportOutOfRange(a, b);
+    }
+    bool reportOutOfRange(int a, int b);
+    bool usedTwice(int C1, int C2, int P1, int P2, bool sevenChannels) const
+    {
+        const std::array<int, 4> e = {C1, C2, P1, P2};
+        auto anyTwoEqual = [&](bool remotesMayRepeat) {
+            for (size_t i = 0; i < 4; ++i)
+                for (size_t j = i + 1; j < 4; ++j)
+                    if (e[i] == e[j] && !(remotesMayRepeat && e[i] == 0))
+                        return true;
+            return false;
+        };
+        if (sevenChannels)
+            // A pole-pole line has both remote electrodes at 0; they are two electrodes, not one used twice.
+            return anyTwoEqual(_code == 4);
+        if (_code == 0)
+            return false;
+        if (_code == 4)
+            return (C1 == P1 && C1 != 0) || (C2 == P2 && C2 != 0);
+        if (_code >= 1 && _code <= 15)
+            return anyTwoEqual(false);
+        return false;
+    }
     void reportDuplicate(const QString& end);
     // The note is either text or the file's own bytes (`rawNote`, in the system's code page).
     void writeReceiver(int C1, int C2, int P1, int P2, const NumberText& p1, const NumberText& p2, bool focus,
@@ -159,10 +187,8 @@ private:
     FocusDepthCache _depths;
 };
 
-bool OrgConverter::checkElectrodeRange(int a, int b)
+bool OrgConverter::reportOutOfRange(int a, int b)
 {
-    if (a >= 0 && a <= CurrentSpread.nElec && b >= 0 && b <= CurrentSpread.nElec)
-        return true;
     bool ok = true;
     for (const int n : {a, b})
         if (n < 0 || n > CurrentSpread.nElec) {
@@ -171,28 +197,6 @@ bool OrgConverter::checkElectrodeRange(int a, int b)
             ok = false;
         }
     return ok;
-}
-
-bool OrgConverter::usedTwice(int C1, int C2, int P1, int P2, bool sevenChannels) const
-{
-    const std::array<int, 4> e = {C1, C2, P1, P2};
-    auto anyTwoEqual = [&](bool remotesMayRepeat) {
-        for (size_t i = 0; i < 4; ++i)
-            for (size_t j = i + 1; j < 4; ++j)
-                if (e[i] == e[j] && !(remotesMayRepeat && e[i] == 0))
-                    return true;
-        return false;
-    };
-    if (sevenChannels)
-        // A pole-pole line has both remote electrodes at 0; they are two electrodes, not one used twice.
-        return anyTwoEqual(_code == 4);
-    if (_code == 0)
-        return false;
-    if (_code == 4)
-        return (C1 == P1 && C1 != 0) || (C2 == P2 && C2 != 0);
-    if (_code >= 1 && _code <= 15)
-        return anyTwoEqual(false);
-    return false;
 }
 
 void OrgConverter::reportDuplicate(const QString& end)
