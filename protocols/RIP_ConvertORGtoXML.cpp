@@ -21,9 +21,8 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
-#include <cmath>
 #include <cstring>
+#include <optional>
 #include <sys/stat.h>
 
 int OutputArrayCode(int oldCode)
@@ -235,8 +234,9 @@ void OrgConverter::finishMeasure()
 void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, const NumberText& p1, const NumberText& p2, bool focus,
                                  const QString& note, QByteArrayView rawNote)
 {
-    // The receiver is written straight into the output: at most 256 bytes besides its note.
-    char* at = _out.room(256 + 64);
+    // The receiver is written straight into the output: with its Measure and focus point it takes
+    // under 200 bytes besides its note.
+    char* at = _out.room(256);
     if (_measurePending) {
         at = putText(at, "\r\n<Measure>\r\n");
         if (_code != 14 && _code != 255) {
@@ -258,7 +258,8 @@ void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, const NumberTex
         at = putText(at, "<Focus>\r\n<X> ");
         // Electrodes on the line give a position of whole quarters; one without any centre (two
         // remote current electrodes) takes the general rule.
-        if (const auto quarters = PseudoPointQuarters(C1, C2, P1, P2); quarters && *quarters >= 0 && *quarters < 4'000'000'000LL) {
+        const auto quarters = PseudoPointQuarters(C1, C2, P1, P2);
+        if (quarters && *quarters >= 0 && *quarters < 4'000'000'000LL) {
             at = putQuarters(at, *quarters);
         } else {
             double x = 0.0;
