@@ -9,17 +9,6 @@ LogLines& LogLines::operator<<(const QString& line)
     return *this;
 }
 
-LogLines& LogLines::appendLatin1(const char* text, qsizetype length)
-{
-    const bool ascii = std::all_of(text, text + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii)
-        _utf8.append(text, length);
-    else
-        _utf8.append(QString::fromLatin1(text, length).toUtf8());
-    endLine();
-    return *this;
-}
-
 LogLines& LogLines::operator<<(const QStringList& lines)
 {
     for (const QString& line : lines)

@@ -12,8 +12,6 @@
 class LogLines {
 public:
     LogLines& operator<<(const QString& line);
-    // A line of Latin-1 characters (numbers and the like), added without a string of its own.
-    LogLines& appendLatin1(const char* text, qsizetype length);
     // Room for a line of at most `length` ASCII characters, written in place; hand its end to
     // endAsciiLine(). For lines made by the thousand, such as one per receiver.
     char* asciiLineRoom(qsizetype length) { return _utf8.room(length + 1); }

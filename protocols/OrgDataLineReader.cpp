@@ -104,31 +104,30 @@ bool OrgDataLineReader::readIntegerRun(int& value, bool& atLineEnd)
 
 int OrgDataLineReader::readInteger()
 {
-    while (_pos < _end && isBlankOrLineEnd(*_pos))
-        ++_pos;
-    if (eof())
+    const char* p = _pos;
+    while (p < _end && isBlankOrLineEnd(*p))
+        ++p;
+    if (p == _end) {
+        _pos = p;
         return 0;
-    const char* start = _pos;
+    }
+    const char* const start = p;
     // A short run of digits, with or without a minus, is read on the way; anything else goes to
     // the general rule.
-    const bool negative = *_pos == '-';
-    if (negative)
-        ++_pos;
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    const char* const digits = p;
     int value = 0;
-    int digits = 0;
-    bool plain = true;
-    while (_pos < _end && !isBlankOrLineEnd(*_pos)) {
-        const char c = *_pos++;
-        if (c >= '0' && c <= '9' && digits < 9) {
-            value = value * 10 + (c - '0');
-            ++digits;
-        } else {
-            plain = false;
-        }
-    }
-    if (plain && digits > 0)
+    while (p < _end && static_cast<unsigned>(*p - '0') < 10u && p - digits < 9)
+        value = value * 10 + (*p++ - '0');
+    if (p > digits && (p == _end || isBlankOrLineEnd(*p))) {
+        _pos = p;
         return negative ? -value : value;
-    if (const auto v = wholeNumberOf(start, _pos))
+    }
+    while (p < _end && !isBlankOrLineEnd(*p))
+        ++p;
+    _pos = p;
+    if (const auto v = wholeNumberOf(start, p))
         return *v;
     throw ConvertException(QStringLiteral("Invalid numeric input"));
 }

@@ -152,7 +152,7 @@ private:
     void reportDuplicate(const QString& end);
     // The note is either text or the file's own bytes (`rawNote`, in the system's code page).
     void writeReceiver(int C1, int C2, int P1, int P2, const NumberText& p1, const NumberText& p2, bool focus,
-                       const QString& note, QByteArrayView rawNote = {});
+                       const QString* note, QByteArrayView rawNote = {});
     void writeTextLine(int C1, int C2, int P1, int P2);
     void openMeasureFor(int C1, int C2);
     void finishMeasure();
@@ -232,7 +232,7 @@ void OrgConverter::finishMeasure()
 }
 
 void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, const NumberText& p1, const NumberText& p2, bool focus,
-                                 const QString& note, QByteArrayView rawNote)
+                                 const QString* note, QByteArrayView rawNote)
 {
     // The receiver is written straight into the output: with its Measure and focus point it takes
     // under 200 bytes besides its note.
@@ -282,9 +282,9 @@ void OrgConverter::writeReceiver(int C1, int C2, int P1, int P2, const NumberTex
         std::memcpy(at, rawNote.data(), static_cast<size_t>(rawNote.size()));
         at = putText(at + rawNote.size(), " </Note>\r\n");
         _out.advance(at);
-    } else if (!note.isEmpty() || !rawNote.isEmpty()) {
+    } else if (!rawNote.isEmpty() || (note && !note->isEmpty())) {
         QByteArray element;
-        WriteXmlStringElement(element, "Note", note.isEmpty() ? Cp1252::decode(rawNote.toByteArray()) : note);
+        WriteXmlStringElement(element, "Note", rawNote.isEmpty() ? *note : Cp1252::decode(rawNote.toByteArray()));
         _out.append(element);
     }
     _out.append("</Rx>\r\n", 7);
@@ -483,7 +483,7 @@ bool OrgConverter::run(const QByteArray& bytes)
                     if (usedTwice(C1, C2, P1, P2, false)) {
                         reportDuplicate(inputFileEnd);
                     } else {
-                        writeReceiver(C1, C2, P1, P2, p1Text, p2Text, false, comment);
+                        writeReceiver(C1, C2, P1, P2, p1Text, p2Text, false, &comment);
                         written = true;
                     }
                 }
@@ -525,7 +525,7 @@ bool OrgConverter::run(const QByteArray& bytes)
                         if (twice && reported) {
                             reportDuplicate(sevenChannelEnd);
                         } else {
-                            writeReceiver(C1, C2, P1, P2, pText[at - 1], pText[at], !twice && reported, QString(),
+                            writeReceiver(C1, C2, P1, P2, pText[at - 1], pText[at], !twice && reported, nullptr,
                                           k == 7 ? comment : QByteArrayView());
                             written = true;
                         }
@@ -537,7 +537,10 @@ bool OrgConverter::run(const QByteArray& bytes)
                 usedPair(c1Text, c2Text, pText[at - 1], pText[at], written);
             }
         }
-        _log.input.appendLatin1(_echo, _echoLength);
+        // The echo is digits, signs and tabs: ASCII as it stands.
+        char* echoLine = _log.input.asciiLineRoom(_echoLength);
+        std::memcpy(echoLine, _echo, static_cast<size_t>(_echoLength));
+        _log.input.endAsciiLine(echoLine + _echoLength);
         if (_out.size() >= OutputChunkBytes)
             flushOutput();
     }
