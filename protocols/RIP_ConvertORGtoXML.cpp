@@ -156,7 +156,12 @@ private:
     void writeTextLine(int C1, int C2, int P1, int P2);
     void openMeasureFor(int C1, int C2);
     void finishMeasure();
-    void usedPair(const NumberText& c1, const NumberText& c2, const NumberText& p1, const NumberText& p2, bool written);
+    // "C1 C2 " of the current line, the start of the log line of each of its receivers.
+    struct TxText {
+        char text[32] = {};
+        int length = 0;
+    };
+    void usedPair(const TxText& tx, const NumberText& p1, const NumberText& p2, bool written);
     void echo(const NumberText& number);
     void flushOutput();
     QString lineText() const { return IntToText(_lineNumber); }
@@ -298,15 +303,11 @@ void OrgConverter::writeTextLine(int C1, int C2, int P1, int P2)
     _out.append("\r\n", 2);
 }
 
-void OrgConverter::usedPair(const NumberText& c1, const NumberText& c2, const NumberText& p1, const NumberText& p2,
-                            bool written)
+void OrgConverter::usedPair(const TxText& tx, const NumberText& p1, const NumberText& p2, bool written)
 {
-    char* at = _log.output.asciiLineRoom(4 * (NumberText::Size + 1));
-    at = c1.putInto(at);
-    *at++ = ' ';
-    at = c2.putInto(at);
-    *at++ = ' ';
-    at = p1.putInto(at);
+    char* at = _log.output.asciiLineRoom(sizeof tx.text + 2 * (NumberText::Size + 1));
+    std::memcpy(at, tx.text, sizeof tx.text);
+    at = p1.putInto(at + tx.length);
     *at++ = ' ';
     at = p2.putInto(at);
     _log.output.endAsciiLine(at);
@@ -443,6 +444,14 @@ bool OrgConverter::run(const QByteArray& bytes)
         }
         const NumberText c2Text(C2);
         echo(c2Text);
+        TxText txText;
+        {
+            char* at = c1Text.putInto(txText.text);
+            *at++ = ' ';
+            at = c2Text.putInto(at);
+            *at++ = ' ';
+            txText.length = static_cast<int>(at - txText.text);
+        }
         const bool txValid = checkElectrodeRange(C1, C2);
         if (!txValid) {
             ++_log.errors;
@@ -491,7 +500,7 @@ bool OrgConverter::run(const QByteArray& bytes)
                     writeTextLine(C1, C2, P1, P2);
                     written = true;
                 }
-                usedPair(c1Text, c2Text, p1Text, p2Text, written);
+                usedPair(txText, p1Text, p2Text, written);
             }
             if (!atEnd)
                 in.dropRestOfLine();
@@ -534,7 +543,7 @@ bool OrgConverter::run(const QByteArray& bytes)
                     writeTextLine(C1, C2, P1, P2);
                     written = true;
                 }
-                usedPair(c1Text, c2Text, pText[at - 1], pText[at], written);
+                usedPair(txText, pText[at - 1], pText[at], written);
             }
         }
         // The echo is digits, signs and tabs: ASCII as it stands.
