@@ -129,34 +129,38 @@ void summaryOfOneWideMeasure(const char* label, int children, const QByteArray& 
     std::printf("protocol_summary_%s_over_floor: %.2f\n", label, summary / floor);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The ORG conversion against its floor: reading the same input and writing the same XML bytes the
+// same atomic way. The two alternate, so that a busy disk or processor weighs on both alike; the
+// best of each counts.
+void benchOrgConversion(const QString& folder)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString folder = dir.path();
     write(folder + "/bench.adr", adrFile());
     write(folder + "/run.org", orgFile());
     const QString out = folder + "/out/run.xml";
+    constexpr int Rounds = 15;
 
     TOrgConversionLog log;
-    const double convert = bestMs([&] { ConvertOrgFileToProtocol(folder + "/run.org", out, {}, log); });
-    const QByteArray xml = [&] {
-        QFile f(out);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    // The floor: read the input whole and write the finished XML bytes the same atomic way.
-    const double floor = bestMs([&] {
-        QFile in(folder + "/run.org");
-        if (in.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = in.readAll();
-            writeFileAtomically(folder + "/out/floor.xml", xml);
-            if (bytes.isEmpty())
-                std::fprintf(stderr, "empty input\n");
+    QByteArray xml;
+    double convert = 1e300;
+    double floor = 1e300;
+    for (int round = 0; round < Rounds; ++round) {
+        convert = std::min(convert, bestMs([&] { ConvertOrgFileToProtocol(folder + "/run.org", out, {}, log); }, 1));
+        if (xml.isEmpty()) {
+            QFile f(out);
+            xml = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }
-    });
+        floor = std::min(floor, bestMs(
+                                    [&] {
+                                        QFile in(folder + "/run.org");
+                                        if (in.open(QIODevice::ReadOnly)) {
+                                            const QByteArray bytes = in.readAll();
+                                            writeFileAtomically(folder + "/out/floor.xml", xml);
+                                            if (bytes.isEmpty())
+                                                std::fprintf(stderr, "empty input\n");
+                                        }
+                                    },
+                                    1));
+    }
     std::printf("org_7ch_20000_lines_receivers: %d\n", log.measurements);
     std::printf("org_7ch_xml_bytes: %lld\n", static_cast<long long>(xml.size()));
     std::printf("org_7ch_convert_ms: %.2f\n", convert);
@@ -167,11 +171,22 @@ int main(int argc, char** argv)
     const double memo = bestMs(
         [&] {
             QPlainTextEdit edit;
-            appendConverterLog(&edit, log.output);
+            appendConverterLog(&edit, log.output.text());
         },
         3);
     std::printf("org_7ch_log_lines: %lld\n", static_cast<long long>(log.output.size()));
     std::printf("org_7ch_log_into_memo_ms: %.2f\n", memo);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString folder = dir.path();
+    benchOrgConversion(folder);
 
     // The manager's PC tree: 100 spreads and 400 protocols, one file in ten of 10 MB.
     const QString pc = folder + "/pc";

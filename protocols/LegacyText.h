@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 // No address or protocol file of a real survey comes near this size.
 constexpr qint64 MaxLegacyTextFileBytes = 256LL * 1024 * 1024;
 
@@ -13,3 +15,8 @@ constexpr qint64 MaxLegacyTextFileBytes = 256LL * 1024 * 1024;
 TDTextFile openLegacyTextFile(const QString& path);
 QByteArray readLegacyTextFile(const QString& path);
 QByteArray withCrLfLineEnds(const QByteArray& bytes);
+
+// Everything `device` (open for reading) holds, refused with FileIOException once it passes
+// `limit` bytes. The buffer is sized by what the device says it holds, not by the limit, so a
+// small file costs a small buffer; a file that grows while it is read is still cut off at the limit.
+QByteArray readBoundedBytes(QIODevice& device, qint64 limit, const QString& path);

@@ -1,6 +1,8 @@
 // The older system's ORG protocol files converted into protocol XML files (or a pseudo-point table).
 #pragma once
 
+#include "protocols/LogLines.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -18,8 +20,8 @@ struct TOrgConversionOptions {
 
 // What one run produced, besides the file and the message boxes.
 struct TOrgConversionLog {
-    QStringList output; // the visible conversion log
-    QStringList input;  // the echo of the input (path, header, data lines, address-file log, range errors)
+    LogLines output; // the visible conversion log
+    LogLines input;  // the echo of the input (path, header, data lines, address-file log, range errors)
     int measurements = 0;
     int errors = 0;
 };

@@ -17,8 +17,13 @@ void appendConverterLog(QPlainTextEdit* memo, const QStringList& lines)
 {
     if (lines.isEmpty())
         return;
+    appendConverterLog(memo, lines.join(QLatin1Char('\n')));
+}
+
+void appendConverterLog(QPlainTextEdit* memo, const QString& text)
+{
     memo->setUpdatesEnabled(false);
-    memo->appendPlainText(lines.join(QLatin1Char('\n')));
+    memo->appendPlainText(text);
     memo->setUpdatesEnabled(true);
 }
 

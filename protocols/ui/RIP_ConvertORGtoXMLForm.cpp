@@ -85,6 +85,8 @@ void TfrmConvertORGtoXML::btnRunClick()
     memInputProtocol->clear();
     TOrgConversionLog log;
     ConvertOrgFileToProtocol(org, out, options, log);
-    appendConverterLog(memInputProtocol, log.input);
-    appendConverterLog(memOutputProtocol, log.output);
+    if (!log.input.isEmpty())
+        appendConverterLog(memInputProtocol, log.input.text());
+    if (!log.output.isEmpty())
+        appendConverterLog(memOutputProtocol, log.output.text());
 }

@@ -4,6 +4,7 @@
 #include "protocols/RIP_ConvertORGtoXML.h"
 #include "protocols/RIP_PseudoPoint.h"
 #include "common/FloatText.h"
+#include "tests/protocols/ConverterRuns.h"
 #include "tests/protocols/ProtocolFixtures.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"
@@ -20,59 +21,6 @@ QStringList lines(std::initializer_list<const char*> texts)
     for (const char* t : texts)
         out << QString::fromUtf8(t);
     return out;
-}
-
-// Reads `adr` as the converters do; the result and every message box.
-struct AdrRead {
-    bool ok = false;
-    QStringList log;
-    QStringList messages;
-    QString error; // a conversion error raised out of the reader
-};
-
-AdrRead readAdr(const QByteArray& adr, const char* fileName = "test.ADR")
-{
-    FakePrompter prompter;
-    TempFolder tmp;
-    tmp.write(QString::fromLatin1(fileName), adr);
-    AdrRead r;
-    ClearAddressTable();
-    AddressFileFolder = tmp.path() + QLatin1Char('/');
-    AddressFileName = QString::fromLatin1(fileName).section(QLatin1Char('.'), 0, 0);
-    try {
-        r.ok = ReadAddressFile(r.log);
-    } catch (const KXException& e) {
-        r.error = e.message();
-    }
-    r.messages = prompter.messages;
-    return r;
-}
-
-struct OrgRun {
-    bool ok = false;
-    TOrgConversionLog log;
-    QStringList messages;
-    QByteArray xml;
-    bool written = false;
-    QString orgPath;
-    QString folder;
-};
-
-OrgRun convertOrg(const QByteArray& org, const TOrgConversionOptions& options = {})
-{
-    FakePrompter prompter;
-    TempFolder tmp;
-    tmp.write(QStringLiteral("in/demo.adr"), protofix::namedLineAdr());
-    tmp.write(QStringLiteral("in/line16.adr"), protofix::lineAdr(16));
-    OrgRun r;
-    r.orgPath = tmp.write(QStringLiteral("in/run.org"), org);
-    r.folder = tmp.path() + QStringLiteral("/in/");
-    const QString out = tmp.file(QStringLiteral("out/run.xml"));
-    r.ok = ConvertOrgFileToProtocol(r.orgPath, out, options, r.log);
-    r.messages = prompter.messages;
-    r.written = QFileInfo::exists(out);
-    r.xml = readFileBytes(out);
-    return r;
 }
 
 } // namespace
@@ -239,13 +187,13 @@ TEST(OrgConverter, LogOfAGoodRun)
 {
     const OrgRun r = convertOrg("5 1 1\r\ndemo.adr DD test\r\n1 2 3 4\r\n1 2 4 5\r\n");
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.log.output.mid(1), lines({"Input array code (old Vorn Imaging System): 5", "Relay channels: 1",
+    EXPECT_EQ(r.log.output.lines().mid(1), lines({"Input array code (old Vorn Imaging System): 5", "Relay channels: 1",
                                           "Measuring channels: 1", "Output array code (Res2dinv compatible): 3",
                                           "AddressFile: demo", "1 2 3 4", "1 2 4 5",
                                           "No of measurements in created protocol file = 2",
                                           "No of errors detected in protocol file = 0"}));
-    EXPECT_TRUE(r.log.output.value(0).endsWith(QStringLiteral("/out/run.xml")));
-    EXPECT_EQ(r.log.input, QStringList({r.orgPath, "5 1 1", "demo.adr DD test", "Reading address file: demo.ADR",
+    EXPECT_TRUE(r.log.output.lines().value(0).endsWith(QStringLiteral("/out/run.xml")));
+    EXPECT_EQ(r.log.input.lines(), QStringList({r.orgPath, "5 1 1", "demo.adr DD test", "Reading address file: demo.ADR",
                                         "No of cables: 2  Take-outs per cable: 4",
                                         "Electrode spacing step factor: 1   Roll-along move: 8, 0",
                                         "Total no of electrodes: 8", "1\t2\t3\t4", "1\t2\t4\t5"}));
@@ -258,12 +206,12 @@ TEST(OrgConverter, InvalidElectrodesAreLeftOutAndReported)
     // the transmitter 1 2 of the Measure before it.
     const OrgRun r = convertOrg("5 1 1\r\ndemo\r\n1 2 3 4\r\n1 2 3 9\r\n9 3 4 5\r\n2 3 5 6\r\n");
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.log.output.mid(5), lines({"AddressFile: demo", "1 2 3 4",
+    EXPECT_EQ(r.log.output.lines().mid(5), lines({"AddressFile: demo", "1 2 3 4",
                                           "ERROR: Invalid potential electrode on line 4 in input file!", "1 2 3 9",
                                           "ERROR: Invalid current electrode on line 5 in input file!", "9 3 4 5", "2 3 5 6",
                                           "No of measurements in created protocol file = 2",
                                           "No of errors detected in protocol file = 2"}));
-    EXPECT_TRUE(r.log.input.contains(QStringLiteral("ERROR: Electrode no out of range (9)!")));
+    EXPECT_TRUE(r.log.input.lines().contains(QStringLiteral("ERROR: Electrode no out of range (9)!")));
     EXPECT_EQ(r.messages, lines({"ERROR: One or more invalid electrode number(s) were detected!\n"
                                  "Invalid electrode numbers were excluded from the XML-format protocol."}));
     EXPECT_EQ(r.xml.count("<Rx>"), 2);
@@ -275,15 +223,15 @@ TEST(OrgConverter, DuplicateUseIsLeftOutAsTheMessageSays)
 {
     const OrgRun r = convertOrg("5 1 1\r\ndemo\r\n1 2 2 3\r\n1 2 3 4\r\n");
     ASSERT_TRUE(r.ok);
-    EXPECT_TRUE(r.log.output.contains(
+    EXPECT_TRUE(r.log.output.lines().contains(
         QStringLiteral("ERROR: En electrode is used for more than one function on line 3 in input file ") + r.orgPath));
     EXPECT_EQ(r.messages, lines({"ERROR: One or more cases of duplicate use electrodes were detected!\n"
                                  "Invalid electrode combinations were excluded from the XML-format protocol."}));
     EXPECT_EQ(r.xml.count("<Rx>"), 1);
-    EXPECT_TRUE(r.log.output.contains(QStringLiteral("No of measurements in created protocol file = 1")));
+    EXPECT_TRUE(r.log.output.lines().contains(QStringLiteral("No of measurements in created protocol file = 1")));
 
     const OrgRun seven = convertOrg("15 8 7\r\nline16\r\n1 10 2 3 4 5 6 1 0 0\r\n");
-    EXPECT_TRUE(seven.log.output.contains(
+    EXPECT_TRUE(seven.log.output.lines().contains(
         QStringLiteral("ERROR: En electrode is used for more than one function on line 3 in input file!")));
     EXPECT_EQ(seven.xml.count("<Rx>"), 4); // 2-3, 3-4, 4-5, 5-6; 6-1 uses C1 twice
 }
@@ -368,7 +316,7 @@ TEST(OrgConverter, OddLinesAndCodes)
     r = convertOrg("5 1 1\r\nline_3.adr Lin\xe9 three\r\n1 2 3 4\r\n");
     EXPECT_TRUE(r.xml.contains("<SpreadFile> line3.xml </SpreadFile>"));
     EXPECT_TRUE(r.xml.contains("<Description> Lin three </Description>"));
-    EXPECT_TRUE(r.log.input.contains(QStringLiteral("Reading address file: line3.ADR")));
+    EXPECT_TRUE(r.log.input.lines().contains(QStringLiteral("Reading address file: line3.ADR")));
 
     // Path separators are dropped from the title, so the address file stays in the ORG's folder.
     r = convertOrg("5 1 1\r\n../../etc/passwd x\r\n1 2 3 4\r\n");
@@ -379,7 +327,7 @@ TEST(OrgConverter, OddLinesAndCodes)
     const OrgRun cr = convertOrg("5 1 1\rdemo.adr DD test\r1 2 3 4\r1 2 4 5\r");
     const OrgRun crlf = convertOrg("5 1 1\r\ndemo.adr DD test\r\n1 2 3 4\r\n1 2 4 5\r\n");
     EXPECT_EQ(cr.xml, crlf.xml);
-    EXPECT_EQ(cr.log.output.mid(1), crlf.log.output.mid(1));
+    EXPECT_EQ(cr.log.output.lines().mid(1), crlf.log.output.lines().mid(1));
 
     // The pseudo-point table instead of XML.
     r = convertOrg("1 1 1\r\ndemo\r\n1 4 2 3\r\n", TOrgConversionOptions{false, false});

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -147,4 +148,36 @@ TEST(PseudoPoint, NestedAndOuterPotentialPairs)
     EXPECT_DOUBLE_EQ(x, 2.25);
     PseudoPointPosition(10, 0, 1, 0, 4, 0, 3, 0, x); // reversed order still nested
     EXPECT_DOUBLE_EQ(x, 3.5);
+}
+
+TEST(PseudoPoint, QuartersAreThePositionTimesFour)
+{
+    // Every arrangement of four electrodes among 0 (remote) to 7, in any order, and a few far out
+    // on a long line: the whole-number rule must give the general rule's value exactly.
+    const auto at = [](int n) { return n >= 1 ? static_cast<double>(n) : MissingElectrodeCoordinate; };
+    const std::vector<int> numbers = {0, 1, 2, 3, 4, 5, 6, 7};
+    int compared = 0;
+    for (const int C1 : numbers)
+        for (const int C2 : numbers)
+            for (const int P1 : numbers)
+                for (const int P2 : numbers) {
+                    double x = 0;
+                    PseudoPointPosition(at(C1), 0, at(C2), 0, at(P1), 0, at(P2), 0, x);
+                    const auto quarters = PseudoPointQuarters(C1, C2, P1, P2);
+                    if ((C1 < 1 && C2 < 1) || (P1 < 1 && P2 < 1)) {
+                        EXPECT_FALSE(quarters) << C1 << ' ' << C2 << ' ' << P1 << ' ' << P2;
+                        continue;
+                    }
+                    ASSERT_TRUE(quarters) << C1 << ' ' << C2 << ' ' << P1 << ' ' << P2;
+                    EXPECT_EQ(static_cast<double>(*quarters) / 4.0, x) << C1 << ' ' << C2 << ' ' << P1 << ' ' << P2;
+                    ++compared;
+                }
+    EXPECT_GT(compared, 3000);
+    for (const auto& [C1, C2, P1, P2] : std::vector<std::array<int, 4>>{
+             {1, 1024, 511, 512}, {1023, 1, 2, 3}, {9999, 0, 9998, 9997}, {0, 9999, 1, 0}, {500, 700, 0, 600}})
+    {
+        double x = 0;
+        PseudoPointPosition(at(C1), 0, at(C2), 0, at(P1), 0, at(P2), 0, x);
+        EXPECT_EQ(static_cast<double>(PseudoPointQuarters(C1, C2, P1, P2).value_or(-1)) / 4.0, x);
+    }
 }
