@@ -56,20 +56,15 @@ qint64 LibsshSftpChannel::receive(char* buffer, qint64 capacity, int timeoutMs, 
     while (ssh_channel_poll(_channel, 1) > 0)
         if (ssh_channel_read_nonblocking(_channel, drop, sizeof drop, 1) <= 0)
             break;
-    const int available = ssh_channel_poll_timeout(_channel, timeoutMs, 0);
-    if (available == SSH_EOF) {
+    // A read of the whole free buffer also lets the peer send that much ahead (the channel's
+    // window grows to it), as many answers as the download keeps asked for.
+    const int n = ssh_channel_read_timeout(_channel, buffer, uint32_t(qMin<qint64>(capacity, 1 << 30)), 0, timeoutMs);
+    if (n == SSH_ERROR || n < 0) {
+        error = failure(QStringLiteral("connection lost"));
+        return -1;
+    }
+    if (n == 0 && ssh_channel_is_eof(_channel)) {
         error = failure(QStringLiteral("the SFTP server ended"));
-        return -1;
-    }
-    if (available == SSH_ERROR || available < 0) {
-        error = failure(QStringLiteral("connection lost"));
-        return -1;
-    }
-    if (available == 0)
-        return 0;
-    const int n = ssh_channel_read_nonblocking(_channel, buffer, uint32_t(qMin<qint64>(capacity, available)), 0);
-    if (n < 0) {
-        error = failure(QStringLiteral("connection lost"));
         return -1;
     }
     return n;

@@ -351,8 +351,11 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
     Run r(*this, files);
     // Stays set when `done` throws with answers still owed.
     _broken = true;
-    std::vector<char> buffer(MaxMessageBytes + 64 * 1024);
-    qsizetype have = 0;
+    // Answers are parsed where they arrived; the unparsed rest moves to the front only when a
+    // whole message might not fit behind it.
+    std::vector<char> buffer(2 * MaxMessageBytes);
+    qsizetype begin = 0;
+    qsizetype end = 0;
     QElapsedTimer idle;
     idle.start();
     QString streamError;
@@ -370,33 +373,35 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
             _broken = false;
             return;
         }
-        const qint64 n = _stream.receive(buffer.data() + have, qint64(buffer.size()) - have, WaitSliceMs, streamError);
+        if (qsizetype(buffer.size()) - begin < qsizetype(MaxMessageBytes) + 4) {
+            std::memmove(buffer.data(), buffer.data() + begin, size_t(end - begin));
+            end -= begin;
+            begin = 0;
+        }
+        const qint64 n = _stream.receive(buffer.data() + end, qint64(buffer.size()) - end, WaitSliceMs, streamError);
         if (n < 0)
             break;
         if (n > 0)
             idle.restart();
-        have += qsizetype(n);
-        qsizetype at = 0;
+        end += qsizetype(n);
         QString wireError;
         for (;;) {
             qsizetype used = 0;
-            const std::optional<Reply> reply = takeReply(buffer.data() + at, have - at, used, wireError);
+            const std::optional<Reply> reply = takeReply(buffer.data() + begin, end - begin, used, wireError);
             if (!reply)
                 break;
             if (!r.onReply(*reply)) {
                 wireError = QStringLiteral("the instrument answered a request that was not made");
                 break;
             }
-            at += used;
+            begin += used;
         }
         if (!wireError.isEmpty()) {
             streamError = wireError;
             break;
         }
-        if (at > 0) {
-            std::memmove(buffer.data(), buffer.data() + at, size_t(have - at));
-            have -= at;
-        }
+        if (begin == end)
+            begin = end = 0;
         if (abortRequested && abortRequested()) {
             r.failAll([](const QString&) { return QStringLiteral("Aborted"); });
             r.report(done);
