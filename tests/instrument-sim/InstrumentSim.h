@@ -27,6 +27,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -70,10 +71,18 @@ public:
     bool makeDir(const QString& remotePath) const;
     QByteArray readFile(const QString& remotePath) const;
     bool exists(const QString& remotePath) const;
+    // A symbolic link at remotePath to `target` (an instrument path, or relative); folders made.
+    bool makeLink(const QString& remotePath, const QString& target) const;
+    // A FIFO at remotePath (opening it for reading would block until someone writes); folders made.
+    bool makeFifo(const QString& remotePath) const;
     // A project folder /media/hda1/projects/<folder>/ with project.db (the survey fixture),
     // project_name.txt (displayName + CR LF) and an empty RawData/.
     kxfix::ProjectFolder addProject(const QString& folder, const QString& displayName,
                                     const kxfix::SurveyOptions& options = {}) const;
+    // Projects whose project.db is no regular file, each with project_name.txt and an empty
+    // RawData/: "LinkToUrandom" and "LinkToZero" (links to the endless devices), "LinkToFifo" (a
+    // link to a FIFO beside it) and "Fifo" (project.db is a FIFO). Their folder names.
+    QStringList addHostileProjects() const;
     // Raw-data files of one measurement below RawData/<sub> ("" = RawData/ itself):
     // "<task %04d>-<measure %06d>.txt" and "..._1.raw" of `rows` synthetic rows.
     void addRawMeasurement(const QString& folder, const QString& sub, int task, int measure, int rows = 16) const;
