@@ -1,5 +1,7 @@
 #include "instrument/LibsshSftp.h"
 
+#include "common/UserPrompter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -311,6 +313,10 @@ void LibsshSftp::DownloadFiles(const std::vector<SftpDownload>& files, const Dow
         percent(received, size, last);
     };
     engine->run(files, [&](size_t index, const QString& error) {
+        // A refused file is logged whatever the caller's error switches are: it points at a
+        // tampered or broken instrument, not at a passing failure.
+        if (error.startsWith(SftpBatchDownload::RefusedPrefix))
+            prompter().debugOutput(error);
         _lastError = error;
         done(index, error.isEmpty() ? 1 : 0);
     });

@@ -17,20 +17,25 @@ namespace {
 // A wait for answers is cut into slices so that the abort check and the idle time-out run.
 constexpr int WaitSliceMs = 50;
 
+QString refused(const QString& path, const char* why)
+{
+    return SftpBatchDownload::RefusedPrefix + path + QStringLiteral(": ") + QLatin1String(why);
+}
+
 // Why a file of this type is not fetched; empty for a regular file.
 QString refusal(const QString& path, const Attributes& attributes)
 {
     if (!attributes.hasType())
-        return QStringLiteral("Refused to download %1: the instrument did not say what kind of file it is").arg(path);
+        return refused(path, "the instrument did not say what kind of file it is");
     switch (attributes.type()) {
     case TypeRegular:
         return {};
     case TypeDirectory:
         return QStringLiteral("Could not download %1: it is a folder").arg(path);
     case TypeSymlink:
-        return QStringLiteral("Refused to download %1: it is a symbolic link, not a regular file").arg(path);
+        return refused(path, "it is a symbolic link, not a regular file");
     default:
-        return QStringLiteral("Refused to download %1: it is a device, FIFO or socket, not a regular file").arg(path);
+        return refused(path, "it is a device, FIFO or socket, not a regular file");
     }
 }
 
@@ -185,9 +190,9 @@ struct SftpBatchDownload::Run {
         if (const QString why = refusal(x.path, a); !why.isEmpty())
             return finish(t, why);
         if (!a.sameFileAs(x.listed))
-            return finish(t, QStringLiteral("Refused to download %1: it was replaced or changed while it was opened").arg(x.path));
+            return finish(t, refused(x.path, "it was replaced or changed while it was opened"));
         if (!a.hasSize() || a.size > quint64(std::numeric_limits<qint64>::max()))
-            return finish(t, QStringLiteral("Refused to download %1: the instrument did not announce its size").arg(x.path));
+            return finish(t, refused(x.path, "the instrument did not announce its size"));
         x.size = qint64(a.size);
         x.part = std::make_unique<LocalPartFile>();
         QString error;

@@ -41,6 +41,10 @@ public:
     // Bytes received of the oldest file not yet reported done, and its announced size.
     std::function<void(size_t index, qint64 done, qint64 total)> progress;
 
+    // The start of the error of a file that is not fetched because of what it is (a link, a
+    // device, a FIFO, a file swapped while it was opened).
+    static inline const QString RefusedPrefix = QStringLiteral("Refused to download ");
+
     // Agrees on version 3 with the peer; false with `error` set.
     bool handshake(QString& error);
     // Downloads every file; `done`(index, error) is called once per file, in list order, with an
