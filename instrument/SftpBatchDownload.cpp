@@ -378,6 +378,11 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
             _broken = false;
             return;
         }
+        if (r.out.empty()) {
+            // Files not done with nothing asked for them would wait for ever.
+            streamError = QStringLiteral("the download stalled");
+            break;
+        }
         if (qsizetype(buffer.size()) - begin < qsizetype(MaxMessageBytes) + 4) {
             std::memmove(buffer.data(), buffer.data() + begin, size_t(end - begin));
             end -= begin;

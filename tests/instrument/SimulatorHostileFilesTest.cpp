@@ -72,8 +72,10 @@ TEST_F(SimulatorHostileFiles, ProjectDatabasesThatAreNoRegularFilesAreRefusedAnd
     const QStringList hostile = sim.addHostileProjects();
     LibsshSftp sftp;
     auto c = client(sim, &sftp);
+    // A download that never ends, or a peer that blocks opening a FIFO, fails the test instead of
+    // hanging it.
+    c->setIdleTimeout(20000);
     ASSERT_EQ(c->KXComm_initComm(), 1);
-    // A download that never ends fails the test instead of hanging it.
     QElapsedTimer running;
     running.start();
     sftp.OnAbortCheck = [&](bool& abort) { abort = running.elapsed() > 60000; };
