@@ -47,10 +47,10 @@ private:
     // The download channel, opened on first use; nullptr with the reason in _lastError.
     SftpBatchDownload* downloader();
 
+    LibsshConnection _connection;
+    // Downloads run on a channel of their own (after the connection: closed before it).
     LibsshSftpChannel _downloadChannel;
     std::unique_ptr<SftpBatchDownload> _downloader;
-
-    LibsshConnection _connection;
     sftp_session _sftp = nullptr;
     std::map<QString, sftp_file> _files;
     std::map<QString, sftp_dir> _dirs;
