@@ -115,7 +115,9 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         const int n = client.KXProject_updateProjectList(raw);
-        std::printf("list_200_projects%s_ms: %.1f (%d listed)\n", raw ? "_with_raw_files" : "", seconds(t) * 1000, n);
+        const char* name = raw ? "list_200_projects_with_raw_files" : "list_200_projects";
+        std::printf("%s_ms: %.1f\n", name, seconds(t) * 1000);
+        std::printf("%s_listed: %d\n", name, n);
     }
     return 0;
 }

@@ -90,7 +90,12 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         // read is.
         return prDataDirectories.NumberOfSubdirs >= 0;
     }
-    qint64 count = 0;
+    // The names are taken in list order (an excluded name is skipped once and taken out of the
+    // list), then every file to fetch goes to the component in one list so that it can keep several
+    // in flight; the events come per name, in list order, as before.
+    std::vector<SftpDownload> downloads;
+    std::vector<qsizetype> skippedBefore; // names skipped before download i
+    qsizetype skipped = 0;
     bool anyFolder = false;
     bool allTransferred = true;
     for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList) {
@@ -113,15 +118,30 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
                     break;
                 }
             }
-            if (excluded >= 0)
+            if (excluded >= 0) {
                 excludedRawFiles.removeAt(excluded);
-            else if (!checkResult(sftp->DownloadFileByName(remoteFolder + name, local)))
-                allTransferred = false;
-            ++count;
-            fireRawDataFileUpdated(QStringLiteral("Transfering rawdata: "), roundEven(double(count) * 100.0 / double(total)));
+                ++skipped;
+            } else {
+                downloads.push_back({remoteFolder + name, local});
+                skippedBefore.push_back(std::exchange(skipped, 0));
+            }
         }
         anyFolder = true;
     }
+    qint64 count = 0;
+    const auto advance = [&](qsizetype names) {
+        for (qsizetype k = 0; k < names; ++k) {
+            ++count;
+            fireRawDataFileUpdated(QStringLiteral("Transfering rawdata: "), roundEven(double(count) * 100.0 / double(total)));
+        }
+    };
+    sftp->DownloadFiles(downloads, [&](size_t i, int status) {
+        advance(skippedBefore[i]);
+        if (!checkResult(status))
+            allTransferred = false;
+        advance(1);
+    });
+    advance(skipped);
     fireRawDataFileUpdated(QStringLiteral("DONE: Finished transfering rawdata"), 100);
     // A file that did not arrive makes the whole download a failure, never a success.
     return anyFolder && allTransferred;

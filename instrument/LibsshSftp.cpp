@@ -1,9 +1,11 @@
 #include "instrument/LibsshSftp.h"
 
+#include "common/UserPrompter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,8 +18,7 @@
 
 namespace {
 
-constexpr uint32_t ReadChunk = 128 * 1024;   // bytes per pipelined read request
-constexpr int ReadsInFlight = 32;           // requests kept outstanding
+constexpr uint32_t ReadChunk = 128 * 1024; // bytes per read of a text
 constexpr qint64 WriteChunk = 64 * 1024;
 
 QString sftpStatusText(int code)
@@ -52,22 +53,6 @@ QString typeText(uint8_t type)
     }
 }
 
-bool writeAll(int fd, const char* data, size_t length, off_t offset)
-{
-    while (length > 0) {
-        const ssize_t n = ::pwrite(fd, data, length, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        length -= size_t(n);
-        offset += n;
-    }
-    return true;
-}
-
 } // namespace
 
 LibsshSftp::LibsshSftp()
@@ -79,6 +64,8 @@ LibsshSftp::~LibsshSftp() { Disconnect(); }
 
 void LibsshSftp::closeAll()
 {
+    _downloader.reset();
+    _downloadChannel.close();
     for (auto& [handle, file] : _files)
         sftp_close(file);
     _files.clear();
@@ -273,146 +260,66 @@ int LibsshSftp::UploadFile(const QString& handle, const QString& localPath)
     return 1;
 }
 
-void LibsshSftp::drain(sftp_file file, std::deque<Request>& inFlight, std::vector<char>& buffer)
+SftpBatchDownload* LibsshSftp::downloader()
 {
-    for (const Request& rest : inFlight) {
-        sftp_seek64(file, uint64_t(rest.offset));
-        sftp_async_read(file, buffer.data(), rest.length, uint32_t(rest.id));
+    if (_downloader && !_downloader->broken())
+        return _downloader.get();
+    _downloader.reset();
+    QString error;
+    if (!_downloadChannel.open(_connection.session(), error)) {
+        _lastError = error;
+        return nullptr;
     }
-    inFlight.clear();
-}
-
-bool LibsshSftp::download(sftp_file file, int fd, qint64 size, const QString& remotePath)
-{
-    std::deque<Request> inFlight;
-    std::vector<char> buffer(ReadChunk);
-    qint64 nextOffset = 0;
-    qint64 received = 0;
-    qint64 end = 0; // the file's length so far
-    bool eof = false;
-    int last = -1;
-    percent(0, size, last);
-
-    auto issue = [&](qint64 offset, uint32_t length) {
-        sftp_seek64(file, uint64_t(offset));
-        const int id = sftp_async_read_begin(file, length);
-        if (id < 0)
-            return false;
-        inFlight.push_back({id, offset, length});
-        return true;
-    };
-
-    // Requests cover the size the file had when opened, plus one that finds its end (or more
-    // data, when the file grew: then reading goes on).
-    qint64 limit = size;
-    while (true) {
-        while (!eof && int(inFlight.size()) < ReadsInFlight && nextOffset <= limit) {
-            if (!issue(nextOffset, ReadChunk)) {
-                _lastError = sftpErrorText(QStringLiteral("Could not read %1").arg(remotePath));
-                return false;
-            }
-            nextOffset += ReadChunk;
-        }
-        if (inFlight.empty())
-            break;
-        const Request request = inFlight.front();
-        inFlight.pop_front();
-        // The library answers 0 without taking the answer off its queue once it saw the end of
-        // the file; seeking clears that mark, so every answer still out is taken (a queue of
-        // stale answers would slow every later request down).
-        sftp_seek64(file, uint64_t(request.offset));
-        const int n = sftp_async_read(file, buffer.data(), request.length, uint32_t(request.id));
-        if (n < 0) {
-            _lastError = sftpErrorText(QStringLiteral("Could not read %1").arg(remotePath));
-            // The answers of the requests still out are taken and dropped.
-            drain(file, inFlight, buffer);
-            return false;
-        }
-        if (n == 0) {
-            eof = true;
-            continue;
-        }
-        end = std::max(end, request.offset + n);
-        // Runs of zeros are left as holes (the file's length is set at the end): a sparse file
-        // on the instrument stays sparse on the PC.
-        const bool zeros = std::all_of(buffer.data(), buffer.data() + n, [](char c) { return c == 0; });
-        if (!zeros && !writeAll(fd, buffer.data(), size_t(n), off_t(request.offset))) {
-            _lastError = QStringLiteral("Could not write the local file: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-            drain(file, inFlight, buffer);
-            return false;
-        }
-        received += n;
-        limit = std::max(limit, request.offset + n);
-        if (uint32_t(n) < request.length && !eof) {
-            // A short answer before the end: the rest of that piece is asked for again.
-            if (!issue(request.offset + n, request.length - uint32_t(n))) {
-                _lastError = sftpErrorText(QStringLiteral("Could not read %1").arg(remotePath));
-                return false;
-            }
-        }
-        percent(qMin(received, size), size, last);
-        if (heartbeat()) {
-            _lastError = QStringLiteral("Aborted");
-            drain(file, inFlight, buffer);
-            return false;
-        }
+    auto engine = std::make_unique<SftpBatchDownload>(_downloadChannel);
+    engine->idleTimeoutMs = IdleTimeoutMs;
+    engine->abortRequested = [this] { return heartbeat(); };
+    if (!engine->handshake(error)) {
+        _downloadChannel.close();
+        _lastError = QStringLiteral("Could not start SFTP: %1").arg(error);
+        return nullptr;
     }
-    if (::ftruncate(fd, off_t(end)) != 0) {
-        _lastError = QStringLiteral("Could not write the local file: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-        return false;
-    }
-    percent(size, size, last);
-    return true;
+    _downloader = std::move(engine);
+    return _downloader.get();
 }
 
 int LibsshSftp::DownloadFileByName(const QString& remotePath, const QString& localPath)
 {
-    if (!ready())
-        return 0;
-    const QByteArray name = remotePath.toUtf8();
-    sftp_file file = sftp_open(_sftp, name.constData(), O_RDONLY, 0);
-    if (file == nullptr)
-        return fail(sftpErrorText(QStringLiteral("Could not open %1").arg(remotePath)));
-    qint64 size = 0;
-    if (sftp_attributes attributes = sftp_fstat(file)) {
-        if (attributes->type == SSH_FILEXFER_TYPE_DIRECTORY) {
-            sftp_attributes_free(attributes);
-            sftp_close(file);
-            return fail(QStringLiteral("Could not download %1: it is a folder").arg(remotePath));
-        }
-        size = qint64(attributes->size);
-        sftp_attributes_free(attributes);
-    }
+    int status = 0;
+    DownloadFiles({SftpDownload{remotePath, localPath}}, [&](size_t, int s) { status = s; });
+    return status;
+}
 
-    // Into a temporary file of the target folder, renamed over the target only when complete.
-    const QFileInfo target(localPath);
-    const QByteArray pattern = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                                 + QStringLiteral(".part-XXXXXX"));
-    std::vector<char> tempName(pattern.constData(), pattern.constData() + pattern.size() + 1);
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0) {
-        sftp_close(file);
-        return fail(QStringLiteral("Could not create a file in %1: %2")
-                        .arg(target.absolutePath(), QString::fromLocal8Bit(strerror(errno))));
+void LibsshSftp::DownloadFiles(const std::vector<SftpDownload>& files, const DownloadDoneEvent& done)
+{
+    SftpBatchDownload* engine = ready() ? downloader() : nullptr;
+    if (engine == nullptr) {
+        const QString error = _lastError;
+        for (size_t i = 0; i < files.size(); ++i) {
+            _lastError = error;
+            done(i, 0);
+        }
+        return;
     }
-    ::fchmod(fd, 0644);
-    bool ok = download(file, fd, size, remotePath);
-    sftp_close(file);
-    if (ok && ::close(fd) != 0) {
-        ok = false;
-        _lastError = QStringLiteral("Could not write the local file: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-    } else if (!ok) {
-        ::close(fd);
-    }
-    if (ok && ::rename(tempName.data(), QFile::encodeName(localPath).constData()) != 0) {
-        ok = false;
-        _lastError = QStringLiteral("Could not write %1: %2").arg(localPath, QString::fromLocal8Bit(strerror(errno)));
-    }
-    if (!ok) {
-        ::unlink(tempName.data());
-        return 0;
-    }
-    return 1;
+    engine->idleTimeoutMs = IdleTimeoutMs;
+    size_t current = files.size();
+    int last = -1;
+    // `done` may raise: the progress event never outlives this call.
+    const auto forget = qScopeGuard([engine] { engine->progress = nullptr; });
+    engine->progress = [&](size_t index, qint64 received, qint64 size) {
+        if (index != current) {
+            current = index;
+            last = -1;
+        }
+        percent(received, size, last);
+    };
+    engine->run(files, [&](size_t index, const QString& error) {
+        // A refused file is logged whatever the caller's error switches are: it points at a
+        // tampered or broken instrument, not at a passing failure.
+        if (error.startsWith(SftpBatchDownload::RefusedPrefix))
+            prompter().debugOutput(error);
+        _lastError = error;
+        done(index, error.isEmpty() ? 1 : 0);
+    });
 }
 
 int LibsshSftp::RemoveFile(const QString& path)

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "instrument/LibsshConnection.h"
+#include "instrument/LibsshSftpChannel.h"
 #include "instrument/SshComponents.h"
 
 #include <QElapsedTimer>
 #include <libssh/sftp.h>
-#include <deque>
 #include <map>
-#include <vector>
+#include <memory>
 
 class LibsshSftp : public SftpComponent {
 public:
@@ -26,6 +26,8 @@ public:
     QString ReadFileText(const QString& handle, qint64 count, const QString& charset) override;
     int UploadFile(const QString& handle, const QString& localPath) override;
     int DownloadFileByName(const QString& remotePath, const QString& localPath) override;
+    // Keeps the requests of several files in flight at once on a channel of its own.
+    void DownloadFiles(const std::vector<SftpDownload>& files, const DownloadDoneEvent& done) override;
     int RemoveFile(const QString& path) override;
     int CloseHandle(const QString& handle) override;
     qint64 GetFileSize64(const QString& path) override;
@@ -43,16 +45,13 @@ private:
     bool heartbeat();
     void percent(qint64 done, qint64 total, int& last);
     void closeAll();
-    struct Request {
-        int id;
-        qint64 offset;
-        uint32_t length;
-    };
-    bool download(sftp_file file, int fd, qint64 size, const QString& remotePath);
-    // Takes (and drops) the answers of the requests still out.
-    static void drain(sftp_file file, std::deque<Request>& inFlight, std::vector<char>& buffer);
+    // The download channel, opened on first use; nullptr with the reason in _lastError.
+    SftpBatchDownload* downloader();
 
     LibsshConnection _connection;
+    // Downloads run on a channel of their own (after the connection: closed before it).
+    LibsshSftpChannel _downloadChannel;
+    std::unique_ptr<SftpBatchDownload> _downloader;
     sftp_session _sftp = nullptr;
     std::map<QString, sftp_file> _files;
     std::map<QString, sftp_dir> _dirs;

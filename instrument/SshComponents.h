@@ -26,6 +26,14 @@ struct SftpDirEntry {
     qint64 size = 0;
 };
 
+// One file of a download of several: its path on the peer and the local path it goes to.
+struct SftpDownload {
+    QString remotePath;
+    QString localPath;
+};
+// The end of one file of such a download: its index in the list and its status (1 on success).
+using DownloadDoneEvent = std::function<void(size_t index, int status)>;
+
 // A folder listing ("." and ".." included when the peer sends them).
 struct SftpDirListing {
     std::vector<SftpDirEntry> entries;
@@ -64,8 +72,17 @@ public:
     virtual QString ReadFileText(const QString& handle, qint64 count, const QString& charset) = 0;
     virtual int UploadFile(const QString& handle, const QString& localPath) = 0;
     // Downloads into a temporary file beside localPath that replaces it only when complete: a
-    // failed download leaves no partial file and an older file as it was.
+    // failed download leaves no partial file and an older file as it was. Only a regular file is
+    // fetched (a link, folder, device or FIFO is refused), and never past the size it announced.
     virtual int DownloadFileByName(const QString& remotePath, const QString& localPath) = 0;
+    // Downloads every file as DownloadFileByName does; `done` runs once per file, in list order,
+    // with LastErrorText() holding that file's failure. A component may keep several files in
+    // flight at once; this one fetches them one after the other.
+    virtual void DownloadFiles(const std::vector<SftpDownload>& files, const DownloadDoneEvent& done)
+    {
+        for (size_t i = 0; i < files.size(); ++i)
+            done(i, DownloadFileByName(files[i].remotePath, files[i].localPath));
+    }
     virtual int RemoveFile(const QString& path) = 0;
     virtual int CloseHandle(const QString& handle) = 0;
     // Size in bytes (links not followed), -1 on failure.

@@ -168,13 +168,46 @@ bool InstrumentSim::exists(const QString& remotePath) const
     return QFileInfo::exists(path(remotePath));
 }
 
+bool InstrumentSim::makeLink(const QString& remotePath, const QString& target) const
+{
+    if (_merged.isEmpty() || !QDir().mkpath(QFileInfo(path(remotePath)).absolutePath()))
+        return false;
+    return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path(remotePath)).constData()) == 0;
+}
+
+bool InstrumentSim::makeFifo(const QString& remotePath) const
+{
+    if (_merged.isEmpty() || !QDir().mkpath(QFileInfo(path(remotePath)).absolutePath()))
+        return false;
+    return ::mkfifo(QFile::encodeName(path(remotePath)).constData(), 0644) == 0;
+}
+
+QStringList InstrumentSim::addHostileDeviceProjects() const
+{
+    const QString projects = QStringLiteral("/media/hda1/projects/");
+    const auto nameAndRawData = [&](const QString& folder) {
+        writeFile(projects + folder + QStringLiteral("/project_name.txt"), folder.toLatin1() + "\r\n");
+        makeDir(projects + folder + QStringLiteral("/RawData"));
+    };
+    const QStringList folders = {QStringLiteral("LinkToUrandom"), QStringLiteral("LinkToZero"), QStringLiteral("LinkToFifo"),
+                                 QStringLiteral("Fifo")};
+    for (const QString& folder : folders)
+        nameAndRawData(folder);
+    makeLink(projects + QStringLiteral("LinkToUrandom/project.db"), QStringLiteral("/dev/urandom"));
+    makeLink(projects + QStringLiteral("LinkToZero/project.db"), QStringLiteral("/dev/zero"));
+    makeFifo(projects + QStringLiteral("LinkToFifo/pipe"));
+    makeLink(projects + QStringLiteral("LinkToFifo/project.db"), QStringLiteral("pipe"));
+    makeFifo(projects + QStringLiteral("Fifo/project.db"));
+    return folders;
+}
+
 kxfix::ProjectFolder InstrumentSim::addProject(const QString& folder, const QString& displayName,
                                                const kxfix::SurveyOptions& options) const
 {
     return kxfix::makeProjectFolder(path(QStringLiteral("/media/hda1/projects")), folder, displayName, options);
 }
 
-QStringList InstrumentSim::addHostileProjects(const QString& absoluteName) const
+QStringList InstrumentSim::addHostileNameProjects(const QString& absoluteName) const
 {
     const QStringList names = {QStringLiteral("../../evil"), absoluteName,
                                QString(10 * 1024 * 1024, QLatin1Char('N'))};

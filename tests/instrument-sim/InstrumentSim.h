@@ -71,6 +71,10 @@ public:
     bool makeDir(const QString& remotePath) const;
     QByteArray readFile(const QString& remotePath) const;
     bool exists(const QString& remotePath) const;
+    // A symbolic link at remotePath to `target` (an instrument path, or relative); folders made.
+    bool makeLink(const QString& remotePath, const QString& target) const;
+    // A FIFO at remotePath (opening it for reading would block until someone writes); folders made.
+    bool makeFifo(const QString& remotePath) const;
     // A project folder /media/hda1/projects/<folder>/ with project.db (the survey fixture),
     // project_name.txt (displayName + CR LF) and an empty RawData/.
     kxfix::ProjectFolder addProject(const QString& folder, const QString& displayName,
@@ -78,7 +82,11 @@ public:
     // Projects whose names would lead a download astray, each a real project otherwise: a folder
     // "Escape" named "../../evil", "Absolute" named `absoluteName` (an absolute path) and "HugeName"
     // whose project_name.txt holds 10 MB. Returns the display names, in that order.
-    QStringList addHostileProjects(const QString& absoluteName) const;
+    QStringList addHostileNameProjects(const QString& absoluteName) const;
+    // Projects whose project.db is no regular file, each with project_name.txt and an empty
+    // RawData/: "LinkToUrandom" and "LinkToZero" (links to the endless devices), "LinkToFifo" (a
+    // link to a FIFO beside it) and "Fifo" (project.db is a FIFO). Their folder names.
+    QStringList addHostileDeviceProjects() const;
     // Raw-data files of one measurement below RawData/<sub> ("" = RawData/ itself):
     // "<task %04d>-<measure %06d>.txt" and "..._1.raw" of `rows` synthetic rows.
     void addRawMeasurement(const QString& folder, const QString& sub, int task, int measure, int rows = 16) const;

@@ -338,7 +338,7 @@ TEST_F(InstrumentWindows, HostileProjectNamesAreRefusedAndTheGoodProjectsBesideT
     hostile.addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s1"), 1, 1);
     hostile.addProject(QStringLiteral("P2"), QStringLiteral("Line 2"));
     const QString absolute = home.folder().file(QStringLiteral("abs-escape"));
-    hostile.addHostileProjects(absolute);
+    hostile.addHostileNameProjects(absolute);
     instrument->setConnectedIP(hostile.host());
     const QStringList all = {"P1", "P2", "Escape", "Absolute", "HugeName"};
 

@@ -1,0 +1,71 @@
+#include "instrument/LibsshSftpChannel.h"
+
+LibsshSftpChannel::~LibsshSftpChannel() { close(); }
+
+QString LibsshSftpChannel::failure(const QString& what) const
+{
+    const QString reason = _session != nullptr ? QString::fromUtf8(ssh_get_error(_session)) : QString();
+    return reason.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, reason);
+}
+
+bool LibsshSftpChannel::open(ssh_session session, QString& error)
+{
+    close();
+    _session = session;
+    _channel = ssh_channel_new(session);
+    if (_channel == nullptr) {
+        error = failure(QStringLiteral("Could not open an SFTP channel"));
+        return false;
+    }
+    if (ssh_channel_open_session(_channel) != SSH_OK || ssh_channel_request_subsystem(_channel, "sftp") != SSH_OK) {
+        error = failure(QStringLiteral("Could not start SFTP on a new channel"));
+        close();
+        return false;
+    }
+    return true;
+}
+
+void LibsshSftpChannel::close()
+{
+    if (_channel != nullptr) {
+        if (ssh_channel_is_open(_channel))
+            ssh_channel_close(_channel);
+        ssh_channel_free(_channel);
+    }
+    _channel = nullptr;
+}
+
+bool LibsshSftpChannel::send(const QByteArray& bytes, QString& error)
+{
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const int n = ssh_channel_write(_channel, bytes.constData() + sent, uint32_t(bytes.size() - sent));
+        if (n == SSH_ERROR) {
+            error = failure(QStringLiteral("connection lost"));
+            return false;
+        }
+        sent += n;
+    }
+    return true;
+}
+
+qint64 LibsshSftpChannel::receive(char* buffer, qint64 capacity, int timeoutMs, QString& error)
+{
+    // Error output is taken and dropped: left there it would fill the channel's window.
+    char drop[4096];
+    while (ssh_channel_poll(_channel, 1) > 0)
+        if (ssh_channel_read_nonblocking(_channel, drop, sizeof drop, 1) <= 0)
+            break;
+    // A read of the whole free buffer also lets the peer send that much ahead (the channel's
+    // window grows to it), as many answers as the download keeps asked for.
+    const int n = ssh_channel_read_timeout(_channel, buffer, uint32_t(qMin<qint64>(capacity, 1 << 30)), 0, timeoutMs);
+    if (n == SSH_ERROR || n < 0) {
+        error = failure(QStringLiteral("connection lost"));
+        return -1;
+    }
+    if (n == 0 && ssh_channel_is_eof(_channel)) {
+        error = failure(QStringLiteral("the SFTP server ended"));
+        return -1;
+    }
+    return n;
+}

@@ -1,0 +1,27 @@
+// An SSH channel running the peer's SFTP subsystem, as a byte stream for SftpBatchDownload.
+#pragma once
+
+#include "instrument/SftpBatchDownload.h"
+
+#include <libssh/libssh.h>
+
+class LibsshSftpChannel : public SftpStream {
+public:
+    LibsshSftpChannel() = default;
+    ~LibsshSftpChannel() override;
+    LibsshSftpChannel(const LibsshSftpChannel&) = delete;
+    LibsshSftpChannel& operator=(const LibsshSftpChannel&) = delete;
+
+    // Opens a channel of the session and starts the "sftp" subsystem; false with `error` set.
+    bool open(ssh_session session, QString& error);
+    void close();
+    bool isOpen() const { return _channel != nullptr; }
+
+    bool send(const QByteArray& bytes, QString& error) override;
+    qint64 receive(char* buffer, qint64 capacity, int timeoutMs, QString& error) override;
+
+private:
+    QString failure(const QString& what) const;
+    ssh_session _session = nullptr;
+    ssh_channel _channel = nullptr;
+};

@@ -1,0 +1,61 @@
+// Downloads files over one SFTP stream, with the requests of several files in flight at once.
+//
+// Each file: LSTAT (a link, folder, device or FIFO is refused before it is opened), OPEN, FSTAT on
+// the handle (it must still be the same regular file), READs up to the size FSTAT announced (the
+// last one asks for one byte more, so a file that grew is noticed without another round trip; a
+// short answer is asked again for the rest), CLOSE. The bytes go into a temporary file beside the
+// target that replaces it only when complete. Several files are at different steps at once, so
+// the round trips of one file overlap with those of the others.
+#pragma once
+
+#include "instrument/SshComponents.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <vector>
+
+// The byte stream of an SFTP subsystem: an SSH channel, or a test's in-memory server.
+class SftpStream {
+public:
+    virtual ~SftpStream() = default;
+    // Sends every byte; false with `error` set when the stream failed.
+    virtual bool send(const QByteArray& bytes, QString& error) = 0;
+    // Waits up to `timeoutMs` for bytes: how many were put into `buffer` (at most `capacity`), 0
+    // when none came in time, -1 with `error` set when the stream ended or failed.
+    virtual qint64 receive(char* buffer, qint64 capacity, int timeoutMs, QString& error) = 0;
+};
+
+class SftpBatchDownload {
+public:
+    explicit SftpBatchDownload(SftpStream& stream) : _stream(stream) {}
+
+    // Files at some step at once, read requests out at once (over all files), bytes per read.
+    int filesInFlight = 16;
+    int readsInFlight = 32;
+    quint32 readChunk = 128 * 1024;
+    // A wait for the peer longer than this fails the stream (0: no limit).
+    int idleTimeoutMs = 0;
+    // Called between steps; true stops every file not yet done ("Aborted").
+    std::function<bool()> abortRequested;
+    // Bytes received of the oldest file not yet reported done, and its announced size.
+    std::function<void(size_t index, qint64 done, qint64 total)> progress;
+
+    // The start of the error of a file that is not fetched because of what it is (a link, a
+    // device, a FIFO, a file swapped while it was opened).
+    static inline const QString RefusedPrefix = QStringLiteral("Refused to download ");
+
+    // Agrees on version 3 with the peer; false with `error` set.
+    bool handshake(QString& error);
+    // Downloads every file; `done`(index, error) is called once per file, in list order, with an
+    // empty error on success. `done` may throw: the files not yet done are then dropped.
+    void run(const std::vector<SftpDownload>& files, const std::function<void(size_t, const QString&)>& done);
+    // True once the stream failed, or answers are still owed on it: it must not be used again.
+    bool broken() const { return _broken; }
+
+private:
+    struct Run;
+    SftpStream& _stream;
+    bool _broken = false;
+    quint32 _nextId = 1;
+};

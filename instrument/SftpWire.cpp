@@ -1,0 +1,258 @@
+#include "instrument/SftpWire.h"
+
+namespace sftpwire {
+
+namespace {
+
+void putU32(QByteArray& out, quint32 v)
+{
+    const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    out.append(b, 4);
+}
+
+void putU64(QByteArray& out, quint64 v)
+{
+    putU32(out, quint32(v >> 32));
+    putU32(out, quint32(v));
+}
+
+void putString(QByteArray& out, const QByteArray& s)
+{
+    putU32(out, quint32(s.size()));
+    out.append(s);
+}
+
+// A message of `type` and `id` whose body the caller appends; finish() sets the length.
+QByteArray start(quint8 type, quint32 id)
+{
+    QByteArray out;
+    putU32(out, 0);
+    out.append(char(type));
+    putU32(out, id);
+    return out;
+}
+
+QByteArray finish(QByteArray out)
+{
+    const quint32 length = quint32(out.size() - 4);
+    out[0] = char(length >> 24);
+    out[1] = char(length >> 16);
+    out[2] = char(length >> 8);
+    out[3] = char(length);
+    return out;
+}
+
+// Reads the fields of one message body; any read past its end marks it bad.
+class Reader {
+public:
+    Reader(const char* data, qsizetype size) : _p(reinterpret_cast<const uchar*>(data)), _end(_p + size) {}
+    bool ok() const { return _ok; }
+    quint8 u8()
+    {
+        if (_end - _p < 1)
+            return bad<quint8>();
+        return *_p++;
+    }
+    quint32 u32()
+    {
+        if (_end - _p < 4)
+            return bad<quint32>();
+        const quint32 v = quint32(_p[0]) << 24 | quint32(_p[1]) << 16 | quint32(_p[2]) << 8 | quint32(_p[3]);
+        _p += 4;
+        return v;
+    }
+    quint64 u64()
+    {
+        const quint64 high = u32();
+        return high << 32 | u32();
+    }
+    QByteArray string()
+    {
+        const quint32 length = u32();
+        if (!_ok || quint64(_end - _p) < length)
+            return bad<QByteArray>();
+        QByteArray s(reinterpret_cast<const char*>(_p), qsizetype(length));
+        _p += length;
+        return s;
+    }
+    // Without a copy: valid while the buffer the reader reads is.
+    QByteArray rawString()
+    {
+        const quint32 length = u32();
+        if (!_ok || quint64(_end - _p) < length)
+            return bad<QByteArray>();
+        QByteArray s = QByteArray::fromRawData(reinterpret_cast<const char*>(_p), qsizetype(length));
+        _p += length;
+        return s;
+    }
+    Attributes attributes()
+    {
+        Attributes a;
+        a.flags = u32();
+        if (a.flags & ATTR_SIZE)
+            a.size = u64();
+        if (a.flags & ATTR_UIDGID) {
+            a.uid = u32();
+            a.gid = u32();
+        }
+        if (a.flags & ATTR_PERMISSIONS)
+            a.permissions = u32();
+        if (a.flags & ATTR_ACMODTIME) {
+            a.atime = u32();
+            a.mtime = u32();
+        }
+        if (a.flags & ATTR_EXTENDED) {
+            // Each pair takes at least 8 bytes of the (bounded) message: the count cannot run away.
+            const quint32 count = u32();
+            for (quint32 i = 0; i < count && _ok; ++i) {
+                string();
+                string();
+            }
+        }
+        return a;
+    }
+
+private:
+    template <typename T>
+    T bad()
+    {
+        _ok = false;
+        _p = _end;
+        return T{};
+    }
+    const uchar* _p;
+    const uchar* _end;
+    bool _ok = true;
+};
+
+} // namespace
+
+bool Attributes::sameFileAs(const Attributes& other) const
+{
+    const quint32 both = flags & other.flags;
+    if ((both & ATTR_SIZE) && size != other.size)
+        return false;
+    if ((both & ATTR_UIDGID) && (uid != other.uid || gid != other.gid))
+        return false;
+    if ((both & ATTR_PERMISSIONS) && permissions != other.permissions)
+        return false;
+    if ((both & ATTR_ACMODTIME) && mtime != other.mtime)
+        return false;
+    return true;
+}
+
+QByteArray init()
+{
+    QByteArray out;
+    putU32(out, 0);
+    out.append(char(FXP_INIT));
+    putU32(out, 3);
+    return finish(std::move(out));
+}
+
+QByteArray open(quint32 id, const QByteArray& path)
+{
+    QByteArray out = start(FXP_OPEN, id);
+    putString(out, path);
+    putU32(out, OpenRead);
+    putU32(out, 0); // no attributes
+    return finish(std::move(out));
+}
+
+QByteArray lstat(quint32 id, const QByteArray& path)
+{
+    QByteArray out = start(FXP_LSTAT, id);
+    putString(out, path);
+    return finish(std::move(out));
+}
+
+QByteArray fstat(quint32 id, const QByteArray& handle)
+{
+    QByteArray out = start(FXP_FSTAT, id);
+    putString(out, handle);
+    return finish(std::move(out));
+}
+
+QByteArray read(quint32 id, const QByteArray& handle, quint64 offset, quint32 length)
+{
+    QByteArray out = start(FXP_READ, id);
+    putString(out, handle);
+    putU64(out, offset);
+    putU32(out, length);
+    return finish(std::move(out));
+}
+
+QByteArray close(quint32 id, const QByteArray& handle)
+{
+    QByteArray out = start(FXP_CLOSE, id);
+    putString(out, handle);
+    return finish(std::move(out));
+}
+
+std::optional<Reply> takeReply(const char* buffer, qsizetype available, qsizetype& consumed, QString& error)
+{
+    consumed = 0;
+    error.clear();
+    if (available < 4)
+        return std::nullopt;
+    Reader head(buffer, 4);
+    const quint32 length = head.u32();
+    if (length < 1 || length > MaxMessageBytes) {
+        error = QStringLiteral("the peer sent a message of %1 bytes").arg(length);
+        return std::nullopt;
+    }
+    if (available - 4 < qsizetype(length))
+        return std::nullopt;
+    Reader r(buffer + 4, qsizetype(length));
+    Reply reply;
+    reply.type = r.u8();
+    reply.id = r.u32();
+    switch (reply.type) {
+    case FXP_VERSION:
+        break; // extensions follow; none is used
+    case FXP_STATUS:
+        reply.status = r.u32();
+        // Version 3 servers may leave out the texts.
+        if (r.ok() && qsizetype(length) > 9)
+            reply.message = QString::fromUtf8(r.string());
+        break;
+    case FXP_HANDLE:
+        reply.handle = r.string();
+        if (reply.handle.size() > 256)
+            error = QStringLiteral("the peer sent a handle of %1 bytes").arg(reply.handle.size());
+        break;
+    case FXP_DATA:
+        reply.data = r.rawString();
+        break;
+    case FXP_ATTRS:
+        reply.attributes = r.attributes();
+        break;
+    default:
+        error = QStringLiteral("the peer sent a message of unexpected type %1").arg(reply.type);
+        break;
+    }
+    if (!r.ok() && error.isEmpty())
+        error = QStringLiteral("the peer sent a malformed message of type %1").arg(reply.type);
+    if (!error.isEmpty())
+        return std::nullopt;
+    consumed = 4 + qsizetype(length);
+    return reply;
+}
+
+QString statusText(quint32 status)
+{
+    switch (status) {
+    case 0: return QStringLiteral("no error");
+    case 1: return QStringLiteral("end of file");
+    case 2: return QStringLiteral("no such file");
+    case 3: return QStringLiteral("permission denied");
+    case 4: return QStringLiteral("failure");
+    case 5: return QStringLiteral("bad message");
+    case 6: return QStringLiteral("no connection");
+    case 7: return QStringLiteral("connection lost");
+    case 8: return QStringLiteral("operation not supported");
+    default: return QStringLiteral("status %1").arg(status);
+    }
+}
+
+} // namespace sftpwire

@@ -1,0 +1,89 @@
+// The SFTP version 3 messages a download needs: requests written, answers parsed (bounded).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace sftpwire {
+
+// Message types.
+enum : quint8 {
+    FXP_INIT = 1,
+    FXP_VERSION = 2,
+    FXP_OPEN = 3,
+    FXP_CLOSE = 4,
+    FXP_READ = 5,
+    FXP_LSTAT = 7,
+    FXP_FSTAT = 8,
+    FXP_STATUS = 101,
+    FXP_HANDLE = 102,
+    FXP_DATA = 103,
+    FXP_ATTRS = 105,
+};
+
+// Status codes of FXP_STATUS.
+enum : quint32 { FX_OK = 0, FX_EOF = 1, FX_NO_SUCH_FILE = 2, FX_PERMISSION_DENIED = 3 };
+
+// Attribute flags and the file-type bits of the permissions.
+enum : quint32 {
+    ATTR_SIZE = 0x1,
+    ATTR_UIDGID = 0x2,
+    ATTR_PERMISSIONS = 0x4,
+    ATTR_ACMODTIME = 0x8,
+    ATTR_EXTENDED = 0x80000000u,
+};
+constexpr quint32 TypeMask = 0170000;
+constexpr quint32 TypeRegular = 0100000;
+constexpr quint32 TypeDirectory = 0040000;
+constexpr quint32 TypeSymlink = 0120000;
+
+constexpr quint32 OpenRead = 0x1;
+
+// Answers longer than this are refused: ours ask for at most a few hundred KiB.
+constexpr quint32 MaxMessageBytes = 1024 * 1024;
+
+struct Attributes {
+    quint32 flags = 0;
+    quint64 size = 0;
+    quint32 uid = 0;
+    quint32 gid = 0;
+    quint32 permissions = 0;
+    quint32 atime = 0;
+    quint32 mtime = 0;
+    bool hasType() const { return (flags & ATTR_PERMISSIONS) != 0; }
+    quint32 type() const { return permissions & TypeMask; }
+    bool hasSize() const { return (flags & ATTR_SIZE) != 0; }
+    // The same file as far as the attributes tell (the access time aside, which a read changes).
+    bool sameFileAs(const Attributes& other) const;
+};
+
+// One answer of the peer.
+struct Reply {
+    quint8 type = 0;
+    quint32 id = 0;         // the request's id (the version for FXP_VERSION)
+    quint32 status = 0;     // FXP_STATUS
+    QString message;        // FXP_STATUS
+    QByteArray handle;      // FXP_HANDLE
+    QByteArray data;        // FXP_DATA; refers to the caller's buffer (valid until it changes)
+    Attributes attributes;  // FXP_ATTRS
+};
+
+// Whole messages, length prefix included.
+QByteArray init();
+QByteArray open(quint32 id, const QByteArray& path);
+QByteArray lstat(quint32 id, const QByteArray& path);
+QByteArray fstat(quint32 id, const QByteArray& handle);
+QByteArray read(quint32 id, const QByteArray& handle, quint64 offset, quint32 length);
+QByteArray close(quint32 id, const QByteArray& handle);
+
+// Takes the first whole message off the front of `buffer`. nullopt with `error` empty when more
+// bytes are needed; nullopt with `error` set when the bytes are not a message this client accepts.
+// `consumed` is the number of bytes taken.
+std::optional<Reply> takeReply(const char* buffer, qsizetype available, qsizetype& consumed, QString& error);
+
+// "no such file", "permission denied", ... for a status code.
+QString statusText(quint32 status);
+
+} // namespace sftpwire
