@@ -547,8 +547,12 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
     QFile::remove(tempDb);
     if (!myKX->KXDATA_downloadFileFromProject(tempFolder, project.remoteFolder, QStringLiteral("project.db")) ||
         !QFileInfo(tempDb).isFile()) {
-        addLogLine(QStringLiteral("Could not transfer ") + quoted + QStringLiteral(". The project database could not be "
-                                                                                   "downloaded."));
+        // The component's reason (a link or device refused, the link dropped) is what the user needs
+        // to know; the window shows it even with the report switch off.
+        const QString reason = myKX->KXComm_lastErrorText().trimmed();
+        addLogLine(QStringLiteral("Could not transfer ") + quoted +
+                   QStringLiteral(". The project database could not be downloaded.") +
+                   (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason));
         return false;
     }
     TProjectInfo info;

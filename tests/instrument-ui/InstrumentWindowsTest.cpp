@@ -339,8 +339,13 @@ TEST_F(InstrumentWindows, HostileProjectNamesAreRefusedAndTheGoodProjectsBesideT
     hostile.addProject(QStringLiteral("P2"), QStringLiteral("Line 2"));
     const QString absolute = home.folder().file(QStringLiteral("abs-escape"));
     hostile.addHostileNameProjects(absolute);
+    const QStringList devices = hostile.addHostileDeviceProjects();
     instrument->setConnectedIP(hostile.host());
-    const QStringList all = {"P1", "P2", "Escape", "Absolute", "HugeName"};
+    // A project.db that is itself a FIFO is not even listed; the links to devices are, and must be
+    // refused when their database is fetched.
+    QStringList linkedDevices = devices;
+    linkedDevices.removeAll(QStringLiteral("Fifo"));
+    const QStringList all = QStringList{"P1", "P2", "Escape", "Absolute", "HugeName"} + linkedDevices;
 
     // Into a group, and in batch mode into a folder (no dialog): the rows' names never move the target.
     for (const bool toGroup : {true, false}) {
@@ -354,7 +359,7 @@ TEST_F(InstrumentWindows, HostileProjectNamesAreRefusedAndTheGoodProjectsBesideT
         }
         QDir().mkpath(target);
         auto download = listed(handler, true, {});
-        ASSERT_EQ(download->lvwProjectList->topLevelItemCount(), 5) << rows(*download).join('\n').toStdString();
+        ASSERT_EQ(download->lvwProjectList->topLevelItemCount(), all.size()) << rows(*download).join('\n').toStdString();
         // The 10 MB name is shown cut.
         for (int r = 0; r < download->lvwProjectList->topLevelItemCount(); ++r)
             EXPECT_LE(download->lvwProjectList->topLevelItem(r)->text(0).size(), 101);
@@ -366,7 +371,15 @@ TEST_F(InstrumentWindows, HostileProjectNamesAreRefusedAndTheGoodProjectsBesideT
         }
         const QString relativeTarget = QDir(home.folder().path()).relativeFilePath(target) + QLatin1Char('/');
         const std::vector<std::string> before = folderLayout(home.folder().path());
+        // A database that never ends (a link to a device) must be refused, not cut off: the window
+        // handles events while it downloads, so the watchdog can end a run that would never stop.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] { hostile.killSessions(); });
+        watchdog.start(60000);
         download->btnGetProjectsClick();
+        EXPECT_TRUE(watchdog.isActive()) << "the run was cut off by the watchdog";
+        watchdog.stop();
 
         const QStringList log = download->logLines();
         EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed.")) << log.join('\n').toStdString();
@@ -385,6 +398,10 @@ TEST_F(InstrumentWindows, HostileProjectNamesAreRefusedAndTheGoodProjectsBesideT
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) {
             return l.endsWith(QStringLiteral("Its name is longer than 4096 bytes.")) && l.size() < 200;
         }));
+        for (const QString& device : linkedDevices)
+            EXPECT_TRUE(logHas(*download, QStringLiteral("Could not transfer \"%1\". The project database could not be "
+                                                         "downloaded. Refused to download ").arg(device)))
+                << log.join('\n').toStdString();
         for (const QString& folder : {Line1Folder, Line2Folder})
             EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + folder + QStringLiteral("/project.db")).isFile()) << folder.toStdString();
         EXPECT_TRUE(QFileInfo(target + QStringLiteral("/Line 2.brontavane")).isFile());

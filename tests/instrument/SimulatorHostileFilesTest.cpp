@@ -145,7 +145,8 @@ TEST_F(SimulatorHostileFiles, TheDownloadWindowSaysWhichProjectsItRefusedAndFetc
 
     const QStringList log = window.logLines();
     for (const QString& folder : {QStringLiteral("LinkToUrandom"), QStringLiteral("LinkToZero"), QStringLiteral("LinkToFifo")}) {
-        EXPECT_TRUE(log.contains(QStringLiteral("Could not transfer \"%1\". The project database could not be downloaded.").arg(folder)))
+        EXPECT_TRUE(log.contains(QStringLiteral("Could not transfer \"%1\". The project database could not be downloaded. %2")
+                                     .arg(folder, refusedLink(Projects + folder + QStringLiteral("/project.db")))))
             << log.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(prompter.debugLines.contains(refusedLink(Projects + folder + QStringLiteral("/project.db"))))
             << prompter.debugLines.join(QLatin1Char('\n')).toStdString();
