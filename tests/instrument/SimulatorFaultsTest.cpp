@@ -7,6 +7,7 @@
 #include "instrument/LibsshSftp.h"
 #include "instrument/LibsshSsh.h"
 #include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/instrument/SimulatorClientSupport.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
@@ -40,25 +41,7 @@ protected:
     }
     std::unique_ptr<KXClass> client(InstrumentSim& sim, SftpComponent* sftp, bool report = true)
     {
-        sim.trustHostKey(knownHosts());
-        InstrumentLinkSettings::setRootPassword(sim.password());
-        auto c = std::make_unique<KXClass>(sftp, nullptr);
-        c->setKXError_reportError(report);
-        c->setKXError_verboseError(true);
-        c->setKXError_raiseExceptionOnError(false);
-        c->setHostname(sim.host());
-        return c;
-    }
-    // Every entry below a folder (hidden ones too), relative.
-    static QStringList everything(const QString& folder)
-    {
-        QStringList found;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << QDir(folder).relativeFilePath(it.next());
-        found.sort();
-        return found;
+        return simulatorClient(sim, sftp, knownHosts(), report);
     }
 
     FakePrompter prompter;
@@ -216,7 +199,7 @@ TEST_F(SimulatorFaults, PeerDyingMidTransferLeavesNoPartialFileAndReportsIt)
     };
     EXPECT_EQ(sftp.DownloadFileByName(QStringLiteral("/media/hda1/projects/P/big.raw"), target + QStringLiteral("/big.raw")), 0);
     EXPECT_FALSE(sftp.LastErrorText().isEmpty());
-    EXPECT_EQ(everything(target), QStringList());
+    EXPECT_EQ(everythingBelow(target), QStringList());
     ASSERT_FALSE(percents.empty());
     EXPECT_LT(percents.back(), 100);
 
@@ -252,7 +235,7 @@ TEST_F(SimulatorFaults, HostileRemoteNamesStayInsideTheTargetFolder)
     QStringList excluded;
     ASSERT_TRUE(c->KXDATA_downloadNewRawDataFromProject(target, project, excluded))
         << prompter.messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(everything(temp.file(QStringLiteral("target"))),
+    EXPECT_EQ(everythingBelow(temp.file(QStringLiteral("target"))),
               (QStringList{QStringLiteral("Rawdata"), QStringLiteral("Rawdata/$(id).raw"), QStringLiteral("Rawdata/..raw"),
                            QStringLiteral("Rawdata/0001-000001.txt"), QStringLiteral("Rawdata/a;reboot.raw"),
                            QStringLiteral("Rawdata/back_.._slash.raw"), QStringLiteral("Rawdata/new_line.raw")}));
@@ -330,7 +313,7 @@ TEST_F(SimulatorFaults, ProjectNamesLeadingOutOfTheProjectsFolderAreRefused)
         QDir().mkpath(target);
         prompter.messages.clear();
         EXPECT_FALSE(c->KXDATA_downloadFileFromProject(target, k.project, k.file));
-        EXPECT_EQ(everything(target), QStringList());
+        EXPECT_EQ(everythingBelow(target), QStringList());
         EXPECT_EQ(prompter.messages.size(), 1);
         EXPECT_TRUE(prompter.messages.value(0).startsWith(QStringLiteral("Could not download ") + k.file))
             << prompter.messages.join(QLatin1Char('|')).toStdString();
@@ -338,7 +321,7 @@ TEST_F(SimulatorFaults, ProjectNamesLeadingOutOfTheProjectsFolderAreRefused)
     // The same client fetches a file of a real project into the same folder.
     EXPECT_TRUE(c->KXDATA_downloadFileFromProject(temp.file(QStringLiteral("down")), QStringLiteral("P"),
                                                   QStringLiteral("project_name.txt")));
-    EXPECT_EQ(everything(temp.file(QStringLiteral("down"))), QStringList{QStringLiteral("project_name.txt")});
+    EXPECT_EQ(everythingBelow(temp.file(QStringLiteral("down"))), QStringList{QStringLiteral("project_name.txt")});
 }
 
 // Names are taken whole as the instrument listed them: on Linux "\" and ":" are ordinary
@@ -359,7 +342,7 @@ TEST_F(SimulatorFaults, ProtocolFilesAreFetchedAndRemovedByTheirWholeListedName)
     ASSERT_TRUE(c->KXProtocol_getProtocolFileByName(QStringLiteral("a\\b.xml"), target));
     ASSERT_TRUE(c->KXProtocol_getProtocolFileByName(QStringLiteral("c:b.xml"), target));
     // On the PC the name becomes one safe component; the bytes are those of the named file.
-    EXPECT_EQ(everything(target), (QStringList{QStringLiteral("a_b.xml"), QStringLiteral("c:b.xml")}));
+    EXPECT_EQ(everythingBelow(target), (QStringList{QStringLiteral("a_b.xml"), QStringLiteral("c:b.xml")}));
     EXPECT_EQ(readFileBytes(target + QStringLiteral("/a_b.xml")), QByteArray("a\\b.xml"));
     EXPECT_EQ(readFileBytes(target + QStringLiteral("/c:b.xml")), QByteArray("c:b.xml"));
 
@@ -381,7 +364,7 @@ TEST_F(SimulatorFaults, ProtocolFilesAreFetchedAndRemovedByTheirWholeListedName)
     }
     EXPECT_EQ(sim.readFile(folder + QStringLiteral("b.xml")), QByteArray("b.xml"));
     EXPECT_EQ(sim.readFile(QStringLiteral("/home/root/outside.xml")), QByteArray("outside"));
-    EXPECT_EQ(everything(target), (QStringList{QStringLiteral("a_b.xml"), QStringLiteral("c:b.xml")}));
+    EXPECT_EQ(everythingBelow(target), (QStringList{QStringLiteral("a_b.xml"), QStringLiteral("c:b.xml")}));
 }
 
 // With the full analysis on, a file whose number does not convert is marked bad (an empty record
@@ -454,7 +437,7 @@ TEST_F(SimulatorFaults, FullLocalDiskFailsTheDownloadAndLeavesNothing)
     EXPECT_TRUE(prompter.messages.contains(QStringLiteral("Could not download rawdata.")));
     EXPECT_TRUE(prompter.messages.join(QLatin1Char('|')).contains(QStringLiteral("No space left on device")))
         << prompter.messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(everything(disk.path()), QStringList());
+    EXPECT_EQ(everythingBelow(disk.path()), QStringList());
 }
 
 TEST_F(SimulatorFaults, FilesBeyondTwoGigabytesListAndDownloadWhole)

@@ -7,6 +7,7 @@
 #include "instrument/LibsshSftp.h"
 #include "instrument/ui/KX_DataTransferForm.h"
 #include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/instrument/SimulatorClientSupport.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"
 
@@ -35,25 +36,7 @@ protected:
     }
     std::unique_ptr<KXClass> client(InstrumentSim& sim, SftpComponent* sftp)
     {
-        sim.trustHostKey(temp.file(QStringLiteral("known_hosts")));
-        InstrumentLinkSettings::setRootPassword(sim.password());
-        auto c = std::make_unique<KXClass>(sftp, nullptr);
-        c->setKXError_reportError(true);
-        c->setKXError_verboseError(true);
-        c->setKXError_raiseExceptionOnError(false);
-        c->setHostname(sim.host());
-        return c;
-    }
-    // Every entry below a folder (hidden ones too), relative, sorted.
-    static QStringList everything(const QString& folder)
-    {
-        QStringList found;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << QDir(folder).relativeFilePath(it.next());
-        found.sort();
-        return found;
+        return simulatorClient(sim, sftp, temp.file(QStringLiteral("known_hosts")));
     }
     static QString refusedLink(const QString& path)
     {
@@ -97,13 +80,13 @@ TEST_F(SimulatorHostileFiles, ProjectDatabasesThatAreNoRegularFilesAreRefusedAnd
         EXPECT_EQ(prompter.debugLines, QStringList{why});
         EXPECT_EQ(prompter.messages, (QStringList{why, QStringLiteral("Could not download project.db from %1 to %2/project.db.")
                                                            .arg(db, target)}));
-        EXPECT_EQ(everything(target), QStringList());
+        EXPECT_EQ(everythingBelow(target), QStringList());
     }
     EXPECT_LT(running.elapsed(), 60000) << "refused at once, not cut off by the watchdog";
     // The connection is still good for the project beside them.
     EXPECT_TRUE(c->KXDATA_downloadFileFromProject(target, QStringLiteral("Good"), QStringLiteral("project.db")));
     EXPECT_EQ(readFileBytes(target + QStringLiteral("/project.db")), sim.readFile(Projects + QStringLiteral("Good/project.db")));
-    EXPECT_EQ(everything(target), QStringList{QStringLiteral("project.db")});
+    EXPECT_EQ(everythingBelow(target), QStringList{QStringLiteral("project.db")});
 }
 
 TEST_F(SimulatorHostileFiles, TheDownloadWindowSaysWhichProjectsItRefusedAndFetchesTheRest)
@@ -213,7 +196,7 @@ TEST_F(SimulatorHostileFiles, RawDataLinksAndProjectNamesThatLeaveTheProjectAreN
     QStringList excluded;
     ASSERT_TRUE(c->KXDATA_downloadNewRawDataFromProject(target, QStringLiteral("P"), excluded))
         << prompter.messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(everything(target), (QStringList{QStringLiteral("0001-000001.txt"), QStringLiteral("0001-000001_1.raw")}));
+    EXPECT_EQ(everythingBelow(target), (QStringList{QStringLiteral("0001-000001.txt"), QStringLiteral("0001-000001_1.raw")}));
 
     // Names that are not one folder of the projects folder fetch nothing.
     for (const QString& name : {QStringLiteral(".."), QStringLiteral("."), QStringLiteral("../P"), QStringLiteral("P/../..")}) {
@@ -224,7 +207,7 @@ TEST_F(SimulatorHostileFiles, RawDataLinksAndProjectNamesThatLeaveTheProjectAreN
         EXPECT_FALSE(c->KXDATA_downloadNewRawDataFromProject(elsewhere, name, excluded));
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back(), std::make_pair(QStringLiteral("DONE: No rawdata to transfer"), 100));
-        EXPECT_EQ(everything(temp.file(QStringLiteral("other"))), QStringList());
+        EXPECT_EQ(everythingBelow(temp.file(QStringLiteral("other"))), QStringList());
     }
 }
 
