@@ -1,7 +1,7 @@
 #include "app/map/ShowOnMapToolFrame.h"
 
 #include "app/map/MapPageAddress.h"
-#include "app/map/WebMapBrowser.h"
+#include "app/map/MapBrowserLoader.h"
 #include "common/KXException.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalTask.h"

@@ -1,8 +1,9 @@
 // The map view's real browser on local pages (never the network): it loads, keeps other sites and
 // new windows out of the program, reports failed loads, and goes before its window without the
 // web engine complaining.
+#include "app/map/MapBrowserLoader.h"
 #include "app/map/ShowOnMapToolFrame.h"
-#include "app/map/WebMapBrowser.h"
+#include "app/map/webengine/WebMapBrowser.h"
 #include "framework/DockableWindow.h"
 #include "framework/DockableWindowControl.h"
 #include "core/model/InternalProject.h"
@@ -114,6 +115,29 @@ TEST(WebMapBrowser, LoadsALocalPage)
         ASSERT_TRUE(waitForLoad(browser, site.page));
         EXPECT_EQ(browser.page()->title(), QStringLiteral("local map"));
         EXPECT_FALSE(browser.isBusy());
+    }
+    EXPECT_TRUE(log.warnings.isEmpty()) << log.warnings.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(WebMapBrowser, TheProgramsFactoryLoadsTheBrowserLibraryAndItsBrowserLoadsAPage)
+{
+    WarningLog log;
+    LocalSite site;
+    {
+        QWidget parent;
+        TMapBrowser* browser = webMapBrowserFactory()(&parent);
+        ASSERT_NE(browser, nullptr);
+        parent.resize(400, 300);
+        parent.show();
+        QSignalSpy started(browser, &TMapBrowser::loadStarted);
+        QSignalSpy failed(browser, &TMapBrowser::loadFailed);
+        browser->navigate(site.page);
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), LoadWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->isBusy(), LoadWait);
+        EXPECT_TRUE(failed.isEmpty()) << failed.value(0).value(0).toString().toStdString();
+        // A second view uses the library already loaded.
+        TMapBrowser* second = webMapBrowserFactory()(&parent);
+        EXPECT_NE(second, nullptr);
     }
     EXPECT_TRUE(log.warnings.isEmpty()) << log.warnings.join(QLatin1Char('\n')).toStdString();
 }

@@ -3,12 +3,14 @@
 #include "app/map/MapBrowser.h"
 #include "app/map/MapPageAddress.h"
 #include "app/map/ShowOnMapToolFrame.h"
-#include "app/map/WebMapBrowser.h"
+#include "app/map/MapBrowserLoader.h"
 #include "app/explorer/ProjectExplorerTree.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalTask.h"
 #include "tests/app/ProjectExplorerSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
@@ -297,14 +299,14 @@ TEST(MapViewEntry, AsRootWithTheSandboxOnTheViewIsRefusedWithAClearMessageAndThe
     });
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    const QString refusal = TWebMapBrowser::webEngineProblem();
+    const QString refusal = mapWebEngineProblem();
     EXPECT_TRUE(refusal.contains(QStringLiteral("root"))) << refusal.toStdString();
     // An environment that turned the sandbox off itself (only the tests do) is let through.
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    EXPECT_TRUE(TWebMapBrowser::webEngineProblem().isEmpty());
+    EXPECT_TRUE(mapWebEngineProblem().isEmpty());
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    EXPECT_TRUE(TWebMapBrowser::webEngineProblem().isEmpty());
+    EXPECT_TRUE(mapWebEngineProblem().isEmpty());
     qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
 
     // The program's own views: no web engine is started, the user reads why.
@@ -314,6 +316,32 @@ TEST(MapViewEntry, AsRootWithTheSandboxOnTheViewIsRefusedWithAClearMessageAndThe
     EXPECT_EQ(world.window->tabHost()->count(), 0);
     EXPECT_TRUE(world.tree().isEnabled());
     EXPECT_TRUE(world.messages().join(QLatin1Char('\n')).contains(refusal)) << world.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// ---- the web engine is loaded by the first map view, not at start-up ------------------------------
+
+// The shared libraries mapped into this process whose file names contain `part`.
+QStringList mappedLibraries(const QString& part)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QStringList found;
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(cannot read /proc/self/maps)")};
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (line.contains(part.toUtf8()))
+            found << QString::fromUtf8(line.mid(line.lastIndexOf(' ') + 1));
+    found.removeDuplicates();
+    return found;
+}
+
+TEST(MapViewEntry, TheProgramWithItsExplorerAndViewsRunsWithoutTheWebEngine)
+{
+    ExplorerWorld world;
+    world.groupWithImport(world.surveyDatabase(QStringLiteral("survey")));
+    EXPECT_TRUE(world.choose(world.task(0, 0, 0), QStringLiteral("miViewInTable")));
+    EXPECT_EQ(mappedLibraries(QStringLiteral("WebEngine")), QStringList());
+    // The library the first map view loads is where the build put it.
+    EXPECT_TRUE(QFileInfo(mapBrowserLibraryPath()).isFile()) << mapBrowserLibraryPath().toStdString();
 }
 
 } // namespace

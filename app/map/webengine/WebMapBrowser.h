@@ -1,5 +1,6 @@
-// The map view's browser on Qt WebEngine: pages of the site it was sent to stay inside, everything
-// else goes to the desktop's browser.
+// The map view's browser on Qt WebEngine, built as a library of its own that the program loads at the
+// first map view: pages of the site it was sent to stay inside, everything else goes to the desktop's
+// browser.
 #pragma once
 
 #include "app/map/MapBrowser.h"
@@ -35,7 +36,7 @@ private:
 class TWebMapBrowser : public TMapBrowser {
     Q_OBJECT
 public:
-    // Raises KXException with webEngineProblem() when the web engine cannot run here.
+    // The caller has checked mapWebEngineProblem() (app/map/MapBrowserLoader.h) first.
     explicit TWebMapBrowser(QWidget* parent);
     // The view and its page go before the profile they use.
     ~TWebMapBrowser() override;
@@ -47,17 +48,9 @@ public:
     TMapWebPage* page() const { return _page; }
     QWebEngineView* view() const { return _view; }
 
-    // Why the web engine cannot run in this process; empty when it can. Its sandbox refuses to run
-    // for the root user and would end the whole program; the program never turns the sandbox off
-    // itself, so as root only an environment that did so explicitly (the tests) gets a map.
-    static QString webEngineProblem();
-
 private:
     QWebEngineProfile* _profile = nullptr;
     TMapWebPage* _page = nullptr;
     QWebEngineView* _view = nullptr;
     bool _busy = false;
 };
-
-// The factory of the program's map views.
-TMapBrowserFactory webMapBrowserFactory();

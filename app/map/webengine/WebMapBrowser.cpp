@@ -1,6 +1,4 @@
-#include "app/map/WebMapBrowser.h"
-
-#include "common/KXException.h"
+#include "app/map/webengine/WebMapBrowser.h"
 
 #include <QDesktopServices>
 #include <QVBoxLayout>
@@ -8,8 +6,6 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-
-#include <unistd.h>
 
 namespace {
 
@@ -62,9 +58,6 @@ bool TMapWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 
 TWebMapBrowser::TWebMapBrowser(QWidget* parent) : TMapBrowser(parent)
 {
-    const QString problem = webEngineProblem();
-    if (!problem.isEmpty())
-        throw KXException(problem);
     // A private profile: nothing of the map site (cookies, cache) is written to disk.
     _profile = new QWebEngineProfile;
     _page = new TMapWebPage(_profile, nullptr);
@@ -122,20 +115,9 @@ void TWebMapBrowser::stop()
     _busy = false;
 }
 
-QString TWebMapBrowser::webEngineProblem()
+// The one entry of this library: the program loads it when the first map view opens, so the web
+// engine (and under X the GL stack it brings) is not loaded at start-up.
+extern "C" Q_DECL_EXPORT TMapBrowser* kxCreateWebMapBrowser(QWidget* parent)
 {
-    if (geteuid() != 0)
-        return {};
-    const bool disabledByEnvironment =
-        !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") ||
-        QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")).split(QLatin1Char(' ')).contains(QLatin1String("--no-sandbox"));
-    if (disabledByEnvironment)
-        return {};
-    return QStringLiteral("The map cannot be shown while the program runs as the root user: the web browser's "
-                          "sandbox does not run for root. Start the program as an ordinary user to see the map.");
-}
-
-TMapBrowserFactory webMapBrowserFactory()
-{
-    return [](QWidget* parent) -> TMapBrowser* { return new TWebMapBrowser(parent); };
+    return new TWebMapBrowser(parent);
 }
