@@ -261,22 +261,27 @@ void DelaunayLocalInsertion::RemoveCavity()
 }
 
 // An edge met in both directions lies inside the cavity; each pairs with the first later edge
-// that runs the other way, as the scan pairs them.
+// that runs the other way, as the scan pairs them (the scan compares every pair; here the edges
+// are sorted by direction so that a cavity of many triangles costs no more than its size).
 void DelaunayLocalInsertion::CancelSharedEdges()
 {
-    const size_t m = _edges.size();
-    for (size_t a = 0; a + 1 < m; ++a) {
+    const auto key = [](int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); };
+    _keys.clear();
+    for (size_t i = 0; i < _edges.size(); ++i)
+        _keys.push_back({key(_edges[i].a, _edges[i].b), uint32_t(i)});
+    std::sort(_keys.begin(), _keys.end());
+    for (size_t a = 0; a < _edges.size(); ++a) {
         Edge& ea = _edges[a];
         if (ea.a == 0 || ea.b == 0)
             continue;
-        for (size_t b = a + 1; b < m; ++b) {
-            Edge& eb = _edges[b];
+        const uint64_t reverse = key(ea.b, ea.a);
+        auto it = std::lower_bound(_keys.begin(), _keys.end(), std::pair<uint64_t, uint32_t>{reverse, uint32_t(a) + 1});
+        for (; it != _keys.end() && it->first == reverse; ++it) {
+            Edge& eb = _edges[it->second];
             if (eb.a == 0 || eb.b == 0)
                 continue;
-            if (ea.a == eb.b && ea.b == eb.a) {
-                ea.a = ea.b = eb.a = eb.b = 0;
-                break;
-            }
+            ea.a = ea.b = eb.a = eb.b = 0;
+            break;
         }
     }
 }

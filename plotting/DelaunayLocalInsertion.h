@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Gives the triangles, in the slots, that the scan of every slot gives (TDelaunay::InsertByScan),
@@ -58,6 +59,7 @@ private:
     std::vector<int> _free;
     std::vector<int> _cavity;
     std::vector<Edge> _edges;
+    std::vector<std::pair<uint64_t, uint32_t>> _keys; // an edge's direction and its index
     std::vector<int> _created;
     std::vector<int> _stack;
     // Per vertex: a triangle that had it as a corner, and the triangle of this point's cavity
