@@ -1,7 +1,9 @@
 // Pseudosection view of IP tasks of 5,000, 20,000 and 50,000 points offscreen, in a 1600 x 1000
 // window: the time from the command to the first painted pseudosection with the task's data already
-// loaded, each redraw after a resize, a full redraw (triangulation to picture), and the view's work
-// against the data load of the same task in the same run. Prints "name: value" lines.
+// loaded, each redraw after a resize, a full redraw (triangulation to picture) and its two halves
+// (composing the drawing, painting it), the view's work against the data load of the same task in
+// the same run, and the triangulation of the view's points alone with its growth from 5,000 to
+// 50,000 points (the exponent k of time ~ n^k). Prints "name: value" lines.
 #include "bench/OffscreenBench.h"
 #include "app/pseudosection/PseudoSectionImage.h"
 #include "app/pseudosection/PseudoSectionToolFrame.h"
@@ -9,6 +11,7 @@
 #include "framework/DockableWindowControl.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalTask.h"
+#include "plotting/Triangle.h"
 #include "tests/fixtures/SurveyFixture.h"
 
 #include <QApplication>
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -55,6 +59,19 @@ std::shared_ptr<TInternalTask> ipLine(const TInternalProject& project)
     return nullptr;
 }
 
+// The triangulation alone of the points the diagram holds, as its redraw feeds them.
+double triangulationSeconds(const TCadSurfaceDiagram2D& diagram, double exaggeration, int& points)
+{
+    TTriangle triangle;
+    const TTrianglePointList& list = diagram.Points();
+    for (int i = 0; i < list.Count(); ++i)
+        triangle.AddPoint(list.Points(i)->x, list.Points(i)->y * exaggeration, list.Points(i)->value);
+    points = triangle.PointCount();
+    const auto start = std::chrono::steady_clock::now();
+    triangle.Execute();
+    return seconds(std::chrono::steady_clock::now() - start);
+}
+
 void settle()
 {
     for (int i = 0; i < 4; ++i)
@@ -86,6 +103,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
+    struct Sample {
+        double n = 1;
+        double seconds = 1;
+    } growth[2];
+    double fullRedraw[2] = {1, 1};
     // Settings files go into the project's folder; the view must find none so that it computes
     // its limits as a first opening does.
     for (const auto& c : Cases) {
@@ -115,7 +137,9 @@ int main(int argc, char** argv)
             auto project = openProject(path); // warm-up: helper views, file cache
             ipLine(*project)->getDataset();
         }
-        double load = 1e300, first = 1e300, resize = 1e300, full = 1e300;
+        double load = 1e300, first = 1e300, resize = 1e300, full = 1e300, compose = 1e300, paint = 1e300;
+        double triangulation = 1e300;
+        int triangulated = 0;
         for (int r = 0; r < Repeats; ++r) {
             auto project = openProject(path);
             const auto task = ipLine(*project);
@@ -149,6 +173,16 @@ int main(int argc, char** argv)
             start = std::chrono::steady_clock::now();
             view->redraw();
             full = std::min(full, seconds(std::chrono::steady_clock::now() - start));
+            TCadSurfaceDiagram2D* diagram = view->currentDiagram();
+            start = std::chrono::steady_clock::now();
+            diagram->Execute();
+            compose = std::min(compose, seconds(std::chrono::steady_clock::now() - start));
+            start = std::chrono::steady_clock::now();
+            view->CadG32Device.ZoomExtent();
+            view->CadG32Device.Render();
+            paint = std::min(paint, seconds(std::chrono::steady_clock::now() - start));
+            triangulation = std::min(
+                triangulation, triangulationSeconds(*diagram, diagram->Scaling().VerticalExaggeration(), triangulated));
             if (r == Repeats - 1) {
                 std::printf("%s_picture: %dx%d\n", qPrintable(name), view->Image32->bitmap().width(),
                             view->Image32->bitmap().height());
@@ -165,7 +199,20 @@ int main(int argc, char** argv)
         std::printf("%s_first_picture_s: %.4f\n", qPrintable(name), first);
         std::printf("%s_resize_redraw_s: %.4f\n", qPrintable(name), resize);
         std::printf("%s_full_redraw_s: %.4f\n", qPrintable(name), full);
+        std::printf("%s_compose_s: %.4f\n", qPrintable(name), compose);
+        std::printf("%s_paint_s: %.4f\n", qPrintable(name), paint);
         std::printf("%s_view_over_load: %.3f\n", qPrintable(name), first / load);
+        std::printf("%s_triangulated_points: %d\n", qPrintable(name), triangulated);
+        std::printf("%s_triangulation_s: %.4f\n", qPrintable(name), triangulation);
+        if (c.smooth && (points == 5000 || points == 50000)) {
+            growth[points == 5000 ? 0 : 1] = {double(triangulated), triangulation};
+            fullRedraw[points == 5000 ? 0 : 1] = full;
+        }
     }
+    // time ~ n^k between the smallest and the largest smooth task.
+    const auto exponent = [&](double t0, double t1) { return std::log(t1 / t0) / std::log(growth[1].n / growth[0].n); };
+    std::printf("triangulation_growth_exponent_5k_50k: %.3f\n", exponent(growth[0].seconds, growth[1].seconds));
+    std::printf("full_redraw_growth_exponent_5k_50k: %.3f\n", exponent(fullRedraw[0], fullRedraw[1]));
+    std::printf("full_redraw_50k_s: %.4f (goal 0.25)\n", fullRedraw[1]);
     return 0;
 }

@@ -1,70 +1,13 @@
 #include "plotting/Delaunay.h"
 
+#include "plotting/DelaunayLocalInsertion.h"
+
 #include <QDebug>
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-// The incomplete triangle slots as a two-level bit set, so that the scan for the next slot to
-// test skips runs of complete slots 64 (and 4096) at a time, in the same ascending slot order.
-class SlotSet {
-public:
-    void reset(size_t capacity)
-    {
-        _words.assign(capacity / 64 + 2, 0);
-        _summary.assign(_words.size() / 64 + 2, 0);
-    }
-    void ensure(size_t index)
-    {
-        if (index / 64 + 1 >= _words.size()) {
-            _words.resize(index / 64 * 2 + 2, 0);
-            _summary.resize(_words.size() / 64 + 2, 0);
-        }
-    }
-    void set(size_t i, bool on)
-    {
-        ensure(i);
-        const size_t w = i / 64;
-        const uint64_t bit = uint64_t(1) << (i % 64);
-        if (on) {
-            _words[w] |= bit;
-            _summary[w / 64] |= uint64_t(1) << (w % 64);
-        } else {
-            _words[w] &= ~bit;
-            if (_words[w] == 0)
-                _summary[w / 64] &= ~(uint64_t(1) << (w % 64));
-        }
-    }
-    // The first set index >= from, or SIZE_MAX.
-    size_t next(size_t from) const
-    {
-        size_t w = from / 64;
-        if (w >= _words.size())
-            return SIZE_MAX;
-        uint64_t bits = _words[w] & (~uint64_t(0) << (from % 64));
-        if (bits)
-            return w * 64 + size_t(std::countr_zero(bits));
-        ++w;
-        size_t s = w / 64;
-        if (s >= _summary.size())
-            return SIZE_MAX;
-        uint64_t sbits = (w % 64) ? _summary[s] & (~uint64_t(0) << (w % 64)) : _summary[s];
-        while (!sbits) {
-            if (++s >= _summary.size())
-                return SIZE_MAX;
-            sbits = _summary[s];
-        }
-        w = s * 64 + size_t(std::countr_zero(sbits));
-        return w * 64 + size_t(std::countr_zero(_words[w]));
-    }
-
-private:
-    std::vector<uint64_t> _words;
-    std::vector<uint64_t> _summary;
-};
 
 // > 0 when (a, b, c) turn counter-clockwise.
 double orient(double ax, double ay, double bx, double by, double cx, double cy)
@@ -180,12 +123,8 @@ bool TDelaunay::InCircle(double xp, double yp, dTriangle& t, double& xc, double&
         r = t.r;
         return (xp - xc) * (xp - xc) + (yp - yc) * (yp - yc) <= r * r;
     }
-    const double eps = 1e-6;
-    const dVertex& a = Vertex[size_t(t.vv0)];
-    const dVertex& b = Vertex[size_t(t.vv1)];
-    const dVertex& c = Vertex[size_t(t.vv2)];
-    const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y, x3 = c.x, y3 = c.y;
-    if (std::abs(y1 - y2) < eps && std::abs(y2 - y3) < eps) {
+    double rsqr = 0;
+    if (!CacheCircle(t, rsqr)) {
         const QString text = QStringLiteral("INCIRCUM - F - Points are coincident !!");
         if (OnMessage)
             OnMessage(text);
@@ -193,6 +132,22 @@ bool TDelaunay::InCircle(double xp, double yp, dTriangle& t, double& xc, double&
             qWarning().noquote() << text;
         return false;
     }
+    xc = t.xc;
+    yc = t.yc;
+    r = t.r;
+    return (xp - xc) * (xp - xc) + (yp - yc) * (yp - yc) <= rsqr;
+}
+
+bool TDelaunay::CacheCircle(dTriangle& t, double& rsqr) const
+{
+    if (Coincident(t))
+        return false;
+    const double eps = 1e-6;
+    const dVertex& a = Vertex[size_t(t.vv0)];
+    const dVertex& b = Vertex[size_t(t.vv1)];
+    const dVertex& c = Vertex[size_t(t.vv2)];
+    const double x1 = a.x, y1 = a.y, x2 = b.x, y2 = b.y, x3 = c.x, y3 = c.y;
+    double xc = 0, yc = 0;
     if (std::abs(y2 - y1) < eps) {
         const double m2 = -(x3 - x2) / (y3 - y2);
         const double mx2 = (x2 + x3) / 2, my2 = (y2 + y3) / 2;
@@ -216,30 +171,31 @@ bool TDelaunay::InCircle(double xp, double yp, dTriangle& t, double& xc, double&
             yc = m1 * (xc - mx1) + my1;
         }
     }
-    const double rsqr = (x2 - xc) * (x2 - xc) + (y2 - yc) * (y2 - yc);
-    r = std::sqrt(rsqr);
+    rsqr = (x2 - xc) * (x2 - xc) + (y2 - yc) * (y2 - yc);
     t.PreCalc = 1;
     t.xc = xc;
     t.yc = yc;
-    t.r = r;
-    return (xp - xc) * (xp - xc) + (yp - yc) * (yp - yc) <= rsqr;
+    t.r = std::sqrt(rsqr);
+    return true;
+}
+
+bool TDelaunay::Coincident(const dTriangle& t) const
+{
+    const double eps = 1e-6;
+    const double y1 = Vertex[size_t(t.vv0)].y, y2 = Vertex[size_t(t.vv1)].y, y3 = Vertex[size_t(t.vv2)].y;
+    return std::abs(y1 - y2) < eps && std::abs(y2 - y3) < eps;
 }
 
 int TDelaunay::Triangulate(int n)
 {
-    EnsureVertexSlot(n + 3);
-    // Working storage sized from n: at most 2(n + 3) - 5 triangles are alive at once.
-    const size_t maxTri = size_t(2 * n + 8);
-    Triangle.assign(maxTri + 1, dTriangle{});
-    std::vector<uint8_t> complete(maxTri + 1, 0);
-    SlotSet incomplete;
-    incomplete.reset(maxTri + 1);
-    std::vector<int> edge1, edge2;
-    edge1.reserve(64);
-    edge2.reserve(64);
-    edge1.push_back(0); // 1-based
-    edge2.push_back(0);
+    SetUpSuperTriangle(n);
+    const int ntri = FLiteralScan ? InsertByScan(n) : DelaunayLocalInsertion(*this, n).Run();
+    return DropSuperTriangles(n, ntri);
+}
 
+void TDelaunay::SetUpSuperTriangle(int n)
+{
+    EnsureVertexSlot(n + 3);
     double xmin = Vertex[1].x, ymin = Vertex[1].y, xmax = xmin, ymax = ymin;
     for (int i = 2; i <= n; ++i) {
         const dVertex& v = Vertex[size_t(i)];
@@ -290,17 +246,28 @@ int TDelaunay::Triangulate(int n)
         for (int k = 0; k < 60 && !encloses(); ++k)
             dmax *= 2;
     }
-    {
-        double sx[3], sy[3];
-        superCorners(sx, sy);
-        for (int k = 0; k < 3; ++k) {
-            Vertex[size_t(n + 1 + k)].x = sx[k];
-            Vertex[size_t(n + 1 + k)].y = sy[k];
-        }
+    double sx[3], sy[3];
+    superCorners(sx, sy);
+    for (int k = 0; k < 3; ++k) {
+        Vertex[size_t(n + 1 + k)].x = sx[k];
+        Vertex[size_t(n + 1 + k)].y = sy[k];
     }
+}
+
+// Each point tests every triangle slot that is not complete, as the method is written.
+int TDelaunay::InsertByScan(int n)
+{
+    // Working storage sized from n: at most 2(n + 3) - 5 triangles are alive at once.
+    const size_t maxTri = size_t(2 * n + 8);
+    Triangle.assign(maxTri + 1, dTriangle{});
+    std::vector<uint8_t> complete(maxTri + 1, 0);
+    std::vector<int> edge1, edge2;
+    edge1.reserve(64);
+    edge2.reserve(64);
+    edge1.push_back(0); // 1-based
+    edge2.push_back(0);
     Triangle[1] = dTriangle{n + 1, n + 2, n + 3, 0, 0, 0, 0};
     complete[1] = 0;
-    incomplete.set(1, true);
     int ntri = 1;
 
     // Kept over the whole run (and zeroed): a degenerate triangle leaves them as they were.
@@ -313,21 +280,13 @@ int TDelaunay::Triangulate(int n)
         edge2.resize(1);
         int j = 0;
         while (j < ntri) {
-            if (FLiteralScan) {
-                ++j;
-                if (complete[size_t(j)])
-                    continue;
-            } else {
-                const size_t next = incomplete.next(size_t(j) + 1);
-                if (next == SIZE_MAX || next > size_t(ntri))
-                    break;
-                j = int(next);
-            }
+            ++j;
+            if (complete[size_t(j)])
+                continue;
             dTriangle& t = Triangle[size_t(j)];
             const bool inside = InCircle(xp, yp, t, xc, yc, r);
             if (xc + r < xp) {
                 complete[size_t(j)] = 1;
-                incomplete.set(size_t(j), false);
             } else if (inside) {
                 edge1.push_back(t.vv0);
                 edge2.push_back(t.vv1);
@@ -339,8 +298,6 @@ int TDelaunay::Triangulate(int n)
                 Triangle[size_t(j)] = Triangle[size_t(ntri)];
                 Triangle[size_t(ntri)].PreCalc = 0;
                 complete[size_t(j)] = complete[size_t(ntri)];
-                incomplete.set(size_t(j), !complete[size_t(j)]);
-                incomplete.set(size_t(ntri), false);
                 --j;
                 --ntri;
             }
@@ -368,10 +325,13 @@ int TDelaunay::Triangulate(int n)
             }
             Triangle[size_t(ntri)] = dTriangle{edge1[size_t(a)], edge2[size_t(a)], p, 0, 0, 0, 0};
             complete[size_t(ntri)] = 0;
-            incomplete.set(size_t(ntri), true);
         }
     }
+    return ntri;
+}
 
+int TDelaunay::DropSuperTriangles(int n, int ntri)
+{
     int i = 0;
     while (i < ntri) {
         ++i;

@@ -68,16 +68,27 @@ public:
     // Where "INCIRCUM - F - Points are coincident !!" goes (a warning on the debug output by default).
     std::function<void(const QString&)> OnMessage;
 
-    // Scan every triangle slot per point exactly as written, instead of skipping complete slots
-    // through the bit index. Both give the same triangles; the literal scan serves as reference.
+    // Test every triangle slot per point for the point's cavity, instead of searching the
+    // triangles around the point. Both give the same triangles in the same slots; the literal scan
+    // costs time in proportion to the triangles alive and serves as reference.
     void SetLiteralScan(bool on) { FLiteralScan = on; }
     // Whether the last Execute had to enlarge the supertriangle because a point lay outside it.
     bool SuperTriangleEnlarged() const { return FEnlarged; }
 
 private:
+    friend class DelaunayLocalInsertion;
+
     void QuickSortByX(int lo, int hi);
     int Triangulate(int n);
+    void SetUpSuperTriangle(int n);
+    int InsertByScan(int n);
+    int DropSuperTriangles(int n, int ntri);
     bool InCircle(double xp, double yp, dTriangle& t, double& xc, double& yc, double& r);
+    // Computes and stores t's circumcircle (PreCalc 1) and gives its squared radius as computed;
+    // false, storing nothing and reporting nothing, when the corners are coincident.
+    bool CacheCircle(dTriangle& t, double& rsqr) const;
+    // The corners lie at one height (within the tolerance): no circumcircle can be computed.
+    bool Coincident(const dTriangle& t) const;
     void EnsureVertexSlot(int index);
 
     std::vector<dVertex> Vertex;

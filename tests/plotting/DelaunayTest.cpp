@@ -255,7 +255,7 @@ TEST_P(DelaunayProperties, MeshIsValid)
     expectValidMesh(pts, triangulate(pts));
 }
 
-TEST_P(DelaunayProperties, SkippingCompleteSlotsGivesTheLiteralScansTriangles)
+TEST_P(DelaunayProperties, SearchingAroundThePointGivesTheLiteralScansTriangles)
 {
     const auto pts = GetParam().make();
     const Mesh fast = triangulate(pts, false);
@@ -271,7 +271,29 @@ INSTANTIATE_TEST_SUITE_P(
                       PointSetCase{"randomSmall", [] { return plottest::randomPoints(300, 3, 3, 3); }},
                       PointSetCase{"grid30x10", [] { return plottest::gridPoints(30, 10, 1.0); }},
                       PointSetCase{"grid50x12", [] { return plottest::gridPoints(50, 12, 2.5); }},
-                      PointSetCase{"pseudosection", [] { return plottest::wennerSchlumberger(52, 14, 5.0); }}),
+                      PointSetCase{"pseudosection", [] { return plottest::wennerSchlumberger(52, 14, 5.0); }},
+                      // Columns of points a little apart in x (a multi-level line): every point
+                      // comes in x order at a random height among its column's.
+                      PointSetCase{"jitteredColumns",
+                                   [] {
+                                       std::vector<Pt> pts;
+                                       for (int i = 0; i < 3000; ++i)
+                                           pts.push_back({(i % 60) * 2.5 + ((i * 7919) % 97) / 97.0,
+                                                          1 + (i / 60) * 1.25 + ((i * 104729) % 89) / 178.0, 0});
+                                       return pts;
+                                   }},
+                      // Whole-number positions: many points on one circle, each met at its edge.
+                      PointSetCase{"wholeNumberCloud",
+                                   [] {
+                                       std::vector<Pt> pts;
+                                       for (const Pt& p : plottest::randomPoints(900, 40, 12, 5)) {
+                                           const Pt q{std::round(p.x), std::round(p.y * 2) / 2, 0};
+                                           if (std::none_of(pts.begin(), pts.end(),
+                                                            [&](const Pt& o) { return o.x == q.x && o.y == q.y; }))
+                                               pts.push_back(q);
+                                       }
+                                       return pts;
+                                   }}),
     [](const ::testing::TestParamInfo<PointSetCase>& info) { return std::string(info.param.name); });
 
 // In general position the result is exactly the Delaunay triangulation without the triangles whose

@@ -183,3 +183,56 @@ TEST(PseudosectionRender, WennerSchlumbergerLineRendersItsBands)
     // White background in the corner, inside the margin.
     EXPECT_EQ(back.pixel(5, 5), 0xFFFFFFFFu);
 }
+
+// The triangulation finds each point's cavity around the point; the scan of every triangle is the
+// reference. Both must give the same picture, pixel for pixel, on a regular line (many points on
+// one circle) and on a multi-level line of a few thousand points.
+TEST(PseudosectionRender, CavitySearchPaintsTheScansPicture)
+{
+    std::vector<plottest::Pt> columns;
+    for (int i = 0; i < 3000; ++i) {
+        const double x = (i % 60) * 2.5 + ((i * 7919) % 97) / 97.0;
+        const double y = -(1 + (i / 60) * 1.25 + ((i * 104729) % 89) / 178.0);
+        columns.push_back({x, y, plottest::fieldValue(x, y)});
+    }
+    const std::vector<plottest::Pt> cases[] = {plottest::wennerSchlumberger(52, 14, 5.0), columns};
+    for (const auto& points : cases) {
+        const auto render = [&](bool literalScan) {
+            TCadCanvas canvas;
+            TCadG32Device device;
+            device.SetCadCanvas(&canvas);
+            device.SetDrawBackground(true);
+            device.SetMarginX(40);
+            device.SetMarginY(40);
+            QImage image(900, 500, QImage::Format_ARGB32_Premultiplied);
+            device.SetImage(&image);
+            TCadSurfaceDiagram2D diagram;
+            diagram.SetCadCanvas(&canvas);
+            diagram.Triangle().SetLiteralScan(literalScan);
+            diagram.Mesh().SetClipSurfaceType(scRemoveCrossing);
+            for (const auto& p : points)
+                diagram.AddPoint(p.x, p.y, p.v);
+            diagram.IsoLines()->SetSize(13);
+            for (int j = 0; j < 14; ++j)
+                device.SetPaletteColor(j + 1, qRgba(kBandRgb[j][0], kBandRgb[j][1], kBandRgb[j][2], 255));
+            diagram.Execute();
+            device.ZoomExtent();
+            device.Render();
+            return image;
+        };
+        const QImage scanned = render(true);
+        const QImage searched = render(false);
+        ASSERT_EQ(scanned.size(), searched.size());
+        int differing = 0;
+        for (int y = 0; y < scanned.height(); ++y)
+            for (int x = 0; x < scanned.width(); ++x)
+                differing += scanned.pixel(x, y) != searched.pixel(x, y);
+        EXPECT_EQ(differing, 0) << points.size() << " points";
+        // The picture shows the section, not only the background.
+        int coloured = 0;
+        for (int y = 0; y < searched.height(); y += 4)
+            for (int x = 0; x < searched.width(); x += 4)
+                coloured += nearestBand(searched.pixel(x, y)) >= 0;
+        EXPECT_GT(coloured, 1000) << points.size() << " points";
+    }
+}
