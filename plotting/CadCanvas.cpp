@@ -145,16 +145,19 @@ void TCadCanvas::Solid3(double x1, double y1, double x2, double y2, double x3, d
 
 void TCadCanvas::Solid4(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
 {
-    auto solid = std::make_unique<TCadSolid>();
-    solid->SetColor(FCurrentColor);
     const double xs[4] = {x1, x2, x3, x4};
     const double ys[4] = {y1, y2, y3, y4};
+    // The extents grow even with no current layer to keep the solid.
+    for (int i = 0; i < 4; ++i)
+        Grow(xs[i], ys[i]);
+    if (!FCurrentLayer)
+        return;
+    TCadSolid* solid = FCurrentLayer->AddSolid();
+    solid->SetColor(FCurrentColor);
     for (int i = 0; i < 4; ++i) {
         solid->Points(i)->SetX(xs[i]);
         solid->Points(i)->SetY(ys[i]);
-        Grow(xs[i], ys[i]);
     }
-    Store(std::move(solid));
 }
 
 void TCadCanvas::TextOut(double x, double y, const QString& text)

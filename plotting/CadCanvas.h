@@ -119,11 +119,34 @@ private:
 
 class TCadLayer {
 public:
-    void Add(std::unique_ptr<TCadElement> element) { FElements.push_back(std::move(element)); }
-    void Clear() { FElements.clear(); }
+    void Add(std::unique_ptr<TCadElement> element)
+    {
+        FElements.push_back(element.get());
+        FOwned.push_back(std::move(element));
+    }
+    // A new solid at the end of the layer. Solids come by the hundred thousand (one per band
+    // piece), so they live in blocks the layer owns instead of one heap allocation each; the
+    // blocks also keep them close together for the painter.
+    TCadSolid* AddSolid()
+    {
+        if (FSolidBlocks.empty() || FSolidsInLastBlock == SolidBlockSize) {
+            FSolidBlocks.push_back(std::make_unique<TCadSolid[]>(SolidBlockSize));
+            FSolidsInLastBlock = 0;
+        }
+        TCadSolid* solid = &FSolidBlocks.back()[FSolidsInLastBlock++];
+        FElements.push_back(solid);
+        return solid;
+    }
+    void Clear()
+    {
+        FElements.clear();
+        FOwned.clear();
+        FSolidBlocks.clear();
+        FSolidsInLastBlock = 0;
+    }
     int Count() const { return int(FElements.size()); }
     // Null when i is out of range.
-    TCadElement* Elements(int i) const { return i >= 0 && i < Count() ? FElements[size_t(i)].get() : nullptr; }
+    TCadElement* Elements(int i) const { return i >= 0 && i < Count() ? FElements[size_t(i)] : nullptr; }
 
     const QString& Name() const { return FLayerName; }
     void SetName(const QString& n) { FLayerName = n; }
@@ -133,7 +156,12 @@ public:
     void SetVisible(bool v) { FVisible = v; }
 
 private:
-    std::vector<std::unique_ptr<TCadElement>> FElements;
+    static constexpr size_t SolidBlockSize = 256;
+    // The elements in drawing order; each is owned either by FOwned or by a solid block.
+    std::vector<TCadElement*> FElements;
+    std::vector<std::unique_ptr<TCadElement>> FOwned;
+    std::vector<std::unique_ptr<TCadSolid[]>> FSolidBlocks;
+    size_t FSolidsInLastBlock = 0;
     QString FLayerName = QStringLiteral("CADCANVAS");
     int FColor = 1;
     bool FVisible = true;

@@ -194,6 +194,16 @@ void TCadG32Device::RenderToImage(QImage& image)
                 penSet = true;
             }
         };
+        // Changing a hint makes the raster engine recompute its state: set it only when it changes.
+        bool antialiasSet = false;
+        bool antialias = false;
+        const auto setAntialias = [&](bool on) {
+            if (!antialiasSet || antialias != on) {
+                painter.setRenderHint(QPainter::Antialiasing, on);
+                antialias = on;
+                antialiasSet = true;
+            }
+        };
         QRgb brushColor = 0;
         bool brushSet = false;
         int fontPixels = -1;
@@ -207,7 +217,7 @@ void TCadG32Device::RenderToImage(QImage& image)
                 const TCadElement* e = layer->Elements(ei);
                 const QRgb color = e->ColorByLayer() ? layerColor : FWinColors.Color(e->Color());
                 if (const auto* solid = dynamic_cast<const TCadSolid*>(e)) {
-                    painter.setRenderHint(QPainter::Antialiasing, FAntialias);
+                    setAntialias(FAntialias);
                     setLinePen(color);
                     if (FSolidOutlines) {
                         if (brushSet) {
@@ -226,7 +236,7 @@ void TCadG32Device::RenderToImage(QImage& image)
                     painter.drawConvexPolygon(pts, n);
                     continue;
                 }
-                painter.setRenderHint(QPainter::Antialiasing, true);
+                setAntialias(true);
                 if (const auto* point = dynamic_cast<const TCadPoint*>(e)) {
                     setLinePen(color);
                     const QPointF c = px(*point);

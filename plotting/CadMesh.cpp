@@ -119,6 +119,13 @@ void TCadMesh::DrawFilledBands()
     }
     for (int i = 0; i < FTriangle->ElementCount(); ++i)
         DrawElementBands(*FTriangle->Elements(i));
+    // The last band layer is left current, as drawing every band of an element leaves it.
+    if (FTriangle->ElementCount() > 0)
+        for (auto it = FIntervalLayers.rbegin(); it != FIntervalLayers.rend(); ++it)
+            if (const auto layer = it->lock()) {
+                FCadCanvas->SetCurrentLayer(layer.get());
+                break;
+            }
 }
 
 void TCadMesh::DrawElementBands(const TTriangleElement& element)
@@ -132,9 +139,17 @@ void TCadMesh::DrawElementBands(const TTriangleElement& element)
     const TTrianglePoint* corners[3] = {element.TriPoints(1), element.TriPoints(2), element.TriPoints(3)};
     if (!corners[0] || !corners[1] || !corners[2])
         return;
+    // Every point a band can get (a corner, or a crossing, whose value is a level an edge spans)
+    // has a value between the triangle's lowest and highest, so a band whose interval lies wholly
+    // above or below them stays empty and is passed over without testing. (A NaN corner gets no
+    // band; should it end up as the lowest or highest, the comparisons fail and no band is passed over.)
+    const double vmin = std::min({corners[0]->Value(), corners[1]->Value(), corners[2]->Value()});
+    const double vmax = std::max({corners[0]->Value(), corners[1]->Value(), corners[2]->Value()});
     for (int j = 0; j < bands; ++j) {
         auto& list = FBandLists[size_t(j)];
         list.clear();
+        if ((j > 0 && vmax < FIsoLines.GetIsoValue(j - 1)) || (j < levels && vmin > FIsoLines.GetIsoValue(j)))
+            continue;
         for (const TTrianglePoint* c : corners)
             if (FIsoLines.InsideInterval(j, c->Value()))
                 list.push_back({c->X(), c->Y(), c->Value()});
@@ -164,13 +179,15 @@ void TCadMesh::DrawElementBands(const TTriangleElement& element)
         if (j > 0)
             addCrossings(j - 1);
     }
+    // Most bands miss a triangle: their layers are looked up only for the pieces that are drawn.
     for (int j = 0; j < bands; ++j) {
+        if (FBandLists[size_t(j)].size() < 3)
+            continue;
         const auto layer = size_t(j) < FIntervalLayers.size() ? FIntervalLayers[size_t(j)].lock() : nullptr;
         if (!layer)
             continue; // the band layer is gone: nothing to draw on
         FCadCanvas->SetCurrentLayer(layer.get());
-        if (!FBandLists[size_t(j)].empty())
-            FillPolygon(FBandLists[size_t(j)], FBandSkipped[size_t(j)]);
+        FillPolygon(FBandLists[size_t(j)], FBandSkipped[size_t(j)]);
     }
 }
 

@@ -82,6 +82,55 @@ TEST(CadCanvas, SolidsKnowWhetherTheyHaveThreeCorners)
     EXPECT_EQ(s4->Points(4), nullptr);
 }
 
+// Solids are kept in blocks apart from the other elements: the layer must still hand them back in
+// drawing order with their own corners, past several blocks, and drop them all on Clear.
+TEST(CadCanvas, ManySolidsKeepTheirOrderAndCornersAmongOtherElements)
+{
+    TCadCanvas c(halfWidth());
+    constexpr int Solids = 1000;
+    for (int i = 0; i < Solids; ++i) {
+        c.Solid3(i, 0, i + 1, 0, i + 1, 1);
+        if (i % 100 == 0)
+            c.LineTo(i, -1);
+    }
+    const TCadLayer* layer = c.Layers(0);
+    ASSERT_EQ(layer->Count(), Solids + Solids / 100);
+    int solid = 0;
+    for (int e = 0; e < layer->Count(); ++e) {
+        if (const auto* line = dynamic_cast<const TCadSimpleLine*>(layer->Elements(e))) {
+            EXPECT_EQ(line->EndPoint().X(), solid - 1) << "element " << e;
+            continue;
+        }
+        const auto* s = dynamic_cast<const TCadSolid*>(layer->Elements(e));
+        ASSERT_TRUE(s) << "element " << e;
+        EXPECT_EQ(s->Points(0)->X(), solid);
+        EXPECT_EQ(s->Points(1)->X(), solid + 1);
+        EXPECT_TRUE(s->IsSolid3());
+        ++solid;
+    }
+    EXPECT_EQ(solid, Solids);
+    c.Layers(0)->Clear();
+    EXPECT_EQ(layer->Count(), 0);
+    c.Solid3(5, 5, 6, 5, 6, 6);
+    ASSERT_EQ(layer->Count(), 1);
+    EXPECT_EQ(dynamic_cast<const TCadSolid*>(layer->Elements(0))->Points(0)->X(), 5);
+}
+
+// A solid drawn with no current layer is dropped but still counts for the extents.
+TEST(CadCanvas, SolidWithoutCurrentLayerGrowsTheExtentsOnly)
+{
+    TCadCanvas c(halfWidth());
+    auto a = c.AddLayer("A");
+    c.SetCurrentLayer(a.get());
+    c.DeleteLayer(a.get());
+    c.Solid3(-2, -3, 4, 0, 1, 7);
+    EXPECT_EQ(c.Layers(0)->Count(), 0);
+    EXPECT_EQ(c.ModelMin().X(), -2);
+    EXPECT_EQ(c.ModelMin().Y(), -3);
+    EXPECT_EQ(c.ModelMax().X(), 4);
+    EXPECT_EQ(c.ModelMax().Y(), 7);
+}
+
 TEST(CadCanvas, PolylineLifecycle)
 {
     TCadCanvas c(halfWidth());

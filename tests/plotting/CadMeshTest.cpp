@@ -282,6 +282,33 @@ TEST(CadMesh, BandsHaveNoHolesWhereCornersLieExactlyOnLevels)
     EXPECT_EQ(checkBands(tri, {2, 4, 6, 8, 10}).mismatches, 0);
 }
 
+// Bands that lie wholly beside a triangle's values are passed over; those that only touch it at a
+// level must not be: a triangle flat on a level belongs to both bands, a corner on a level to both;
+// levels given in descending or equal order make empty bands that must not hide the others.
+TEST(CadMesh, BandsTouchingATriangleOnlyAtALevelAreStillDrawn)
+{
+    const struct {
+        const char* name;
+        std::vector<plottest::Pt> corners;
+        std::vector<double> levels;
+    } cases[] = {
+        {"flat on a middle level", {{0, 0, 10}, {10, 0, 10}, {5, 8, 10}}, {5, 10, 15}},
+        {"flat on the lowest level", {{0, 0, 5}, {10, 0, 5}, {5, 8, 5}}, {5, 10, 15}},
+        {"flat on the highest level", {{0, 0, 15}, {10, 0, 15}, {5, 8, 15}}, {5, 10, 15}},
+        {"highest corner on a level", {{0, 0, 2}, {10, 0, 7}, {5, 8, 10}}, {5, 10, 15}},
+        {"lowest corner on a level", {{0, 0, 10}, {10, 0, 12}, {5, 8, 20}}, {5, 10, 15}},
+        {"descending levels", {{0, 0, 2}, {10, 0, 9}, {5, 8, 17}}, {15, 10, 5}},
+        {"equal levels", {{0, 0, 2}, {10, 0, 10}, {5, 8, 17}}, {10, 10, 10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTriangle tri;
+        addPoints(tri, c.corners);
+        ASSERT_EQ(tri.ElementCount(), 1);
+        EXPECT_EQ(checkBands(tri, c.levels).mismatches, 0);
+    }
+}
+
 TEST(CadMesh, IsoLinesOneSegmentPerCrossingAndEdgesOnTheLevel)
 {
     TTriangle tri;
