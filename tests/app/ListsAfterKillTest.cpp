@@ -8,6 +8,7 @@
 #include "instrument/InternalInstrument.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,11 @@ TEST(ListsAfterKill, InstrumentAndGroupMadeInTheRunAreFoundAgain)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KX_HOME"), home.path());
     env.insert(QString::fromLatin1(ChildReadyVariable), ready);
+    // The killed child cannot clear its temporary folder: it makes it below this test's home, which
+    // goes with the test.
+    const QString childTemp = home.path() + QStringLiteral("/child-tmp");
+    QDir().mkpath(childTemp);
+    env.insert(QStringLiteral("TMPDIR"), childTemp);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
