@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <random>
 #include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,4 +136,22 @@ void writeFileAtomically(const QString& path, const QByteArray& content, FileAcc
     AtomicFileWriter file(path, access);
     file.write(content.constData(), content.size());
     file.commit();
+}
+
+void copyFileAtomically(const QString& source, const QString& target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileIOException(QStringLiteral("Cannot open file %1: %2").arg(source, in.errorString()));
+    AtomicFileWriter out(target);
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), qint64(buffer.size()));
+        if (n < 0)
+            throw FileIOException(QStringLiteral("Cannot read file %1: %2").arg(source, in.errorString()));
+        if (n == 0)
+            break;
+        out.write(buffer.data(), n);
+    }
+    out.commit();
 }

@@ -40,3 +40,7 @@ private:
     QByteArray _temporary;
     int _fd = -1;
 };
+
+// Copies `source` to `target` through an AtomicFileWriter: the target is never half-written.
+// Raises FileIOException with the path and the reason.
+void copyFileAtomically(const QString& source, const QString& target);

@@ -1,5 +1,6 @@
 #include "instrument/ui/KX_DataTransferForm.h"
 
+#include "common/AtomicFile.h"
 #include "common/KXException.h"
 #include "common/MM_Common.h"
 #include "common/PathSafety.h"
@@ -587,7 +588,7 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
     RemoveLeftoverPartFiles(rawFolder);
     if (readProjectFileDirValue(project.fileName).value == folderName)
         QFile::remove(project.fileName);
-    CopyFileAtomically(tempDb, projectFolder + QStringLiteral("project.db"));
+    copyFileAtomically(tempDb, projectFolder + QStringLiteral("project.db"));
     QFile::remove(tempDb);
 
     bool complete =

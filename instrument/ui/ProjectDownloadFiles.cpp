@@ -1,14 +1,10 @@
 #include "instrument/ui/ProjectDownloadFiles.h"
 
-#include "common/AtomicFile.h"
-#include "common/KXException.h"
 #include "common/MM_Common.h"
 #include "common/PathSafety.h"
 #include "instrument/KX_DataTransfer.h"
 
 #include <QDir>
-#include <QFile>
-#include <vector>
 
 QString RefusedProjectNameReason(const QString& name, bool nameTooLong)
 {
@@ -34,22 +30,4 @@ void RemoveLeftoverPartFiles(const QString& folder)
     QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral(".*.part-??????")}, QDir::Files | QDir::Hidden | QDir::System))
         dir.remove(name);
-}
-
-void CopyFileAtomically(const QString& source, const QString& target)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw FileIOException(QStringLiteral("Cannot open file %1: %2").arg(source, in.errorString()));
-    AtomicFileWriter out(target);
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), qint64(buffer.size()));
-        if (n < 0)
-            throw FileIOException(QStringLiteral("Cannot read file %1: %2").arg(source, in.errorString()));
-        if (n == 0)
-            break;
-        out.write(buffer.data(), n);
-    }
-    out.commit();
 }

@@ -1,5 +1,5 @@
 // The files a project download writes on the PC: which project names are taken, the project file
-// suggested for one, what a stopped attempt left behind, and the database copy.
+// suggested for one, and what a stopped attempt left behind.
 #pragma once
 
 #include <QString>
@@ -14,7 +14,3 @@ QString DefaultProjectFileName(const QString& target, const QString& projectName
 // Removes the hidden temporary files a download stopped mid-file leaves in `folder`
 // ("." + the file's name + ".part-" + six characters).
 void RemoveLeftoverPartFiles(const QString& folder);
-
-// Copies a file so that the target is never half-written: written beside it and renamed when
-// complete. Raises FileIOException.
-void CopyFileAtomically(const QString& source, const QString& target);
