@@ -65,11 +65,11 @@ std::vector<double> levels(const std::vector<Pt>& pts)
 void BM_Triangulate(benchmark::State& state)
 {
     const auto& pts = points(int(state.range(0)));
-    const bool literal = state.range(1) != 0;
+    const auto insertion = TDelaunayInsertion(state.range(1));
     int triangles = 0;
     for (auto _ : state) {
         TDelaunay d;
-        d.SetLiteralScan(literal);
+        d.SetInsertion(insertion);
         for (const Pt& p : pts)
             d.AddPoint(p.x, p.y, p.v);
         d.Execute();
@@ -78,7 +78,14 @@ void BM_Triangulate(benchmark::State& state)
     }
     state.counters["triangles"] = triangles;
 }
-BENCHMARK(BM_Triangulate)->Args({10000, 0})->Args({50000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+// Second argument: 0 spatial order, 1 search in x order, 2 the scan.
+BENCHMARK(BM_Triangulate)
+    ->Args({10000, 0})
+    ->Args({50000, 0})
+    ->Args({10000, 1})
+    ->Args({50000, 1})
+    ->Args({10000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Qhull(benchmark::State& state)
 {

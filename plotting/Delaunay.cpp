@@ -1,6 +1,7 @@
 #include "plotting/Delaunay.h"
 
 #include "plotting/DelaunayLocalInsertion.h"
+#include "plotting/DelaunaySpatialInsertion.h"
 
 #include <QDebug>
 #include <algorithm>
@@ -55,6 +56,7 @@ void TDelaunay::AddPoint(double x, double y, double value)
 void TDelaunay::Execute()
 {
     const int n = tPoints - 1;
+    FInsertedInSpatialOrder = false;
     if (n > 1)
         QuickSortByX(1, n);
     if (n >= 3)
@@ -189,7 +191,15 @@ bool TDelaunay::Coincident(const dTriangle& t) const
 int TDelaunay::Triangulate(int n)
 {
     SetUpSuperTriangle(n);
-    const int ntri = FLiteralScan ? InsertByScan(n) : DelaunayLocalInsertion(*this, n).Run();
+    if (FInsertion == TDelaunayInsertion::SpatialOrder) {
+        int count = 0;
+        if (DelaunaySpatialInsertion(*this, n).Run(count)) {
+            FInsertedInSpatialOrder = true;
+            return count;
+        }
+    }
+    const int ntri =
+        FInsertion == TDelaunayInsertion::ScanInXOrder ? InsertByScan(n) : DelaunayLocalInsertion(*this, n).Run();
     return DropSuperTriangles(n, ntri);
 }
 

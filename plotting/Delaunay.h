@@ -1,4 +1,4 @@
-// Incremental Delaunay triangulation of (x, y, value) points in x-sorted order (Bowyer-Watson).
+// Incremental Delaunay triangulation of (x, y, value) points (Bowyer-Watson), numbered in x order.
 #pragma once
 
 #include <QString>
@@ -44,6 +44,18 @@ private:
     int FVertexIndex[3] = {0, 0, 0};
 };
 
+// How the points are inserted. All give the same triangles; only their order in the list may differ.
+enum class TDelaunayInsertion {
+    // Along a Hilbert curve through the points, where the result cannot depend on the order (see
+    // DelaunaySpatialInsertion); in x order with SearchInXOrder otherwise.
+    SpatialOrder,
+    // In x order, each point's cavity searched around the point.
+    SearchInXOrder,
+    // In x order, every triangle tested for each point: the reference, in time proportional to
+    // the triangles alive.
+    ScanInXOrder,
+};
+
 // Vertices and triangles are 1-based. The buffers grow with the points added (no fixed limit).
 class TDelaunay {
 public:
@@ -68,15 +80,17 @@ public:
     // Where "INCIRCUM - F - Points are coincident !!" goes (a warning on the debug output by default).
     std::function<void(const QString&)> OnMessage;
 
-    // Test every triangle slot per point for the point's cavity, instead of searching the
-    // triangles around the point. Both give the same triangles in the same slots; the literal scan
-    // costs time in proportion to the triangles alive and serves as reference.
-    void SetLiteralScan(bool on) { FLiteralScan = on; }
+    // The two insertions in x order give the same triangles in the same slots; the spatial order
+    // gives those triangles listed by their last corner.
+    void SetInsertion(TDelaunayInsertion insertion) { FInsertion = insertion; }
+    // Whether the last Execute inserted the points in spatial order.
+    bool InsertedInSpatialOrder() const { return FInsertedInSpatialOrder; }
     // Whether the last Execute had to enlarge the supertriangle because a point lay outside it.
     bool SuperTriangleEnlarged() const { return FEnlarged; }
 
 private:
     friend class DelaunayLocalInsertion;
+    friend class DelaunaySpatialInsertion;
 
     void QuickSortByX(int lo, int hi);
     int Triangulate(int n);
@@ -101,6 +115,7 @@ private:
     double FMinY = 1e300;
     int HowMany = 0;
     int tPoints = 1;
-    bool FLiteralScan = false;
+    TDelaunayInsertion FInsertion = TDelaunayInsertion::SpatialOrder;
+    bool FInsertedInSpatialOrder = false;
     bool FEnlarged = false;
 };

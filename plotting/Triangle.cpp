@@ -162,12 +162,13 @@ void TTriangle::Execute()
     FElements.Clear();
     TDelaunay delaunay;
     delaunay.OnMessage = OnMessage;
-    delaunay.SetLiteralScan(FLiteralScan);
+    delaunay.SetInsertion(FInsertion);
     for (int i = 0; i < FPoints.Count(); ++i) {
         const TTrianglePoint* p = FPoints.Items(i);
         delaunay.AddPoint(p->X(), p->Y(), p->Value());
     }
     delaunay.Execute();
+    FInsertedInSpatialOrder = delaunay.InsertedInSpatialOrder();
 
     const int n = delaunay.VertexCount() - 1;
     FPoints.Clear();

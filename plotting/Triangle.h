@@ -1,6 +1,8 @@
 // The triangulated point set: points merged by position, their Delaunay mesh, and clipping to a rectangle.
 #pragma once
 
+#include "plotting/Delaunay.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -224,8 +226,10 @@ public:
 
     // Passed to the triangulator for its coincident-points message.
     std::function<void(const QString&)> OnMessage;
-    // For the triangulator's reference scan (see TDelaunay::SetLiteralScan).
-    void SetLiteralScan(bool on) { FLiteralScan = on; }
+    // How the triangulator inserts the points (see TDelaunay::SetInsertion).
+    void SetInsertion(TDelaunayInsertion insertion) { FInsertion = insertion; }
+    // Whether the last Execute inserted the points in spatial order.
+    bool InsertedInSpatialOrder() const { return FInsertedInSpatialOrder; }
 
     static double CoordKey(double X, double Y);
 
@@ -252,5 +256,6 @@ private:
     TRef<TTrianglePolyline> FOffsetPolyline;
     TTriangleClipProcessing FTriangleClipProcessing = tpClip;
     bool FClipPolyline = false;
-    bool FLiteralScan = false;
+    TDelaunayInsertion FInsertion = TDelaunayInsertion::SpatialOrder;
+    bool FInsertedInSpatialOrder = false;
 };

@@ -17,14 +17,15 @@ struct Mesh {
     std::vector<Pt> vertices; // 1-based: vertices[0] unused
     std::vector<std::array<int, 3>> triangles;
     int messages = 0;
+    bool spatialOrder = false;
 };
 
-Mesh triangulate(const std::vector<Pt>& pts, bool literal = false)
+Mesh triangulate(const std::vector<Pt>& pts, TDelaunayInsertion insertion = TDelaunayInsertion::SpatialOrder)
 {
     TDelaunay d;
     Mesh m;
     d.OnMessage = [&m](const QString&) { ++m.messages; };
-    d.SetLiteralScan(literal);
+    d.SetInsertion(insertion);
     for (const Pt& p : pts)
         d.AddPoint(p.x, p.y, p.v);
     d.Execute();
@@ -37,6 +38,7 @@ Mesh triangulate(const std::vector<Pt>& pts, bool literal = false)
         const auto& t = d.GetTriangle(i);
         m.triangles.push_back({t.VertexIndex(0), t.VertexIndex(1), t.VertexIndex(2)});
     }
+    m.spatialOrder = d.InsertedInSpatialOrder();
     return m;
 }
 
@@ -201,8 +203,9 @@ TEST(Delaunay, CoincidentTriangleReportsAndDoesNotCrash)
         p.x *= 1e-7;
         p.y *= 1e-7;
     }
-    for (bool literal : {false, true}) {
-        const Mesh m = triangulate(pts, literal);
+    for (auto insertion : {TDelaunayInsertion::SpatialOrder, TDelaunayInsertion::SearchInXOrder,
+                           TDelaunayInsertion::ScanInXOrder}) {
+        const Mesh m = triangulate(pts, insertion);
         EXPECT_GT(m.messages, 0);
         for (const auto& t : m.triangles)
             for (int k : t) {
@@ -210,7 +213,13 @@ TEST(Delaunay, CoincidentTriangleReportsAndDoesNotCrash)
                 EXPECT_LE(k, 5);
             }
     }
-    EXPECT_TRUE(triangulate(pts, false).triangles == triangulate(pts, true).triangles);
+    const Mesh scanned = triangulate(pts, TDelaunayInsertion::ScanInXOrder);
+    EXPECT_TRUE(triangulate(pts, TDelaunayInsertion::SearchInXOrder).triangles == scanned.triangles);
+    // Such triangles are met in x order only: the spatial order leaves the points to it.
+    const Mesh spatial = triangulate(pts);
+    EXPECT_FALSE(spatial.spatialOrder);
+    EXPECT_TRUE(spatial.triangles == scanned.triangles);
+    EXPECT_EQ(spatial.messages, scanned.messages);
 }
 
 TEST(Delaunay, SmallExtentIsMeshedCorrectlyAfterEnlargingTheSupertriangle)
@@ -245,6 +254,9 @@ TEST(Delaunay, LargeExtentKeepsTheGivenSupertriangle)
 struct PointSetCase {
     const char* name;
     std::vector<Pt> (*make)();
+    // No four points on one circle (nor near enough for rounding to decide), no three level
+    // corners: the spatial order serves.
+    bool generalPosition;
 };
 
 class DelaunayProperties : public ::testing::TestWithParam<PointSetCase> {};
@@ -258,20 +270,47 @@ TEST_P(DelaunayProperties, MeshIsValid)
 TEST_P(DelaunayProperties, SearchingAroundThePointGivesTheLiteralScansTriangles)
 {
     const auto pts = GetParam().make();
-    const Mesh fast = triangulate(pts, false);
-    const Mesh literal = triangulate(pts, true);
+    const Mesh fast = triangulate(pts, TDelaunayInsertion::SearchInXOrder);
+    const Mesh literal = triangulate(pts, TDelaunayInsertion::ScanInXOrder);
     ASSERT_EQ(fast.triangles.size(), literal.triangles.size());
     EXPECT_TRUE(fast.triangles == literal.triangles);
 }
 
+// In general position the spatial order gives the scan's triangles, each with its corners in the
+// scan's order, listed by their last corner; on cocircular points it leaves them to the x order,
+// whose result (slots included) is the scan's.
+TEST_P(DelaunayProperties, SpatialOrderGivesTheScansTrianglesWithTheirCornersInOrder)
+{
+    const auto pts = GetParam().make();
+    const Mesh spatial = triangulate(pts);
+    const Mesh literal = triangulate(pts, TDelaunayInsertion::ScanInXOrder);
+    EXPECT_EQ(spatial.spatialOrder, GetParam().generalPosition);
+    if (!spatial.spatialOrder) {
+        EXPECT_TRUE(spatial.triangles == literal.triangles);
+        return;
+    }
+    for (size_t i = 0; i < spatial.triangles.size(); ++i) {
+        const auto& t = spatial.triangles[i];
+        EXPECT_GT(t[2], std::max(t[0], t[1])) << "triangle " << i << " does not end at its last corner";
+        if (i > 0) {
+            EXPECT_LE(spatial.triangles[i - 1][2], t[2]) << "triangle " << i << " out of order";
+        }
+    }
+    auto expected = literal.triangles;
+    auto got = spatial.triangles;
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_TRUE(got == expected) << got.size() << " triangles against " << expected.size();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     PointSets, DelaunayProperties,
-    ::testing::Values(PointSetCase{"random500", [] { return plottest::randomPoints(500, 100, 30, 1); }},
-                      PointSetCase{"random2000", [] { return plottest::randomPoints(2000, 1000, 1000, 2); }},
-                      PointSetCase{"randomSmall", [] { return plottest::randomPoints(300, 3, 3, 3); }},
-                      PointSetCase{"grid30x10", [] { return plottest::gridPoints(30, 10, 1.0); }},
-                      PointSetCase{"grid50x12", [] { return plottest::gridPoints(50, 12, 2.5); }},
-                      PointSetCase{"pseudosection", [] { return plottest::wennerSchlumberger(52, 14, 5.0); }},
+    ::testing::Values(PointSetCase{"random500", [] { return plottest::randomPoints(500, 100, 30, 1); }, true},
+                      PointSetCase{"random2000", [] { return plottest::randomPoints(2000, 1000, 1000, 2); }, true},
+                      PointSetCase{"randomSmall", [] { return plottest::randomPoints(300, 3, 3, 3); }, true},
+                      PointSetCase{"grid30x10", [] { return plottest::gridPoints(30, 10, 1.0); }, false},
+                      PointSetCase{"grid50x12", [] { return plottest::gridPoints(50, 12, 2.5); }, false},
+                      PointSetCase{"pseudosection", [] { return plottest::wennerSchlumberger(52, 14, 5.0); }, false},
                       // Columns of points a little apart in x (a multi-level line): every point
                       // comes in x order at a random height among its column's.
                       PointSetCase{"jitteredColumns",
@@ -281,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
                                            pts.push_back({(i % 60) * 2.5 + ((i * 7919) % 97) / 97.0,
                                                           1 + (i / 60) * 1.25 + ((i * 104729) % 89) / 178.0, 0});
                                        return pts;
-                                   }},
+                                   },
+                                   true},
                       // Whole-number positions: many points on one circle, each met at its edge.
                       PointSetCase{"wholeNumberCloud",
                                    [] {
@@ -293,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
                                                pts.push_back(q);
                                        }
                                        return pts;
-                                   }}),
+                                   },
+                                   false}),
     [](const ::testing::TestParamInfo<PointSetCase>& info) { return std::string(info.param.name); });
 
 // In general position the result is exactly the Delaunay triangulation without the triangles whose

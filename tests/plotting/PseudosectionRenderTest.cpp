@@ -9,7 +9,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -184,10 +186,10 @@ TEST(PseudosectionRender, WennerSchlumbergerLineRendersItsBands)
     EXPECT_EQ(back.pixel(5, 5), 0xFFFFFFFFu);
 }
 
-// The triangulation finds each point's cavity around the point; the scan of every triangle is the
-// reference. Both must give the same picture, pixel for pixel, on a regular line (many points on
-// one circle) and on a multi-level line of a few thousand points.
-TEST(PseudosectionRender, CavitySearchPaintsTheScansPicture)
+namespace {
+
+// A multi-level line: columns of points a little apart in x, at jittered heights.
+std::vector<plottest::Pt> multiLevelLine()
 {
     std::vector<plottest::Pt> columns;
     for (int i = 0; i < 3000; ++i) {
@@ -195,44 +197,103 @@ TEST(PseudosectionRender, CavitySearchPaintsTheScansPicture)
         const double y = -(1 + (i / 60) * 1.25 + ((i * 104729) % 89) / 178.0);
         columns.push_back({x, y, plottest::fieldValue(x, y)});
     }
-    const std::vector<plottest::Pt> cases[] = {plottest::wennerSchlumberger(52, 14, 5.0), columns};
-    for (const auto& points : cases) {
-        const auto render = [&](bool literalScan) {
-            TCadCanvas canvas;
-            TCadG32Device device;
-            device.SetCadCanvas(&canvas);
-            device.SetDrawBackground(true);
-            device.SetMarginX(40);
-            device.SetMarginY(40);
-            QImage image(900, 500, QImage::Format_ARGB32_Premultiplied);
-            device.SetImage(&image);
-            TCadSurfaceDiagram2D diagram;
-            diagram.SetCadCanvas(&canvas);
-            diagram.Triangle().SetLiteralScan(literalScan);
-            diagram.Mesh().SetClipSurfaceType(scRemoveCrossing);
-            for (const auto& p : points)
-                diagram.AddPoint(p.x, p.y, p.v);
-            diagram.IsoLines()->SetSize(13);
-            for (int j = 0; j < 14; ++j)
-                device.SetPaletteColor(j + 1, qRgba(kBandRgb[j][0], kBandRgb[j][1], kBandRgb[j][2], 255));
-            diagram.Execute();
-            device.ZoomExtent();
-            device.Render();
-            return image;
-        };
-        const QImage scanned = render(true);
-        const QImage searched = render(false);
+    return columns;
+}
+
+QImage renderSection(const std::vector<plottest::Pt>& points, TDelaunayInsertion insertion, bool* spatialOrder = nullptr)
+{
+    TCadCanvas canvas;
+    TCadG32Device device;
+    device.SetCadCanvas(&canvas);
+    device.SetDrawBackground(true);
+    device.SetMarginX(40);
+    device.SetMarginY(40);
+    QImage image(900, 500, QImage::Format_ARGB32_Premultiplied);
+    device.SetImage(&image);
+    TCadSurfaceDiagram2D diagram;
+    diagram.SetCadCanvas(&canvas);
+    diagram.Triangle().SetInsertion(insertion);
+    diagram.Mesh().SetClipSurfaceType(scRemoveCrossing);
+    for (const auto& p : points)
+        diagram.AddPoint(p.x, p.y, p.v);
+    diagram.IsoLines()->SetSize(13);
+    for (int j = 0; j < 14; ++j)
+        device.SetPaletteColor(j + 1, qRgba(kBandRgb[j][0], kBandRgb[j][1], kBandRgb[j][2], 255));
+    diagram.Execute();
+    device.ZoomExtent();
+    device.Render();
+    if (spatialOrder)
+        *spatialOrder = diagram.Triangle().InsertedInSpatialOrder();
+    return image;
+}
+
+struct PictureDifference {
+    int pixels = 0;      // pixels that differ at all
+    int largestStep = 0; // the largest difference in one colour channel
+};
+
+PictureDifference compare(const QImage& a, const QImage& b)
+{
+    PictureDifference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (p == q)
+                continue;
+            ++d.pixels;
+            d.largestStep = std::max({d.largestStep, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                      std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return d;
+}
+
+} // namespace
+
+// The triangulation finds each point's cavity around the point; the scan of every triangle is the
+// reference. Both must give the same picture, pixel for pixel, on a regular line (many points on
+// one circle) and on a multi-level line of a few thousand points.
+TEST(PseudosectionRender, CavitySearchPaintsTheScansPicture)
+{
+    for (const auto& points : {plottest::wennerSchlumberger(52, 14, 5.0), multiLevelLine()}) {
+        const QImage scanned = renderSection(points, TDelaunayInsertion::ScanInXOrder);
+        const QImage searched = renderSection(points, TDelaunayInsertion::SearchInXOrder);
         ASSERT_EQ(scanned.size(), searched.size());
-        int differing = 0;
-        for (int y = 0; y < scanned.height(); ++y)
-            for (int x = 0; x < scanned.width(); ++x)
-                differing += scanned.pixel(x, y) != searched.pixel(x, y);
-        EXPECT_EQ(differing, 0) << points.size() << " points";
+        EXPECT_EQ(compare(scanned, searched).pixels, 0) << points.size() << " points";
         // The picture shows the section, not only the background.
         int coloured = 0;
         for (int y = 0; y < searched.height(); y += 4)
             for (int x = 0; x < searched.width(); x += 4)
                 coloured += nearestBand(searched.pixel(x, y)) >= 0;
         EXPECT_GT(coloured, 1000) << points.size() << " points";
+    }
+}
+
+// Inserted along a curve through the points, the mesh has the scan's triangles in another order.
+// Pieces of one band share one colour, so the order shows only where two antialiased edges of a
+// band meet and their blend rounds the other way: seam pixels a step or two apart. A triangle lost,
+// added or painted in the wrong band would differ by far more than that. The regular line has
+// points on one circle, which the x order meshes: its picture is the scan's exactly.
+TEST(PseudosectionRender, SpatialOrderPaintsTheScansPictureButForEdgeRounding)
+{
+    const struct {
+        const char* name;
+        std::vector<plottest::Pt> points;
+        bool spatialOrder;
+    } cases[] = {{"regular line", plottest::wennerSchlumberger(52, 14, 5.0), false},
+                 {"multi-level line", multiLevelLine(), true}};
+    for (const auto& c : cases) {
+        bool spatialOrder = !c.spatialOrder;
+        const QImage scanned = renderSection(c.points, TDelaunayInsertion::ScanInXOrder);
+        const QImage spatial = renderSection(c.points, TDelaunayInsertion::SpatialOrder, &spatialOrder);
+        ASSERT_EQ(scanned.size(), spatial.size());
+        EXPECT_EQ(spatialOrder, c.spatialOrder) << c.name;
+        const PictureDifference d = compare(scanned, spatial);
+        std::printf("%s: %d pixels differ, by up to %d\n", c.name, d.pixels, d.largestStep);
+        if (!c.spatialOrder) {
+            EXPECT_EQ(d.pixels, 0) << c.name;
+        }
+        // The multi-level line packs 3,000 points into the frame: seams run through every band.
+        EXPECT_LE(d.pixels, 900 * 500 / 50) << c.name;
+        EXPECT_LE(d.largestStep, 2) << c.name;
     }
 }
