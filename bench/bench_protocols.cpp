@@ -131,7 +131,8 @@ void summaryOfOneWideMeasure(const char* label, int children, const QByteArray& 
 
 // The ORG conversion against its floor: reading the same input and writing the same XML bytes the
 // same atomic way. The two alternate, so that a busy disk or processor weighs on both alike; the
-// best of each counts.
+// best of each counts. Each writes a new file: a file replaced is freed in the rename, which takes
+// as long as the write again and came only to rounds after the first.
 void benchOrgConversion(const QString& folder)
 {
     write(folder + "/bench.adr", adrFile());
@@ -144,11 +145,13 @@ void benchOrgConversion(const QString& folder)
     double convert = 1e300;
     double floor = 1e300;
     for (int round = 0; round < Rounds; ++round) {
+        QFile::remove(out);
         convert = std::min(convert, bestMs([&] { ConvertOrgFileToProtocol(folder + "/run.org", out, {}, log); }, 1));
         if (xml.isEmpty()) {
             QFile f(out);
             xml = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
         }
+        QFile::remove(folder + "/out/floor.xml");
         floor = std::min(floor, bestMs(
                                     [&] {
                                         QFile in(folder + "/run.org");

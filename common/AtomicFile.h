@@ -39,6 +39,10 @@ private:
     QByteArray _target;   // its encoded name
     QByteArray _temporary;
     int _fd = -1;
+    // Written bytes whose writeback has not been started, and where they begin.
+    static constexpr qint64 WritebackBytes = 1 << 20;
+    qint64 _flushedUpTo = 0;
+    qint64 _unflushed = 0;
 };
 
 // Copies `source` to `target` through an AtomicFileWriter: the target is never half-written.

@@ -5,7 +5,9 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 
 // The decimal text of `value` at `at` (at most 11 characters); returns its end.
@@ -60,7 +62,26 @@ struct NumberText {
     int length = 0;
     NumberText() = default;
     explicit NumberText(int value) { set(value); }
-    void set(int value) { length = static_cast<int>(putInt(text, value) - text); }
+    void set(int value)
+    {
+        // Up to eight digits go in as one word: the copies that follow read the text back at once,
+        // and a load that spans several byte stores waits for all of them to retire.
+        static_assert(std::endian::native == std::endian::little, "the first digit is the word's low byte");
+        if (value >= 0 && value < 100'000'000) {
+            auto v = static_cast<unsigned>(value);
+            uint64_t word = 0;
+            int digits = 0;
+            do {
+                word = (word << 8) | static_cast<uint64_t>('0' + v % 10);
+                v /= 10;
+                ++digits;
+            } while (v != 0);
+            std::memcpy(text, &word, sizeof word);
+            length = digits;
+            return;
+        }
+        length = static_cast<int>(putInt(text, value) - text);
+    }
     // Copies all of `text` (a fixed size copies fastest) and moves on by the number's length:
     // the target needs Size bytes of room.
     char* putInto(char* at) const
