@@ -93,11 +93,13 @@ std::vector<int> DelaunaySpatialInsertion::HilbertOrder() const
     const double cells = 65535.0;
     const double sx = xmax > xmin ? cells / (xmax - xmin) : 0;
     const double sy = ymax > ymin ? cells / (ymax - ymin) : 0;
+    // A span past the largest double makes the scale 0 and the product NaN: the cell is then 0.
+    const auto cell = [cells](double scaled) { return scaled > 0 ? uint32_t(std::min(scaled, cells)) : 0u; };
     std::vector<uint64_t> keyed(static_cast<size_t>(_n));
     for (int i = 1; i <= _n; ++i) {
         const dVertex& v = _d.Vertex[size_t(i)];
-        const auto gx = uint32_t(std::clamp((v.x - xmin) * sx, 0.0, cells));
-        const auto gy = uint32_t(std::clamp((v.y - ymin) * sy, 0.0, cells));
+        const uint32_t gx = cell((v.x - xmin) * sx);
+        const uint32_t gy = cell((v.y - ymin) * sy);
         keyed[size_t(i - 1)] = (uint64_t(hilbertIndex(gx, gy)) << 32) | uint32_t(i);
     }
     // Radix sort on the curve position, a byte per pass; ties keep the x order.

@@ -251,6 +251,22 @@ TEST(Delaunay, LargeExtentKeepsTheGivenSupertriangle)
     EXPECT_FALSE(d.SuperTriangleEnlarged());
 }
 
+// Coordinates from a broken file can span more than a double holds, which leaves the curve's
+// scale at zero: the triangles are still the scan's.
+TEST(Delaunay, SpanBeyondTheLargestDoubleGivesTheScansTriangles)
+{
+    std::vector<Pt> pts = plottest::randomPoints(40, 100, 30, 11);
+    pts.push_back({-1.5e308, 0, 0});
+    pts.push_back({1.5e308, 1, 0});
+    pts.push_back({2, -1.7e308, 0});
+    pts.push_back({3, 1.7e308, 0});
+    auto spatial = triangulate(pts).triangles;
+    auto scanned = triangulate(pts, TDelaunayInsertion::ScanInXOrder).triangles;
+    std::sort(spatial.begin(), spatial.end());
+    std::sort(scanned.begin(), scanned.end());
+    EXPECT_TRUE(spatial == scanned);
+}
+
 struct PointSetCase {
     const char* name;
     std::vector<Pt> (*make)();
