@@ -110,7 +110,7 @@ void AtomicFileWriter::write(const char* data, qint64 size)
         size -= n;
         _unflushed += n;
     }
-    // commit() syncs the file anyway: once a few megabytes wait, they start to the disk now, while
+    // commit() syncs the file anyway: once a megabyte waits, it starts to the disk now, while
     // the writer makes the rest, and commit() waits only for the tail. A hint: errors show at fsync.
     if (_unflushed >= WritebackBytes) {
         (void)::sync_file_range(_fd, _flushedUpTo, _unflushed, SYNC_FILE_RANGE_WRITE);
