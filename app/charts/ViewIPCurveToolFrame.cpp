@@ -314,7 +314,7 @@ void TViewIPCurveTool::cbYAxisUserDefinedClick()
     setUserAxisLimitsEnabled(lblMaxY, lblMinY, edtMaxY, edtMinY, cbYAxisUserDefined->isChecked());
 }
 
-void TViewIPCurveTool::autoScaleLeft()
+void TViewIPCurveTool::autoScale(QValueAxis* axis, qreal (QPointF::*coordinate)() const)
 {
     double lo = 0, hi = 0;
     bool any = false;
@@ -322,28 +322,23 @@ void TViewIPCurveTool::autoScaleLeft()
         if (!s->isVisible())
             continue;
         for (const QPointF& p : s->points()) {
-            lo = any ? std::min(lo, p.y()) : p.y();
-            hi = any ? std::max(hi, p.y()) : p.y();
+            const double v = (p.*coordinate)();
+            lo = any ? std::min(lo, v) : v;
+            hi = any ? std::max(hi, v) : v;
             any = true;
         }
     }
-    TKxChartView::setAxisRange(axisLeft, lo, hi);
+    TKxChartView::setAxisRange(axis, lo, hi);
+}
+
+void TViewIPCurveTool::autoScaleLeft()
+{
+    autoScale(axisLeft, &QPointF::y);
 }
 
 void TViewIPCurveTool::autoScaleBottom()
 {
-    double lo = 0, hi = 0;
-    bool any = false;
-    for (QLineSeries* s : series) {
-        if (!s->isVisible())
-            continue;
-        for (const QPointF& p : s->points()) {
-            lo = any ? std::min(lo, p.x()) : p.x();
-            hi = any ? std::max(hi, p.x()) : p.x();
-            any = true;
-        }
-    }
-    TKxChartView::setAxisRange(axisBottom, lo, hi);
+    autoScale(axisBottom, &QPointF::x);
 }
 
 void TViewIPCurveTool::applyAxisSettings()

@@ -79,6 +79,7 @@ private:
     void fillMeasureList();
     void clearPlot();
     // The axes to the extremes of the visible curves (never without span).
+    void autoScale(QValueAxis* axis, qreal (QPointF::*coordinate)() const);
     void autoScaleLeft();
     void autoScaleBottom();
     void showLeftLimits();

@@ -932,28 +932,29 @@ void TPseudoSectionToolBaseFrame::applyInfoTabs()
     a.SetTickLabelSize(number(txtGeometricalLabelSize));
 }
 
-void TPseudoSectionToolBaseFrame::_AutoXCheckClick()
+// With the box checked the limits follow the data; either way the edits show the axis' limits.
+void TPseudoSectionToolBaseFrame::applyAutoLimits(const QCheckBox* automaticBox, QLineEdit* minEdit, QLineEdit* maxEdit,
+                                                   double (TCadAxesRecord::*minimum)() const,
+                                                   double (TCadAxesRecord::*maximum)() const)
 {
     TCadSurfaceDiagram2D& d = *_currentDiagram;
-    const bool automatic = AutoXCheck->isChecked();
+    const bool automatic = automaticBox->isChecked();
     if (automatic)
         setAutoLimits(d.Axes(), currentStats(), _task->taskElectrodeSpaceing().X);
-    XMinEdit->setEnabled(!automatic);
-    XMaxEdit->setEnabled(!automatic);
-    XMaxEdit->setText(floatToStr(d.Axes().MaxX()));
-    XMinEdit->setText(floatToStr(d.Axes().MinX()));
+    minEdit->setEnabled(!automatic);
+    maxEdit->setEnabled(!automatic);
+    maxEdit->setText(floatToStr((d.Axes().*maximum)()));
+    minEdit->setText(floatToStr((d.Axes().*minimum)()));
+}
+
+void TPseudoSectionToolBaseFrame::_AutoXCheckClick()
+{
+    applyAutoLimits(AutoXCheck, XMinEdit, XMaxEdit, &TCadAxesRecord::MinX, &TCadAxesRecord::MaxX);
 }
 
 void TPseudoSectionToolBaseFrame::_AutoYCheckClick()
 {
-    TCadSurfaceDiagram2D& d = *_currentDiagram;
-    const bool automatic = AutoYCheck->isChecked();
-    if (automatic)
-        setAutoLimits(d.Axes(), currentStats(), _task->taskElectrodeSpaceing().X);
-    YMinEdit->setEnabled(!automatic);
-    YMaxEdit->setEnabled(!automatic);
-    YMaxEdit->setText(floatToStr(d.Axes().MaxY()));
-    YMinEdit->setText(floatToStr(d.Axes().MinY()));
+    applyAutoLimits(AutoYCheck, YMinEdit, YMaxEdit, &TCadAxesRecord::MinY, &TCadAxesRecord::MaxY);
 }
 
 // ---- mesh, panel, picture --------------------------------------------------------------------

@@ -120,6 +120,8 @@ public:
     void btnUpdateInfoClick();
     void _AutoXCheckClick();
     void _AutoYCheckClick();
+    void applyAutoLimits(const QCheckBox* automaticBox, QLineEdit* minEdit, QLineEdit* maxEdit,
+                         double (TCadAxesRecord::*minimum)() const, double (TCadAxesRecord::*maximum)() const);
     void AntialiasCheckClick();
     void DuplicateProcessingComboChange();
     void ExpandButtonClick();
