@@ -5,6 +5,7 @@
 #include "instrument/InstrumentLogin.h"
 #include "instrument/KXFuts.h"
 #include "instrument/LibsshSftp.h"
+#include "instrument/SftpWire.h"
 
 #include <QDir>
 #include <cmath>
@@ -102,6 +103,7 @@ int KXClass::KXComm_initComm()
         sftp = ownSftp.get();
     }
     sftp->HeartbeatMs = 1000;
+    sftp->OnNotice = [this](const QString& line) { notice(line); };
     setConnectTimeout(prConnectTimeout);
     setIdleTimeout(prIdleTimeout);
     try {
@@ -132,6 +134,84 @@ void KXClass::ensureInitialized()
 {
     if (!prInitialized)
         KXComm_initComm();
+}
+
+void KXClass::notice(const QString& line)
+{
+    if (LinkNotice)
+        LinkNotice(this, line);
+    else
+        prompter().debugOutput(line);
+}
+
+void KXClass::refuse(const QString& text)
+{
+    // With raising on, the text reaches the log through the caller's handler of the exception.
+    if (!prRaiseExceptionOnError)
+        notice(text);
+    reportError(text);
+}
+
+bool KXClass::relinkAfterDrop()
+{
+    // Once: a link that cannot be made again leaves the client uninitialized, and later calls fail
+    // at once instead of each waiting for a connection.
+    if (sftp == nullptr || !prInitialized || !sftp->LinkDropped())
+        return false;
+    notice(QStringLiteral("The link to the instrument had dropped; connecting again."));
+    KXComm_initComm();
+    return prInitialized;
+}
+
+int KXClass::downloadFile(const QString& remotePath, const QString& localPath)
+{
+    const int status = sftp->DownloadFileByName(remotePath, localPath);
+    if (status != 1 && relinkAfterDrop())
+        return sftp->DownloadFileByName(remotePath, localPath);
+    return status;
+}
+
+bool KXClass::isPlainFolder(const QString& folder, bool* missing)
+{
+    QString path = folder;
+    // With a trailing "/" the peer would look through a link at what it points to.
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    std::optional<SftpPathInfo> info = sftp->LstatPath(path);
+    if (!info && relinkAfterDrop())
+        info = sftp->LstatPath(path);
+    if (!info) {
+        refuse(sftp->LastErrorText());
+        return false;
+    }
+    if (!info->exists) {
+        if (missing != nullptr) {
+            *missing = true;
+            return false;
+        }
+        refuse(QStringLiteral("Could not read the folder %1: no such file").arg(sftpwire::shownName(path)));
+        return false;
+    }
+    if (info->type == QLatin1String("directory"))
+        return true;
+    const QString what = info->type == QLatin1String("symlink") ? QStringLiteral("a symbolic link")
+                         : info->type == QLatin1String("file") ? QStringLiteral("a file")
+                                                                : QStringLiteral("a device, FIFO or socket");
+    refuse(QStringLiteral("Refused to read the folder %1: it is %2, not a folder").arg(sftpwire::shownName(path), what));
+    return false;
+}
+
+QString KXClass::rawFileLocalPath(const QString& targetDir, const QString& name)
+{
+    // A byte of the instrument's name that is no UTF-8 has no character on the PC.
+    return LocalPaths::filePath(targetDir, sftpwire::replaceStandIns(name, QLatin1Char('_')));
+}
+
+void KXClass::noteLocalName(const QString& name, const QString& localPath)
+{
+    const QString stored = LocalPaths::fileName(localPath);
+    if (stored != name)
+        notice(QStringLiteral("The raw file \"%1\" is stored as \"%2\".").arg(sftpwire::shownName(name), stored));
 }
 
 void KXClass::fireProjectListUpdated(const QString& name, int percent)
@@ -265,6 +345,9 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
     const bool standardFolder = Pdir.compare(ProjectsFolder, Qt::CaseInsensitive) == 0;
     const std::vector<TKXFileData> entries = prFileList;
     for (const TKXFileData& entry : entries) {
+        if (standardFolder && entry.DatatypeString == QLatin1String("symlink"))
+            notice(QStringLiteral("Refused the project folder %1: it is a symbolic link, not a folder")
+                       .arg(sftpwire::shownName(Pdir + entry.filenameInKX)));
         if (entry.DatatypeString.compare(QLatin1String("directory"), Qt::CaseInsensitive) != 0 && standardFolder)
             continue;
         const QString nameFile = entry.pathInKX + QStringLiteral("project_name.txt");
@@ -329,18 +412,30 @@ TKXProjdirData KXClass::KXProject_getProjectListRecord(int index) const
 bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& folders)
 {
     folders.clear();
+    // The project folder first: through a project folder that is a link, RawData/ would be that
+    // of wherever the link leads.
+    QString projectFolder = rawFolder;
+    while (projectFolder.endsWith(QLatin1Char('/')))
+        projectFolder.chop(1);
+    projectFolder = projectFolder.left(projectFolder.lastIndexOf(QLatin1Char('/')));
+    if (!projectFolder.isEmpty() && !isPlainFolder(projectFolder))
+        return false;
     int files = 0;
-    // Depth first, in listing order; links are listed as links and never followed.
+    // Depth first, in listing order; every folder is checked before it is opened, so that a link
+    // is never followed (the entries below are listed as links and never taken either).
     std::function<bool(const QString&, int)> walk = [&](const QString& folder, int depth) -> bool {
+        bool missing = false;
+        if (!isPlainFolder(folder, depth == 0 ? &missing : nullptr))
+            return missing; // a project without RawData/ has no raw data: nothing to fetch
         const QString handle = sftp->OpenDir(folder);
         if (handle.isEmpty()) {
-            reportError(sftp->LastErrorText());
+            refuse(sftp->LastErrorText());
             return false;
         }
         HandleGuard guard(sftp, handle);
         const std::optional<SftpDirListing> listing = sftp->ReadDir(handle);
         if (!listing) {
-            reportError(sftp->LastErrorText());
+            refuse(sftp->LastErrorText());
             return false;
         }
         guard.close();
@@ -357,7 +452,7 @@ bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& fold
         }
         files += int(here.files.size());
         if (files > MaxRawFiles) {
-            reportError(QStringLiteral("The raw-data folder %1 holds too many files").arg(rawFolder));
+            refuse(QStringLiteral("The raw-data folder %1 holds too many files").arg(sftpwire::shownName(rawFolder)));
             return false;
         }
         const bool root = depth == 0;
@@ -365,7 +460,7 @@ bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& fold
             folders.push_back(std::move(here));
         for (const QString& sub : subfolders) {
             if (depth + 1 > MaxRawDepth) {
-                reportError(QStringLiteral("The raw-data folder %1 is nested too deeply").arg(rawFolder));
+                refuse(QStringLiteral("The raw-data folder %1 is nested too deeply").arg(sftpwire::shownName(rawFolder)));
                 return false;
             }
             QString base = folder;
@@ -416,7 +511,7 @@ bool KXClass::downloadBrontavaneSerialNumberFile(const QString& targetDir)
 {
     ensureInitialized();
     const QString local = LocalPaths::filePath(targetDir, QStringLiteral("serialnumber.txt"));
-    if (!checkResult(sftp->DownloadFileByName(HostnameFile, local))) {
+    if (!checkResult(downloadFile(HostnameFile, local))) {
         reportError(QStringLiteral("Could not download serialnumberfile from ") + HostnameFile + QStringLiteral(" to ")
                     + local);
         return false;

@@ -22,6 +22,7 @@ using TOnXMLUpdate = std::function<void(KXClass* Sender, const QString& FileName
 using TOnProjectListUpdate = std::function<void(KXClass* Sender, const QString& FileName, int Percentage)>;
 using TOnDataFileUpdate = std::function<void(KXClass* Sender, const QString& FileName, int Percentage)>;
 using TOnRawDataFileUpdateEvent = std::function<void(KXClass* Sender, const QString& text, int Percentage)>;
+using TOnLinkNotice = std::function<void(KXClass* Sender, const QString& line)>;
 
 // One entry of a folder listing.
 struct TKXFileData {
@@ -114,6 +115,10 @@ public:
     TOnProjectListUpdate ProjectListIsupdated;
     TOnDataFileUpdate DataFileIsupdated; // fired by no operation
     TOnRawDataFileUpdateEvent RawDataFileIsupdated;
+    // A line for the window's log whatever the error switches: a folder refused and why, a file
+    // stored under another name, the link made again, a link slower than usual. Without a handler
+    // the lines go to the debug output.
+    TOnLinkNotice LinkNotice;
 
     // Session and listings.
     int KXComm_initComm();
@@ -175,9 +180,25 @@ private:
     void fireXMLUpdated(const QString& name, int percent);
     void fireRawDataFileUpdated(const QString& text, int percent);
     bool downloadNewRawFiles(const QString& targetDir, QStringList& excludedRawFiles);
-    // Every folder below (and with) RawData/ in depth-first order with its regular files; false
-    // when RawData/ itself cannot be read (reported) or the tree passes the bounds.
+    // Every folder below (and with) RawData/ in depth-first order with its regular files; none
+    // when the project has no RawData/. False when a folder cannot be read, is no plain folder (a
+    // link, say: it could lead anywhere on the instrument), or the tree passes the bounds (reported).
     bool walkRawData(const QString& rawFolder, std::vector<RawFolder>& folders);
+    // The folder is checked before it is opened: true for a plain folder; false for anything else
+    // (refused with the reason) and when the peer could not tell (reported). `missing` is set
+    // instead when the peer says there is no such folder.
+    bool isPlainFolder(const QString& folder, bool* missing = nullptr);
+    void notice(const QString& line);
+    void refuse(const QString& text);
+    // The local path of a raw file inside targetDir: one safe component, said in the log when it
+    // differs from the instrument's name.
+    static QString rawFileLocalPath(const QString& targetDir, const QString& name);
+    void noteLocalName(const QString& name, const QString& localPath);
+    // After a failure of the component: when the link had dropped, it is made again once and
+    // true says that the call is worth another try.
+    bool relinkAfterDrop();
+    // DownloadFileByName, once more on a new link when the old one had dropped.
+    int downloadFile(const QString& remotePath, const QString& localPath);
     bool uploadFile(const QString& localPath, const QString& remoteFolder, const QString& name, bool allowOverwrite,
                     const QString& openError);
     int updateKindList(bool spreads);

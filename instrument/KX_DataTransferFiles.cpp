@@ -56,7 +56,8 @@ bool KXClass::KXDATA_downloadFileFromProject(const QString& targetDir, const QSt
                     + QStringLiteral(" to ") + local + QLatin1Char('.'));
         return false;
     }
-    result = checkResult(sftp->DownloadFileByName(remote, local));
+    // The project folder is checked first: a file below a folder that is a link is not the project's.
+    result = isPlainFolder(ProjectsFolder + projectName) && checkResult(downloadFile(remote, local));
     if (!result)
         reportError(QStringLiteral("Could not download ") + filename + QStringLiteral(" from ") + remote
                     + QStringLiteral(" to ") + local + QLatin1Char('.'));
@@ -84,11 +85,15 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     qint64 total = 0;
     for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList)
         total += sub.NumberOfFilesTotal;
+    // A raw-data folder that could not be read (or was refused) is a failure, never "nothing to do".
+    if (prDataDirectories.NumberOfSubdirs < 0) {
+        fireRawDataFileUpdated(QStringLiteral("FAILED: Could not read the rawdata folder"), 0);
+        return false;
+    }
     if (total == 0) {
+        // A raw-data folder that was read and holds nothing, or none at all, is no failure.
         fireRawDataFileUpdated(QStringLiteral("DONE: No rawdata to transfer"), 100);
-        // A raw-data folder that was read and holds nothing is no failure; one that could not be
-        // read is.
-        return prDataDirectories.NumberOfSubdirs >= 0;
+        return true;
     }
     // The names are taken in list order (an excluded name is skipped once and taken out of the
     // list), then every file to fetch goes to the component in one list so that it can keep several
@@ -109,7 +114,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             remoteFolder += QLatin1Char('/');
         for (const QString& name : sub.AllFileList) {
             // The name the file gets on the PC: one safe path component inside targetDir.
-            const QString local = LocalPaths::filePath(targetDir, name);
+            const QString local = rawFileLocalPath(targetDir, name);
             const QString localName = LocalPaths::fileName(local);
             qsizetype excluded = -1;
             for (qsizetype k = 0; k < excludedRawFiles.size(); ++k) {
@@ -122,6 +127,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
                 excludedRawFiles.removeAt(excluded);
                 ++skipped;
             } else {
+                noteLocalName(name, local);
                 downloads.push_back({remoteFolder + name, local});
                 skippedBefore.push_back(std::exchange(skipped, 0));
             }
@@ -273,7 +279,7 @@ bool KXClass::KXProtocol_getProtocolFileByName(const QString& Filename, const QS
         reportError(NotAProtocolFolderName + Filename);
         return false;
     }
-    return checkResult(sftp->DownloadFileByName(ProtocolsFolder + Filename, LocalPaths::filePath(Target, Filename)));
+    return checkResult(downloadFile(ProtocolsFolder + Filename, LocalPaths::filePath(Target, Filename)));
 }
 
 bool KXClass::uploadFile(const QString& localPath, const QString& remoteFolder, const QString& name,

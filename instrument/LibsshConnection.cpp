@@ -224,6 +224,13 @@ QString LibsshConnection::sessionError() const
     return _session != nullptr ? QString::fromUtf8(ssh_get_error(_session)) : QString();
 }
 
+bool LibsshConnection::dropped() const
+{
+    if (_session == nullptr || !_connected)
+        return false;
+    return ssh_is_connected(_session) == 0 || (ssh_get_status(_session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) != 0;
+}
+
 QString decodeAnsiText(const QByteArray& bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -27,6 +27,8 @@ public:
     ssh_session session() const { return _session; }
     bool isConnected() const { return _session != nullptr && _connected; }
     bool isAuthenticated() const { return _authenticated; }
+    // The connection was made and has gone since (the peer reset or closed it).
+    bool dropped() const;
     // Why the last connect or authenticate failed, where the caller acts on it.
     LinkRefusal refusal() const { return _refusal; }
     QString sessionError() const;

@@ -1,6 +1,7 @@
 #include "instrument/LibsshSftp.h"
 
 #include "common/UserPrompter.h"
+#include "instrument/SftpWire.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr uint32_t ReadChunk = 128 * 1024; // bytes per read of a text
 constexpr qint64 WriteChunk = 64 * 1024;
+// The ids of downloads that share the channel of the library's own SFTP session: far above any the
+// library gives, so an answer can never be taken for the other's.
+constexpr quint32 SharedChannelFirstId = 0x80000000u;
 
 QString sftpStatusText(int code)
 {
@@ -125,6 +129,8 @@ void LibsshSftp::percent(qint64 done, qint64 total, int& last)
 int LibsshSftp::Connect(const QString& host, int port)
 {
     Disconnect();
+    _oneChannel = false;
+    _linkLost = false;
     QString error;
     if (!_connection.connect(host, port, ConnectTimeoutMs, error))
         return fail(error);
@@ -182,7 +188,7 @@ QString LibsshSftp::OpenFile(const QString& path, const QString& access, const Q
         fail(QStringLiteral("Unknown disposition \"%1\"").arg(disposition));
         return {};
     }
-    const QByteArray name = path.toUtf8();
+    const QByteArray name = sftpwire::nameBytes(path);
     sftp_file file = sftp_open(_sftp, name.constData(), flags, 0644);
     if (file == nullptr) {
         fail(sftpErrorText(QStringLiteral("Could not open %1").arg(path)));
@@ -264,16 +270,31 @@ SftpBatchDownload* LibsshSftp::downloader()
 {
     if (_downloader && !_downloader->broken())
         return _downloader.get();
+    if (_downloader && _oneChannel) {
+        dropSharedChannel();
+        _lastError = QStringLiteral("The SFTP connection is not usable");
+        return nullptr;
+    }
     _downloader.reset();
     QString error;
-    if (!_downloadChannel.open(_connection.session(), error)) {
-        _lastError = error;
-        return nullptr;
+    if (!_oneChannel && !_downloadChannel.open(_connection.session(), error)) {
+        if (!_downloadChannel.openRefused()) {
+            _lastError = error;
+            return nullptr;
+        }
+        // The instrument allows one channel per connection: the downloads share the one the
+        // library's session runs on (between the library's own calls, which wait for their answers).
+        _oneChannel = true;
+        if (OnNotice)
+            OnNotice(QStringLiteral("The instrument allows one channel only, so downloads are slower."));
     }
     auto engine = std::make_unique<SftpBatchDownload>(_downloadChannel);
     engine->idleTimeoutMs = IdleTimeoutMs;
     engine->abortRequested = [this] { return heartbeat(); };
-    if (!engine->handshake(error)) {
+    if (_oneChannel) {
+        _downloadChannel.attach(_connection.session(), _sftp->channel);
+        engine->adoptAgreedSession(SharedChannelFirstId);
+    } else if (!engine->handshake(error)) {
         _downloadChannel.close();
         _lastError = QStringLiteral("Could not start SFTP: %1").arg(error);
         return nullptr;
@@ -281,6 +302,19 @@ SftpBatchDownload* LibsshSftp::downloader()
     _downloader = std::move(engine);
     return _downloader.get();
 }
+
+void LibsshSftp::dropSharedChannel()
+{
+    // Answers may still be owed on the channel the library reads: its session cannot be trusted
+    // with them, so it goes, and only a new connection helps.
+    closeAll();
+    if (_sftp != nullptr)
+        sftp_free(_sftp);
+    _sftp = nullptr;
+    _linkLost = true;
+}
+
+bool LibsshSftp::LinkDropped() const { return _linkLost || _connection.dropped(); }
 
 int LibsshSftp::DownloadFileByName(const QString& remotePath, const QString& localPath)
 {
@@ -301,6 +335,11 @@ void LibsshSftp::DownloadFiles(const std::vector<SftpDownload>& files, const Dow
         return;
     }
     engine->idleTimeoutMs = IdleTimeoutMs;
+    // Also when `done` raises: a shared channel left with answers owed is not used again.
+    const auto dropIfBroken = qScopeGuard([this, engine] {
+        if (_oneChannel && engine->broken())
+            dropSharedChannel();
+    });
     size_t current = files.size();
     int last = -1;
     // `done` may raise: the progress event never outlives this call.
@@ -326,7 +365,7 @@ int LibsshSftp::RemoveFile(const QString& path)
 {
     if (!ready())
         return 0;
-    const QByteArray name = path.toUtf8();
+    const QByteArray name = sftpwire::nameBytes(path);
     if (sftp_unlink(_sftp, name.constData()) != SSH_OK)
         return fail(sftpErrorText(QStringLiteral("Could not remove %1").arg(path)));
     return 1;
@@ -351,7 +390,7 @@ qint64 LibsshSftp::GetFileSize64(const QString& path)
 {
     if (!ready())
         return -1;
-    const QByteArray name = path.toUtf8();
+    const QByteArray name = sftpwire::nameBytes(path);
     sftp_attributes attributes = sftp_lstat(_sftp, name.constData());
     if (attributes == nullptr) {
         fail(sftpErrorText(QStringLiteral("Could not get the size of %1").arg(path)));
@@ -362,11 +401,34 @@ qint64 LibsshSftp::GetFileSize64(const QString& path)
     return size;
 }
 
+std::optional<SftpPathInfo> LibsshSftp::LstatPath(const QString& path)
+{
+    if (!ready())
+        return std::nullopt;
+    const QByteArray name = sftpwire::nameBytes(path);
+    // The status of an earlier call must not stand in for this one's (a dropped link sets none).
+    _sftp->errnum = SSH_FX_OK;
+    sftp_attributes attributes = sftp_lstat(_sftp, name.constData());
+    SftpPathInfo info;
+    if (attributes == nullptr) {
+        const int status = sftp_get_error(_sftp);
+        if ((status == SSH_FX_NO_SUCH_FILE || status == SSH_FX_NO_SUCH_PATH) && !_connection.dropped())
+            return info;
+        fail(sftpErrorText(QStringLiteral("Could not look at %1").arg(path)));
+        return std::nullopt;
+    }
+    info.exists = true;
+    info.type = typeText(attributes->type);
+    info.size = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : 0;
+    sftp_attributes_free(attributes);
+    return info;
+}
+
 QString LibsshSftp::OpenDir(const QString& path)
 {
     if (!ready())
         return {};
-    const QByteArray name = path.toUtf8();
+    const QByteArray name = sftpwire::nameBytes(path);
     sftp_dir dir = sftp_opendir(_sftp, name.constData());
     if (dir == nullptr) {
         fail(sftpErrorText(QStringLiteral("Could not open the folder %1").arg(path)));
@@ -389,7 +451,8 @@ std::optional<SftpDirListing> LibsshSftp::ReadDir(const QString& handle)
     constexpr size_t MaxEntries = 1000000;
     while (sftp_attributes attributes = sftp_readdir(_sftp, it->second)) {
         SftpDirEntry entry;
-        entry.name = QString::fromUtf8(attributes->name);
+        // The name's bytes as they came: one that is no UTF-8 still names its file when sent back.
+        entry.name = sftpwire::nameText(QByteArray(attributes->name));
         entry.type = typeText(attributes->type);
         entry.size = qint64(attributes->size);
         sftp_attributes_free(attributes);

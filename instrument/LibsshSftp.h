@@ -31,6 +31,8 @@ public:
     int RemoveFile(const QString& path) override;
     int CloseHandle(const QString& handle) override;
     qint64 GetFileSize64(const QString& path) override;
+    std::optional<SftpPathInfo> LstatPath(const QString& path) override;
+    bool LinkDropped() const override;
     QString OpenDir(const QString& path) override;
     std::optional<SftpDirListing> ReadDir(const QString& handle) override;
 
@@ -47,10 +49,16 @@ private:
     void closeAll();
     // The download channel, opened on first use; nullptr with the reason in _lastError.
     SftpBatchDownload* downloader();
+    // Ends the SFTP session whose channel the downloads shared and left unusable.
+    void dropSharedChannel();
 
     LibsshConnection _connection;
-    // Downloads run on a channel of their own (after the connection: closed before it).
+    // Downloads run on a channel of their own (after the connection: closed before it), or on
+    // the session's own channel when the peer allows only one.
     LibsshSftpChannel _downloadChannel;
+    bool _oneChannel = false;
+    // The SFTP session was given up on a stream left unusable: only a new connection helps.
+    bool _linkLost = false;
     std::unique_ptr<SftpBatchDownload> _downloader;
     sftp_session _sftp = nullptr;
     std::map<QString, sftp_file> _files;

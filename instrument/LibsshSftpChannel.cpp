@@ -11,13 +11,20 @@ QString LibsshSftpChannel::failure(const QString& what) const
 bool LibsshSftpChannel::open(ssh_session session, QString& error)
 {
     close();
+    _openRefused = false;
     _session = session;
     _channel = ssh_channel_new(session);
     if (_channel == nullptr) {
         error = failure(QStringLiteral("Could not open an SFTP channel"));
         return false;
     }
-    if (ssh_channel_open_session(_channel) != SSH_OK || ssh_channel_request_subsystem(_channel, "sftp") != SSH_OK) {
+    if (ssh_channel_open_session(_channel) != SSH_OK) {
+        _openRefused = ssh_is_connected(session) != 0;
+        error = failure(QStringLiteral("Could not start SFTP on a new channel"));
+        close();
+        return false;
+    }
+    if (ssh_channel_request_subsystem(_channel, "sftp") != SSH_OK) {
         error = failure(QStringLiteral("Could not start SFTP on a new channel"));
         close();
         return false;
@@ -25,14 +32,23 @@ bool LibsshSftpChannel::open(ssh_session session, QString& error)
     return true;
 }
 
+void LibsshSftpChannel::attach(ssh_session session, ssh_channel channel)
+{
+    close();
+    _session = session;
+    _channel = channel;
+    _owned = false;
+}
+
 void LibsshSftpChannel::close()
 {
-    if (_channel != nullptr) {
+    if (_channel != nullptr && _owned) {
         if (ssh_channel_is_open(_channel))
             ssh_channel_close(_channel);
         ssh_channel_free(_channel);
     }
     _channel = nullptr;
+    _owned = true;
 }
 
 bool LibsshSftpChannel::send(const QByteArray& bytes, QString& error)

@@ -14,6 +14,11 @@ public:
 
     // Opens a channel of the session and starts the "sftp" subsystem; false with `error` set.
     bool open(ssh_session session, QString& error);
+    // The last open failed because the peer refused the channel while the connection stayed up
+    // (it allows fewer channels per connection than we asked for).
+    bool openRefused() const { return _openRefused; }
+    // Uses a channel that another client owns and has started SFTP on; close() then only lets go.
+    void attach(ssh_session session, ssh_channel channel);
     void close();
     bool isOpen() const { return _channel != nullptr; }
 
@@ -24,4 +29,6 @@ private:
     QString failure(const QString& what) const;
     ssh_session _session = nullptr;
     ssh_channel _channel = nullptr;
+    bool _owned = true;
+    bool _openRefused = false;
 };

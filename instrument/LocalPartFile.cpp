@@ -17,6 +17,21 @@ QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 QString writeError() { return QStringLiteral("Could not write the local file: %1").arg(systemError()); }
 
+// The most bytes a name may have on the PC's file systems.
+constexpr qsizetype MaxNameBytes = 255;
+
+// The temporary name for a file of that name: the name is cut (never inside a character) when
+// the additions would pass the limit; the final name is kept whole.
+QByteArray tempName(const QByteArray& name)
+{
+    static const QByteArray prefix = ".";
+    static const QByteArray suffix = ".part-XXXXXX";
+    qsizetype keep = qMin(name.size(), MaxNameBytes - prefix.size() - suffix.size());
+    while (keep > 0 && keep < name.size() && (quint8(name[keep]) & 0xC0) == 0x80)
+        --keep;
+    return prefix + name.left(keep) + suffix;
+}
+
 } // namespace
 
 LocalPartFile::~LocalPartFile() { discard(); }
@@ -25,8 +40,8 @@ bool LocalPartFile::create(const QString& targetPath, QString& error)
 {
     discard();
     const QFileInfo target(targetPath);
-    const QByteArray pattern = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                                                 + QStringLiteral(".part-XXXXXX"));
+    const QByteArray pattern = QFile::encodeName(target.absolutePath() + QLatin1Char('/'))
+                               + tempName(QFile::encodeName(target.fileName()));
     _tempName.assign(pattern.constData(), pattern.constData() + pattern.size() + 1);
     _fd = ::mkostemp(_tempName.data(), O_CLOEXEC);
     if (_fd < 0) {

@@ -13,8 +13,8 @@ public:
     LocalPartFile(const LocalPartFile&) = delete;
     LocalPartFile& operator=(const LocalPartFile&) = delete;
 
-    // Creates the temporary file (".<name>.part-XXXXXX" in the target's folder); false with
-    // `error` set when it cannot.
+    // Creates the temporary file (".<name>.part-XXXXXX" in the target's folder, the name cut so
+    // that the whole stays within 255 bytes); false with `error` set when it cannot.
     bool create(const QString& targetPath, QString& error);
     // Writes bytes at an offset; a run of zeros is left as a hole (the size is set by commit).
     bool writeAt(qint64 offset, const char* data, qint64 length, QString& error);

@@ -94,7 +94,7 @@ struct SftpBatchDownload::Run {
         x.step = Step::Lstat;
         ++active;
         const quint32 id = nextId();
-        ask(t, Kind::Lstat, lstat(id, x.path.toUtf8()), id);
+        ask(t, Kind::Lstat, lstat(id, nameBytes(x.path)), id);
     }
 
     void finish(size_t t, const QString& error)
@@ -163,7 +163,7 @@ struct SftpBatchDownload::Run {
         x.listed = reply.attributes;
         x.step = Step::Open;
         const quint32 id = nextId();
-        ask(t, Kind::Open, open(id, x.path.toUtf8()), id);
+        ask(t, Kind::Open, open(id, nameBytes(x.path)), id);
     }
 
     void onOpen(size_t t, const Reply& reply)
@@ -323,6 +323,8 @@ bool SftpBatchDownload::handshake(QString& error)
                 return false;
             }
             _broken = have != used; // nothing may follow the version unasked
+            if (_broken)
+                error = QStringLiteral("the instrument's SFTP server sent more than its version at the start");
             return !_broken;
         }
         if (have == qsizetype(buffer.size())) {

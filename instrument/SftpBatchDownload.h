@@ -47,6 +47,13 @@ public:
 
     // Agrees on version 3 with the peer; false with `error` set.
     bool handshake(QString& error);
+    // Instead of the handshake, for a stream whose SFTP session another client of it agreed on:
+    // the requests' ids start at firstId, clear of that client's own.
+    void adoptAgreedSession(quint32 firstId)
+    {
+        _broken = false;
+        _nextId = firstId;
+    }
     // Downloads every file; `done`(index, error) is called once per file, in list order, with an
     // empty error on success. `done` may throw: the files not yet done are then dropped.
     void run(const std::vector<SftpDownload>& files, const std::function<void(size_t, const QString&)>& done);

@@ -255,4 +255,112 @@ QString statusText(quint32 status)
     }
 }
 
+namespace {
+
+constexpr char16_t StandInBase = 0xDC00; // + the byte (0x80..0xFF)
+
+bool isStandIn(const QString& text, qsizetype i)
+{
+    const char16_t c = text[i].unicode();
+    if (c < 0xDC80 || c > 0xDCFF)
+        return false;
+    // The low half of a surrogate pair is a character, not a stand-in.
+    return i == 0 || !text[i - 1].isHighSurrogate();
+}
+
+// The length of the valid UTF-8 sequence at bytes[i], 0 when there is none.
+int validSequence(const QByteArray& bytes, qsizetype i)
+{
+    const auto b = [&](qsizetype k) { return quint8(bytes[k]); };
+    const quint8 lead = b(i);
+    const qsizetype left = bytes.size() - i;
+    const auto cont = [&](qsizetype k) { return k < bytes.size() && (b(k) & 0xC0) == 0x80; };
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return left >= 2 && cont(i + 1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3 || !cont(i + 1) || !cont(i + 2))
+            return 0;
+        const quint8 second = b(i + 1);
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F))
+            return 0; // overlong, or a surrogate
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4 || !cont(i + 1) || !cont(i + 2) || !cont(i + 3))
+            return 0;
+        const quint8 second = b(i + 1);
+        if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+            return 0; // overlong, or past U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString nameText(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const int n = validSequence(bytes, i);
+        if (n == 0) {
+            text.append(QChar(char16_t(StandInBase + quint8(bytes[i]))));
+            ++i;
+            continue;
+        }
+        text.append(QString::fromUtf8(bytes.constData() + i, n));
+        i += n;
+    }
+    return text;
+}
+
+QByteArray nameBytes(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    qsizetype plain = 0; // start of the run of characters not yet written
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isStandIn(text, i))
+            continue;
+        bytes.append(QStringView(text).mid(plain, i - plain).toUtf8());
+        bytes.append(char(text[i].unicode() - StandInBase));
+        plain = i + 1;
+    }
+    bytes.append(QStringView(text).mid(plain).toUtf8());
+    return bytes;
+}
+
+bool hasStandInBytes(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (isStandIn(text, i))
+            return true;
+    return false;
+}
+
+QString shownName(const QString& text)
+{
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isStandIn(text, i))
+            shown += QStringLiteral("\\x") + QString::number(text[i].unicode() - StandInBase, 16).toUpper();
+        else
+            shown += text[i];
+    }
+    return shown;
+}
+
+QString replaceStandIns(const QString& text, QChar by)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i)
+        if (isStandIn(text, i))
+            out[i] = by;
+    return out;
+}
+
 } // namespace sftpwire

@@ -86,4 +86,16 @@ std::optional<Reply> takeReply(const char* buffer, qsizetype available, qsizetyp
 // "no such file", "permission denied", ... for a status code.
 QString statusText(quint32 status);
 
+// Names on the peer are bytes, not always UTF-8. A byte that is no part of valid UTF-8 stands in
+// the text as the lone surrogate U+DC80 + (byte - 0x80), which valid UTF-8 never gives: a name
+// read from a listing is sent back as the very bytes it came as.
+QString nameText(const QByteArray& bytes);
+QByteArray nameBytes(const QString& text);
+// The text holds such a stand-in byte.
+bool hasStandInBytes(const QString& text);
+// The text with each stand-in byte shown as "\xHH" (for messages).
+QString shownName(const QString& text);
+// The text with each stand-in byte replaced by `by`.
+QString replaceStandIns(const QString& text, QChar by);
+
 } // namespace sftpwire

@@ -11,6 +11,7 @@
 // says why. Events run on the calling thread between network steps.
 using AbortCheckEvent = std::function<void(bool& abort)>;
 using PercentDoneEvent = std::function<void(int percent)>;
+using NoticeEvent = std::function<void(const QString& line)>;
 
 // Why the last Connect or AuthenticatePw failed, where a caller acts on the reason.
 enum class LinkRefusal {
@@ -23,6 +24,13 @@ enum class LinkRefusal {
 struct SftpDirEntry {
     QString name;
     QString type;  // "directory", "file", "symlink", "special" or "unknown"
+    qint64 size = 0;
+};
+
+// What the peer tells of one path, links not followed.
+struct SftpPathInfo {
+    bool exists = false; // false: the peer said there is no such file
+    QString type;        // as in SftpDirEntry
     qint64 size = 0;
 };
 
@@ -52,6 +60,8 @@ public:
 
     AbortCheckEvent OnAbortCheck;
     PercentDoneEvent OnPercentDone;
+    // A line for the user about how the link works (it is slower than usual, say); no failure.
+    NoticeEvent OnNotice;
 
     virtual QString LastErrorText() const = 0;
     virtual LinkRefusal LastRefusal() const { return LinkRefusal::None; }
@@ -87,6 +97,11 @@ public:
     virtual int CloseHandle(const QString& handle) = 0;
     // Size in bytes (links not followed), -1 on failure.
     virtual qint64 GetFileSize64(const QString& path) = 0;
+    // What is at path; nullopt when the peer could not tell (LastErrorText says why): "no such
+    // file" is an answer, not a failure.
+    virtual std::optional<SftpPathInfo> LstatPath(const QString& path) = 0;
+    // The connection is gone (reset, closed or timed out): only a new Connect helps.
+    virtual bool LinkDropped() const { return false; }
     virtual QString OpenDir(const QString& path) = 0;
     // The whole listing of an open folder; nullopt on failure.
     virtual std::optional<SftpDirListing> ReadDir(const QString& handle) = 0;

@@ -255,6 +255,12 @@ void TfrmDataTransferKX::FormShow()
     myKX->RawDataFileIsupdated = [this](KXClass*, const QString& text, int percent) {
         replaceLogLine(1, text + QStringLiteral("  %1%").arg(percent));
     };
+    myKX->LinkNotice = [this](KXClass*, const QString& line) {
+        // Above the two lines the transfer events rewrite, which would overwrite it.
+        _log.insert(qMax<qsizetype>(0, _log.size() - 2), line);
+        Memo1->setPlainText(_log.join(QLatin1Char('\n')));
+        Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+    };
     hookComponentEvents();
     edtProjectPathPC->setText(ProjectDownloadDirectory);
     _log.clear();

@@ -235,6 +235,22 @@ qint64 FakeSftp::GetFileSize64(const QString& path)
     return _kx.file(path).size();
 }
 
+std::optional<SftpPathInfo> FakeSftp::LstatPath(const QString& path)
+{
+    _kx.calls.append(QStringLiteral("Lstat %1").arg(path));
+    if (!ready())
+        return std::nullopt;
+    if (_kx.failPaths.count(path) != 0) {
+        fail(QStringLiteral("Could not look at %1: failure").arg(path));
+        return std::nullopt;
+    }
+    SftpPathInfo info;
+    info.exists = _kx.isDir(path) || _kx.isFile(path);
+    info.type = _kx.isDir(path) ? QStringLiteral("directory") : QStringLiteral("file");
+    info.size = _kx.isFile(path) ? _kx.file(path).size() : 0;
+    return info;
+}
+
 QString FakeSftp::OpenDir(const QString& path)
 {
     _kx.calls.append(QStringLiteral("OpenDir %1").arg(path));

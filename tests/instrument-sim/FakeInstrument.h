@@ -66,6 +66,7 @@ public:
     int RemoveFile(const QString& path) override;
     int CloseHandle(const QString& handle) override;
     qint64 GetFileSize64(const QString& path) override;
+    std::optional<SftpPathInfo> LstatPath(const QString& path) override;
     QString OpenDir(const QString& path) override;
     std::optional<SftpDirListing> ReadDir(const QString& handle) override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -175,13 +176,15 @@ void FakeSftpServer::handle(const QByteArray& m)
         QByteArray out;
         putU32(out, 5);
         out.append(char(2));
-        putU32(out, 3);
-        _out.append(out);
+        putU32(out, version);
+        _out.append(out + afterVersion);
         return;
     }
     case 7: { // LSTAT
         const QString path = QString::fromUtf8(getString(m, at));
         log << QStringLiteral("LSTAT ") + path;
+        if (std::exchange(answerUnaskedId, false))
+            _out.append(status(0x7fffffffu, 0));
         const auto it = entries.find(path);
         _out.append(it == entries.end() ? status(id, 2) : message(105, id, attributes(it->second)));
         return;
@@ -203,7 +206,9 @@ void FakeSftpServer::handle(const QByteArray& m)
             _out.append(status(id, 4));
             return;
         }
-        const QByteArray h = QByteArray::number(_nextHandle++);
+        QByteArray h = QByteArray::number(_nextHandle++);
+        if (handleBytes > h.size())
+            h += QByteArray(handleBytes - h.size(), 'h');
         for (const auto& [key, value] : entries)
             if (&value == e)
                 _handles[h] = key;

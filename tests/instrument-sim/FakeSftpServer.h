@@ -39,6 +39,13 @@ public:
     int maxReadAnswer = 0;
     // Opening the key gives the value's entry: the file was swapped after its check.
     std::map<QString, QString> swapOnOpen;
+    // Hostile peers: the version the VERSION answer gives, bytes sent right behind it, an answer
+    // to an id never asked for (sent before the answer to the first LSTAT), handles of this many
+    // bytes (0: short ones).
+    quint32 version = 3;
+    QByteArray afterVersion;
+    bool answerUnaskedId = false;
+    int handleBytes = 0;
     // Every request as text.
     QStringList log;
     // The most handles open at once.

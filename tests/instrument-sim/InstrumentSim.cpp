@@ -332,9 +332,10 @@ bool InstrumentSim::setUpRoot(QString& error)
                                "Port 22\nListenAddress %1\nHostKey /etc/ssh/kxsim_host_key\nPermitRootLogin yes\n"
                                "PasswordAuthentication yes\nKbdInteractiveAuthentication no\nPubkeyAuthentication no\n"
                                "AuthorizedKeysFile none\nUsePAM no\nUseDNS no\nPrintMotd no\nPrintLastLog no\n"
-                               "StrictModes no\nPidFile none\nMaxStartups 100\nMaxSessions 100\nMaxAuthTries 20\n"
+                               "StrictModes no\nPidFile none\nMaxStartups 100\nMaxSessions %2\nMaxAuthTries 20\n"
                                "Subsystem sftp internal-sftp\nLogLevel VERBOSE\n")
-                               .arg(_options.address);
+                               .arg(_options.address)
+                               .arg(_options.maxSessions);
     if (!_options.authorizedKey.isEmpty()) {
         config.replace(QStringLiteral("PubkeyAuthentication no\nAuthorizedKeysFile none\n"),
                        QStringLiteral("PubkeyAuthentication yes\nAuthorizedKeysFile /etc/ssh/kxsim_authorized_keys\n"));

@@ -40,6 +40,7 @@ public:
         bool makeUpdatesFolder = true;                 // /updates exists at start
         QString authorizedKey;   // a public key root may also log in with (OpenSSH's own client)
         QString extraConfig;     // more sshd_config lines (e.g. "Ciphers ...")
+        int maxSessions = 100;   // channels a connection may open (sshd's MaxSessions; 1: one only)
     };
 
     InstrumentSim();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,16 +169,68 @@ TEST_F(BatchDownload, AFileSwappedAfterItsCheckIsRefusedOnItsHandle)
 {
     server.addFile(QStringLiteral("/p/a.raw"), pattern(3000));
     server.addFile(QStringLiteral("/p/b.raw"), pattern(3000));
+    server.addFile(QStringLiteral("/p/c.raw"), pattern(3000));
     server.addDevice(QStringLiteral("/dev/zero"));
     server.addFile(QStringLiteral("/etc/shadow"), "root:secret");
+    // The same size and kind, only another modification time: still another file.
+    server.addFile(QStringLiteral("/etc/same-size"), pattern(3000, 2));
     server.swapOnOpen[QStringLiteral("/p/a.raw")] = QStringLiteral("/dev/zero");
     server.swapOnOpen[QStringLiteral("/p/b.raw")] = QStringLiteral("/etc/shadow");
-    const QStringList errors = download({QStringLiteral("/p/a.raw"), QStringLiteral("/p/b.raw")});
+    server.swapOnOpen[QStringLiteral("/p/c.raw")] = QStringLiteral("/etc/same-size");
+    const QStringList errors = download({QStringLiteral("/p/a.raw"), QStringLiteral("/p/b.raw"), QStringLiteral("/p/c.raw")});
     EXPECT_EQ(errors, (QStringList{
                           QStringLiteral("Refused to download /p/a.raw: it is a device, FIFO or socket, not a regular file"),
-                          QStringLiteral("Refused to download /p/b.raw: it was replaced or changed while it was opened")}));
+                          QStringLiteral("Refused to download /p/b.raw: it was replaced or changed while it was opened"),
+                          QStringLiteral("Refused to download /p/c.raw: it was replaced or changed while it was opened")}));
     EXPECT_TRUE(server.log.filter(QStringLiteral("READ ")).isEmpty()) << "nothing is read of a swapped file";
     EXPECT_EQ(localFiles(), QStringList());
+}
+
+TEST_F(BatchDownload, APeerThatBreaksTheProtocolIsRefusedAndTheStreamIsNotUsedAgain)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeSftpServer&)> hostile;
+        bool handshakeFails;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"bytes after the version", [](FakeSftpServer& s) { s.afterVersion = QByteArray("\0\0\0\x05\x65\0\0\0\x01", 9); },
+         true, "sent more than its version"},
+        {"version 2", [](FakeSftpServer& s) { s.version = 2; }, true, "does not speak version 3"},
+        {"version 0", [](FakeSftpServer& s) { s.version = 0; }, true, "does not speak version 3"},
+        {"an answer to an id never asked for", [](FakeSftpServer& s) { s.answerUnaskedId = true; }, false,
+         "answered a request that was not made"},
+        {"a handle of 257 bytes", [](FakeSftpServer& s) { s.handleBytes = 257; }, false, "a handle of 257 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSftpServer peer;
+        peer.addFile(QStringLiteral("/p/a.raw"), pattern(3000));
+        c.hostile(peer);
+        SftpBatchDownload engine(peer);
+        engine.idleTimeoutMs = 2000;
+        QString error;
+        const bool agreed = engine.handshake(error);
+        EXPECT_EQ(agreed, !c.handshakeFails) << error.toStdString();
+        if (agreed) {
+            QStringList errors;
+            engine.run({{QStringLiteral("/p/a.raw"), temp.file(QStringLiteral("a.raw"))}},
+                       [&](size_t, const QString& e) { errors << e; });
+            ASSERT_EQ(errors.size(), 1);
+            error = errors[0];
+        }
+        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+        EXPECT_TRUE(engine.broken());
+        EXPECT_EQ(localFiles(), QStringList());
+        // What comes after on the stream is refused as well, without a request sent.
+        const qsizetype sent = peer.log.size();
+        QStringList later;
+        engine.run({{QStringLiteral("/p/a.raw"), temp.file(QStringLiteral("a.raw"))}},
+                   [&](size_t, const QString& e) { later << e; });
+        EXPECT_EQ(later, QStringList{QStringLiteral("The SFTP connection is not usable")});
+        EXPECT_EQ(peer.log.size(), sent);
+    }
 }
 
 TEST_F(BatchDownload, SeveralFilesAreInFlightAndEachArrivesWhole)

@@ -206,7 +206,8 @@ TEST_F(SimulatorHostileFiles, RawDataLinksAndProjectNamesThatLeaveTheProjectAreN
         c->RawDataFileIsupdated = [&](KXClass*, const QString& text, int percent) { events.emplace_back(text, percent); };
         EXPECT_FALSE(c->KXDATA_downloadNewRawDataFromProject(elsewhere, name, excluded));
         ASSERT_FALSE(events.empty());
-        EXPECT_EQ(events.back(), std::make_pair(QStringLiteral("DONE: No rawdata to transfer"), 100));
+        // A failure, never "nothing to transfer".
+        EXPECT_EQ(events.back(), std::make_pair(QStringLiteral("FAILED: Could not read the rawdata folder"), 0));
         EXPECT_EQ(everythingBelow(temp.file(QStringLiteral("other"))), QStringList());
     }
 }
