@@ -1,0 +1,246 @@
+// The download window into a project group against instruments that are not the usual one: raw-data
+// folders that are links out of the project, a project without a raw-data folder, an instrument
+// that allows one channel per connection, a link that dropped between the listing and the download.
+#include "app/explorer/ProjectExplorerCommands.h"
+#include "app/mainwindow/MainForm.h"
+#include "core/model/InternalProject.h"
+#include "core/model/InternalProjectGroup.h"
+#include "instrument/InstrumentHandler.h"
+#include "instrument/InstrumentLinkSettings.h"
+#include "instrument/InternalInstrument.h"
+#include "instrument/ui/InstrumentIPDialog.h"
+#include "instrument/ui/KX_DataTransferForm.h"
+#include "protocols/KXProtocolLink.h"
+#include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/support/FakePrompter.h"
+#include "tests/support/KxHomeScope.h"
+#include "tests/support/TempFolder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Projects = QStringLiteral("/media/hda1/projects/");
+
+class LinkSafetyWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const auto why = InstrumentSim::unavailableReason())
+            GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
+        InstrumentLinkSettings::setKnownHostsFile(home.file(QStringLiteral("known_hosts")));
+    }
+    void TearDown() override
+    {
+        InstrumentLinkSettings::setRootPassword({});
+        InstrumentLinkSettings::setKnownHostsFile({});
+    }
+    // Starts the instrument (its host key trusted, its password set).
+    void start(InstrumentSim& sim)
+    {
+        QString error;
+        ASSERT_TRUE(sim.start(error)) << error.toStdString();
+        ASSERT_TRUE(sim.trustHostKey(home.file(QStringLiteral("known_hosts"))));
+        InstrumentLinkSettings::setRootPassword(sim.password());
+    }
+    static InstrumentSim::Options at(int maxSessions = 100)
+    {
+        InstrumentSim::Options options;
+        options.address = QStringLiteral("127.0.0.5");
+        options.maxSessions = maxSessions;
+        return options;
+    }
+    // The project's RawData/ becomes a link to `target`.
+    static void linkRawData(const InstrumentSim& sim, const QString& folder, const QString& target)
+    {
+        const QString raw = Projects + folder + QStringLiteral("/RawData");
+        ASSERT_TRUE(QDir(sim.path(raw)).removeRecursively());
+        ASSERT_TRUE(sim.makeLink(raw, target));
+    }
+    // The download window on `sim`, listed with raw data, every row ticked, into the first group.
+    std::unique_ptr<TfrmDataTransferKX> listedAll(const InstrumentSim& sim, TProjectHandler* handler)
+    {
+        auto instrument = std::make_shared<TInternalInstrument>(sim.serial());
+        instrument->setConnectedIP(sim.host());
+        auto window = std::make_unique<TfrmDataTransferKX>();
+        window->initData(handler, instrument);
+        window->show();
+        window->cbIncludeRaw->setChecked(true);
+        window->btnListProjectsClick();
+        for (int r = 0; r < window->lvwProjectList->topLevelItemCount(); ++r)
+            window->lvwProjectList->topLevelItem(r)->setCheckState(0, Qt::Checked);
+        return window;
+    }
+    // Runs "Get Project(s)"; a run that does not end fails the test instead of hanging it.
+    static void getProjects(TfrmDataTransferKX& window, const InstrumentSim& sim)
+    {
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] { sim.killSessions(); });
+        watchdog.start(120000);
+        window.btnGetProjectsClick();
+        EXPECT_TRUE(watchdog.isActive()) << "the run ended by itself, not cut off by the watchdog";
+    }
+    static QStringList registered(TProjectHandler* handler)
+    {
+        QStringList names;
+        for (const auto& p : handler->ProjectGroups()[0]->ProjectsList())
+            names << p->name();
+        names.sort();
+        return names;
+    }
+    static QString text(const QStringList& lines) { return lines.join(QLatin1Char('\n')); }
+
+    FakePrompter prompter;
+    TempFolder home;
+    KxHomeScope homeScope{home.path()};
+};
+
+TEST_F(LinkSafetyWindows, RawDataFoldersThatAreLinksAreRefusedAndOnlyTheGoodProjectIsRegistered)
+{
+    InstrumentSim sim(at());
+    start(sim);
+    sim.addProject(QStringLiteral("Good"), QStringLiteral("Good line"));
+    sim.addRawMeasurement(QStringLiteral("Good"), QStringLiteral("s1"), 1, 1);
+    sim.addProject(QStringLiteral("ToRoot"), QStringLiteral("Root line"));
+    linkRawData(sim, QStringLiteral("ToRoot"), QStringLiteral("/"));
+    sim.addProject(QStringLiteral("ToEtc"), QStringLiteral("Etc line"));
+    linkRawData(sim, QStringLiteral("ToEtc"), QStringLiteral("/etc"));
+
+    TfBrontavaneUtilitySoftwareMain main;
+    TProjectHandler* handler = main.getProjectHandler();
+    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+    auto window = listedAll(sim, handler);
+    ASSERT_EQ(window->lvwProjectList->topLevelItemCount(), 3) << text(window->logLines()).toStdString();
+    // The listing did not walk behind the links either: no raw file is counted for those projects.
+    QStringList rawCounts;
+    for (int r = 0; r < window->lvwProjectList->topLevelItemCount(); ++r)
+        rawCounts << window->lvwProjectList->topLevelItem(r)->text(0) + QLatin1Char('=')
+                         + window->lvwProjectList->topLevelItem(r)->text(2);
+    rawCounts.sort();
+    EXPECT_EQ(rawCounts.join(QLatin1Char(' ')), QStringLiteral("Etc line=0 Good line=2 Root line=0"));
+    getProjects(*window, sim);
+
+    const QStringList log = window->logLines();
+    for (const QString& folder : {QStringLiteral("ToRoot"), QStringLiteral("ToEtc")}) {
+        const QString why = QStringLiteral("Refused to read the folder %1%2/RawData: it is a symbolic link, not a folder")
+                                .arg(Projects, folder);
+        EXPECT_TRUE(log.contains(why)) << why.toStdString() << "\n" << text(log).toStdString();
+    }
+    EXPECT_EQ(registered(handler), QStringList{QStringLiteral("Good line")});
+    // Nothing of the instrument's system arrived: the refused projects' raw-data folders are empty,
+    // and no folder behind the links was ever opened on the instrument.
+    QDirIterator files(handler->ProjectGroups()[0]->Path(), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1String("/Rawdata/")))
+            EXPECT_TRUE(path.contains(QLatin1String("/Good line_"))) << path.toStdString();
+    }
+    main.close();
+}
+
+TEST_F(LinkSafetyWindows, AProjectWithoutARawDataFolderIsRegisteredWithRawDataOn)
+{
+    InstrumentSim sim(at());
+    start(sim);
+    sim.addProject(QStringLiteral("NoRaw"), QStringLiteral("No raw folder"));
+    ASSERT_TRUE(QDir(sim.path(Projects + QStringLiteral("NoRaw/RawData"))).removeRecursively());
+    TfBrontavaneUtilitySoftwareMain main;
+    TProjectHandler* handler = main.getProjectHandler();
+    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+    auto window = listedAll(sim, handler);
+    ASSERT_EQ(window->lvwProjectList->topLevelItemCount(), 1);
+    getProjects(*window, sim);
+    const QStringList log = window->logLines();
+    EXPECT_EQ(registered(handler), QStringList{QStringLiteral("No raw folder")}) << text(log).toStdString();
+    // One story in the log: nothing to transfer, and no failure beside it.
+    EXPECT_TRUE(log.contains(QStringLiteral("DONE: No rawdata to transfer  100%"))) << text(log).toStdString();
+    for (const QString& line : log) {
+        EXPECT_FALSE(line.startsWith(QLatin1String("Could not transfer"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("FAILED"))) << line.toStdString();
+    }
+    main.close();
+}
+
+TEST_F(LinkSafetyWindows, AnInstrumentThatAllowsOneChannelConnectsListsDownloadsAndGivesItsProtocols)
+{
+    InstrumentSim sim(at(1));
+    start(sim);
+    sim.addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
+    sim.addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s1"), 1, 1);
+    sim.addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s2"), 1, 2);
+    const QByteArray protocol = "<Protocol><Name>one</Name><SpreadFile>s.xml</SpreadFile></Protocol>";
+    const QByteArray spread = "<Spread><Name>s</Name></Spread>";
+    sim.writeFile(QStringLiteral("/home/root/protocols/one.xml"), protocol);
+    sim.writeFile(QStringLiteral("/home/root/protocols/s.xml"), spread);
+
+    TfBrontavaneUtilitySoftwareMain main;
+    // "Connect new instrument": the serial number is read from the instrument's /etc/hostname.
+    main.explorerCommands()->execInstrumentDialog = [&](QDialog& dialog) {
+        auto& form = dynamic_cast<TInstrumentIPForm&>(dialog);
+        form.cmbIPAdress->setEditText(sim.host());
+        form.btnConnectClick();
+        return form.result();
+    };
+    main.projectExplorer()->setCurrentItem(main.getInstrumentsNode());
+    main.explorerCommands()->miConnectNewInstrumentClick();
+    ASSERT_EQ(main.getInstrumentsNode()->childCount(), 1) << prompter.log.join('|').toStdString();
+    EXPECT_EQ(main.getInstrumentsNode()->child(0)->text(0), sim.serial());
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+
+    TProjectHandler* handler = main.getProjectHandler();
+    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+    auto window = listedAll(sim, handler);
+    ASSERT_EQ(window->lvwProjectList->topLevelItemCount(), 1);
+    EXPECT_EQ(window->lvwProjectList->topLevelItem(0)->text(2), QStringLiteral("4")) << "the raw files were listed";
+    getProjects(*window, sim);
+    const QStringList log = window->logLines();
+    EXPECT_EQ(registered(handler), QStringList{QStringLiteral("Line 1")}) << text(log).toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("The instrument allows one channel only, so downloads are slower.")), 1)
+        << text(log).toStdString();
+    const QString raw = handler->ProjectGroups()[0]->Path() + QStringLiteral("/Line 1_1234_2026-05-04_09-28-12/Rawdata/");
+    EXPECT_EQ(QDir(raw).entryList(QDir::Files).size(), 4) << raw.toStdString();
+    EXPECT_EQ(readFileBytes(raw + QStringLiteral("0001-000002.txt")),
+              sim.readFile(Projects + QStringLiteral("P1/RawData/s2/0001-000002.txt")));
+
+    // The spread and protocol manager's side of the link.
+    TKXProtocolLink link(sim.serial(), sim.host(), true);
+    EXPECT_EQ(link.updateProtocolList(), 1);
+    EXPECT_EQ(link.updateSpreadList(), 1);
+    const QString local = home.file(QStringLiteral("manager/one.xml"));
+    QDir().mkpath(home.file(QStringLiteral("manager")));
+    EXPECT_TRUE(link.getProtocolFileByName(QStringLiteral("one.xml"), local)) << prompter.log.join('|').toStdString();
+    EXPECT_EQ(readFileBytes(local), protocol);
+    main.close();
+}
+
+TEST_F(LinkSafetyWindows, AfterALinkDroppedTheDownloadConnectsAgainOnce)
+{
+    InstrumentSim sim(at());
+    start(sim);
+    sim.addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
+    sim.addRawMeasurement(QStringLiteral("P1"), QStringLiteral("s1"), 1, 1);
+    TfBrontavaneUtilitySoftwareMain main;
+    TProjectHandler* handler = main.getProjectHandler();
+    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+    auto window = listedAll(sim, handler);
+    ASSERT_EQ(window->lvwProjectList->topLevelItemCount(), 1);
+    // The link drops while the window stands listed (the instrument restarted its server, say).
+    sim.killSessions();
+    getProjects(*window, sim);
+    const QStringList log = window->logLines();
+    EXPECT_EQ(registered(handler), QStringList{QStringLiteral("Line 1")}) << text(log).toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("The link to the instrument had dropped; connecting again.")), 1)
+        << text(log).toStdString();
+    main.close();
+}
+
+} // namespace
