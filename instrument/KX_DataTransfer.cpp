@@ -449,6 +449,10 @@ bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& fold
                 subfolders.append(entry.name);
             else if (entry.type == QLatin1String("file"))
                 here.files.push_back(entry);
+            else if (entry.type == QLatin1String("symlink"))
+                notice(QStringLiteral("Left out %1/%2: it is a symbolic link, and links are not followed")
+                           .arg(sftpwire::shownName(folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder),
+                                sftpwire::shownName(entry.name)));
         }
         files += int(here.files.size());
         if (files > MaxRawFiles) {

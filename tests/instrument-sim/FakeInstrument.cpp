@@ -245,6 +245,11 @@ std::optional<SftpPathInfo> FakeSftp::LstatPath(const QString& path)
         return std::nullopt;
     }
     SftpPathInfo info;
+    if (_kx.linkPaths.count(FakeInstrument::clean(path)) != 0) {
+        info.exists = true;
+        info.type = QStringLiteral("symlink");
+        return info;
+    }
     info.exists = _kx.isDir(path) || _kx.isFile(path);
     info.type = _kx.isDir(path) ? QStringLiteral("directory") : QStringLiteral("file");
     info.size = _kx.isFile(path) ? _kx.file(path).size() : 0;

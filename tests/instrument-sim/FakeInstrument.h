@@ -33,6 +33,9 @@ public:
     QString password = QStringLiteral("vesk");
     bool reachable = true;
     std::set<QString> failPaths;   // any open, listing, size or download of these fails
+    // Lstat tells these are symbolic links while the listing shows folders: what a folder swapped
+    // for a link after its listing looks like.
+    std::set<QString> linkPaths;
     int dropConnectionAfterBytes = -1; // a download fails (connection lost) after this many bytes
     // Exec: the command line gives (stdout, exit status); the default prints nothing, status 0.
     std::function<std::pair<QByteArray, int>(const QString&)> exec;

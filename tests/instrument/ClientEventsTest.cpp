@@ -157,4 +157,23 @@ TEST_F(ClientEvents, EmptyHostnameWithReportsVerbose)
     EXPECT_TRUE(prompter.messages[1].startsWith(QStringLiteral("Could not connect")));
 }
 
+TEST_F(ClientEvents, AFolderThatIsALinkByTheTimeItIsOpenedIsRefusedAndNotOpened)
+{
+    // The listing shows RawData/s2 as a folder; by the time the walk reaches it, it is a link.
+    const QString raw = QStringLiteral("/media/hda1/projects/P/RawData");
+    addProject(QStringLiteral("P"), 1);
+    kx.addFile(raw + QStringLiteral("/s1/a.raw"), "a");
+    kx.addFile(raw + QStringLiteral("/s2/b.raw"), "b");
+    kx.linkPaths.insert(raw + QStringLiteral("/s2"));
+    auto c = client();
+    QStringList lines;
+    c->LinkNotice = [&](KXClass*, const QString& line) { lines << line; };
+    QStringList excluded;
+    EXPECT_FALSE(c->KXDATA_downloadNewRawDataFromProject(temp.path(), QStringLiteral("P"), excluded));
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Refused to read the folder %1/s2: it is a symbolic link, not a folder").arg(raw)});
+    EXPECT_FALSE(kx.calls.contains(QStringLiteral("OpenDir %1/s2").arg(raw))) << kx.calls.join('\n').toStdString();
+    EXPECT_EQ(events.back(), std::make_pair(QStringLiteral("FAILED: Could not read the rawdata folder"), 0));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList());
+}
+
 } // namespace
