@@ -54,7 +54,11 @@ private:
 
 KXClass::KXClass(SftpComponent* Insftp, SshComponent* Inssh) : sftp(Insftp), sshinstance(Inssh) {}
 
-KXClass::~KXClass() = default;
+KXClass::~KXClass()
+{
+    // The component may outlive this client: its notices go nowhere from now on.
+    *prAlive = nullptr;
+}
 
 void KXClass::reportError(const QString& text)
 {
@@ -103,7 +107,10 @@ int KXClass::KXComm_initComm()
         sftp = ownSftp.get();
     }
     sftp->HeartbeatMs = 1000;
-    sftp->OnNotice = [this](const QString& line) { notice(line); };
+    sftp->OnNotice = [alive = prAlive](const QString& line) {
+        if (*alive != nullptr)
+            (*alive)->notice(line);
+    };
     setConnectTimeout(prConnectTimeout);
     setIdleTimeout(prIdleTimeout);
     try {

@@ -204,6 +204,8 @@ private:
     int updateKindList(bool spreads);
     TKXData kindListRecord(bool spreads, int index);
 
+    // This client while it lives, for the component's events that may come after it.
+    std::shared_ptr<KXClass*> prAlive = std::make_shared<KXClass*>(this);
     bool prInitialized = false;
     bool prHostKeyRefused = false;
     SftpComponent* sftp;

@@ -152,6 +152,41 @@ bool InstrumentSim::writeFile(const QString& remotePath, const QByteArray& bytes
     return !_merged.isEmpty() && writeBytes(path(remotePath), bytes);
 }
 
+bool InstrumentSim::writeFileBytes(const QByteArray& remotePath, const QByteArray& bytes) const
+{
+    if (_merged.isEmpty() || !remotePath.startsWith('/'))
+        return false;
+    const QByteArray full = QFile::encodeName(_merged) + remotePath;
+    // The folders on the way, made one name at a time: their names need not be UTF-8 either.
+    for (qsizetype slash = QFile::encodeName(_merged).size() + 1; (slash = full.indexOf('/', slash)) > 0; ++slash)
+        if (::mkdir(full.left(slash).constData(), 0755) != 0 && errno != EEXIST)
+            return false;
+    const int fd = ::open(full.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+}
+
+QByteArray InstrumentSim::readFileBytes(const QByteArray& remotePath) const
+{
+    QByteArray bytes;
+    const int fd = ::open((QFile::encodeName(_merged) + remotePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, qsizetype(n));
+    ::close(fd);
+    return bytes;
+}
+
+bool InstrumentSim::renameBytes(const QByteArray& from, const QByteArray& to) const
+{
+    const QByteArray root = QFile::encodeName(_merged);
+    return !_merged.isEmpty() && ::rename((root + from).constData(), (root + to).constData()) == 0;
+}
+
 bool InstrumentSim::makeDir(const QString& remotePath) const
 {
     return !_merged.isEmpty() && QDir().mkpath(path(remotePath));

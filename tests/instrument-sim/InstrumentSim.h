@@ -70,6 +70,10 @@ public:
     QString path(const QString& remotePath) const;
     bool writeFile(const QString& remotePath, const QByteArray& bytes) const; // folders made
     bool makeDir(const QString& remotePath) const;
+    // The same for paths given as bytes, whose names need not be UTF-8 (folders made).
+    bool writeFileBytes(const QByteArray& remotePath, const QByteArray& bytes) const;
+    QByteArray readFileBytes(const QByteArray& remotePath) const;
+    bool renameBytes(const QByteArray& from, const QByteArray& to) const;
     QByteArray readFile(const QString& remotePath) const;
     bool exists(const QString& remotePath) const;
     // A symbolic link at remotePath to `target` (an instrument path, or relative); folders made.

@@ -170,6 +170,32 @@ TEST_F(LinkSafetyWindows, AProjectWithoutARawDataFolderIsRegisteredWithRawDataOn
     main.close();
 }
 
+TEST_F(LinkSafetyWindows, AProjectFolderAndRawFilesWhoseNamesAreNoUtf8AreListedAndArrive)
+{
+    InstrumentSim sim(at());
+    start(sim);
+    sim.addProject(QStringLiteral("Tmp"), QStringLiteral("Latin folder"));
+    ASSERT_TRUE(sim.renameBytes("/media/hda1/projects/Tmp", "/media/hda1/projects/Proj-\xe9"));
+    ASSERT_TRUE(sim.writeFileBytes("/media/hda1/projects/Proj-\xe9/RawData/s\xff/lat1-\xe9.raw", "latin"));
+    ASSERT_TRUE(sim.writeFileBytes("/media/hda1/projects/Proj-\xe9/RawData/" + QByteArray(251, 'n') + ".raw", "long"));
+    TfBrontavaneUtilitySoftwareMain main;
+    TProjectHandler* handler = main.getProjectHandler();
+    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+    auto window = listedAll(sim, handler);
+    ASSERT_EQ(window->lvwProjectList->topLevelItemCount(), 1) << text(window->logLines()).toStdString();
+    EXPECT_EQ(window->lvwProjectList->topLevelItem(0)->text(2), QStringLiteral("2"));
+    getProjects(*window, sim);
+    const QStringList log = window->logLines();
+    EXPECT_EQ(registered(handler), QStringList{QStringLiteral("Latin folder")}) << text(log).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("The raw file \"lat1-\\xE9.raw\" is stored as \"lat1-_.raw\".")))
+        << text(log).toStdString();
+    const QString raw = handler->ProjectGroups()[0]->Path() + QStringLiteral("/Latin folder_1234_2026-05-04_09-28-12/Rawdata/");
+    EXPECT_EQ(readFileBytes(raw + QStringLiteral("lat1-_.raw")), QByteArray("latin"));
+    EXPECT_EQ(readFileBytes(raw + QString(251, QLatin1Char('n')) + QStringLiteral(".raw")), QByteArray("long"));
+    EXPECT_EQ(QDir(raw).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file stays";
+    main.close();
+}
+
 TEST_F(LinkSafetyWindows, AnInstrumentThatAllowsOneChannelConnectsListsDownloadsAndGivesItsProtocols)
 {
     InstrumentSim sim(at(1));

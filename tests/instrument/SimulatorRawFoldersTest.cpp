@@ -10,38 +10,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const QString Projects = QStringLiteral("/media/hda1/projects/");
-
-// A file or folder at a path given as bytes (names that are no UTF-8 have no QString path).
-bool writeAt(const QByteArray& path, const QByteArray& bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    return ::close(fd) == 0 && ok;
-}
-bool makeDirAt(const QByteArray& path) { return ::mkdir(path.constData(), 0755) == 0; }
-QByteArray readAtBytes(const QByteArray& path)
-{
-    QByteArray bytes;
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return bytes;
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, n);
-    ::close(fd);
-    return bytes;
-}
 
 class SimulatorRawFolders : public ::testing::Test {
 protected:
@@ -64,9 +38,6 @@ protected:
         };
         return c;
     }
-    // The host path of an instrument folder, as bytes.
-    static QByteArray at(const InstrumentSim& sim, const QString& remote) { return QFile::encodeName(sim.path(remote)); }
-
     FakePrompter prompter;
     TempFolder temp;
     QStringList log;
@@ -180,7 +151,7 @@ TEST_F(SimulatorRawFolders, NamesThatAreNoUtf8OrNearTheLengthLimitArriveUnderSaf
     InstrumentSim sim;
     KX_START_SIM_OR_SKIP(sim);
     sim.addProject(QStringLiteral("Odd"), QStringLiteral("Odd names"));
-    const QByteArray raw = at(sim, Projects + QStringLiteral("Odd/RawData"));
+    const QByteArray raw = "/media/hda1/projects/Odd/RawData";
     struct Name {
         QByteArray remote; // as the instrument has it
         QString local;     // as it arrives
@@ -197,15 +168,12 @@ TEST_F(SimulatorRawFolders, NamesThatAreNoUtf8OrNearTheLengthLimitArriveUnderSaf
         {QByteArray(250, 'c') + "\xff.raw", QString(250, QLatin1Char('c')) + QStringLiteral("_.raw"), true}, // 255 bytes
     };
     for (const Name& n : names)
-        ASSERT_TRUE(writeAt(raw + '/' + n.remote, "bytes of " + n.remote)) << n.remote.toStdString();
+        ASSERT_TRUE(sim.writeFileBytes(raw + '/' + n.remote, "bytes of " + n.remote)) << n.remote.toStdString();
     // A folder below RawData/ whose name is no UTF-8 is walked like any other.
-    ASSERT_TRUE(makeDirAt(raw + "/s\xe9\xff"));
-    ASSERT_TRUE(writeAt(raw + "/s\xe9\xff/in-odd-folder.raw", "inside"));
+    ASSERT_TRUE(sim.writeFileBytes(raw + "/s\xe9\xff/in-odd-folder.raw", "inside"));
     // A project folder whose name is no UTF-8 is listed and fetched.
     sim.addProject(QStringLiteral("Renamed"), QStringLiteral("Odd folder"));
-    ASSERT_EQ(::rename(at(sim, Projects + QStringLiteral("Renamed")).constData(),
-                       (at(sim, Projects + QStringLiteral("Odd")) + "-\xe9\xfe").constData()),
-              0);
+    ASSERT_TRUE(sim.renameBytes("/media/hda1/projects/Renamed", "/media/hda1/projects/Odd-\xe9\xfe"));
 
     LibsshSftp sftp;
     auto kx = client(sim, &sftp);
@@ -223,8 +191,7 @@ TEST_F(SimulatorRawFolders, NamesThatAreNoUtf8OrNearTheLengthLimitArriveUnderSaf
     QDir().mkpath(db);
     ASSERT_TRUE(kx->KXDATA_downloadFileFromProject(db, oddFolder, QStringLiteral("project.db")))
         << sftp.LastErrorText().toStdString() << log.join('\n').toStdString();
-    EXPECT_EQ(readFileBytes(db + QStringLiteral("/project.db")),
-              readAtBytes(at(sim, Projects + QStringLiteral("Odd")) + "-\xe9\xfe/project.db"));
+    EXPECT_EQ(readFileBytes(db + QStringLiteral("/project.db")), sim.readFileBytes("/media/hda1/projects/Odd-\xe9\xfe/project.db"));
     EXPECT_GT(QFileInfo(db + QStringLiteral("/project.db")).size(), 0);
 
     const QString target = temp.file(QStringLiteral("Odd/Rawdata"));
