@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace {
@@ -239,4 +240,46 @@ TEST_F(ManagerOnInstrument, DeleteAndAnalyseOnTheInstrument)
                                                 "No of TX pairs: 1", "Min TX: 1, MaxTX: 2", "No of RX pairs: 2",
                                                 "Min RX: 3, MaxRX: 5"}));
     EXPECT_EQ(prompter.messages.size(), 1);
+}
+
+TEST(ManagerOnAOneChannelInstrument, ListsAndDownloadsOnTheOneChannel)
+{
+    if (const auto why = InstrumentSim::unavailableReason())
+        GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
+    FakePrompter prompter;
+    TempFolder tmp;
+    InstrumentSim::Options options;
+    options.address = QStringLiteral("127.0.0.6");
+    options.maxSessions = 1;
+    InstrumentSim sim(options);
+    QString error;
+    ASSERT_TRUE(sim.start(error)) << error.toStdString();
+    InstrumentLinkSettings::setRootPassword(sim.password());
+    InstrumentLinkSettings::setKnownHostsFile(tmp.file(QStringLiteral("known_hosts")));
+    const auto restore = qScopeGuard([] {
+        InstrumentLinkSettings::setRootPassword({});
+        InstrumentLinkSettings::setKnownHostsFile({});
+    });
+    ASSERT_TRUE(sim.trustHostKey(tmp.file(QStringLiteral("known_hosts"))));
+    sim.writeFile(Protocols + "demo.xml", convertedSpread(tmp));
+    sim.writeFile(Protocols + "dd.xml", convertedProtocol(tmp, "5 1 1\r\ndemo.adr DD\r\n1 2 3 4\r\n1 2 4 5\r\n", "dd"));
+    QDir().mkpath(tmp.file(QStringLiteral("pc")));
+    TKXProtocolLink link(QStringLiteral("KX1234"), sim.host(), true);
+    TProtocolHandlingModel model;
+    model.setInstrument(&link);
+    model.buildInstrumentTree();
+    TProtocolTreeNode* dd = nullptr;
+    std::vector<TProtocolTreeNode*> all;
+    model.instrumentRoot()->collect(all);
+    for (TProtocolTreeNode* n : all)
+        if (n->text == QLatin1String("dd.xml") && n->data)
+            dd = n;
+    ASSERT_NE(dd, nullptr) << TProtocolHandlingModel::dump(model.instrumentRoot()).toStdString();
+    model.toggleNodeCheck(dd);
+    model.log.clear();
+    model.transferToComputer(tmp.file("pc"));
+    EXPECT_TRUE(model.log.contains("Success in downloading dd.xml to " + tmp.file("pc"))) << model.log.join('\n').toStdString();
+    EXPECT_EQ(readFileBytes(tmp.file("pc/dd.xml")), sim.readFile(Protocols + "dd.xml"));
+    EXPECT_EQ(readFileBytes(tmp.file("pc/demo.xml")), sim.readFile(Protocols + "demo.xml"));
+    model.setInstrument(nullptr);
 }
