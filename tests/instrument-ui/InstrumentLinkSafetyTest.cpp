@@ -141,8 +141,9 @@ TEST_F(LinkSafetyWindows, RawDataFoldersThatAreLinksAreRefusedAndOnlyTheGoodProj
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        if (path.contains(QLatin1String("/Rawdata/")))
+        if (path.contains(QLatin1String("/Rawdata/"))) {
             EXPECT_TRUE(path.contains(QLatin1String("/Good line_"))) << path.toStdString();
+        }
     }
     main.close();
 }

@@ -36,8 +36,9 @@ TEST(SftpNames, EveryByteStringComesBackAsItselfAndOnlyInvalidBytesStandAlone)
         EXPECT_EQ(sftpwire::hasStandInBytes(text), c.standIns > 0);
         EXPECT_EQ(sftpwire::shownName(text), QString::fromUtf8(c.shown));
         EXPECT_EQ(sftpwire::replaceStandIns(text, QLatin1Char('_')).count(QLatin1Char('_')), c.standIns);
-        if (c.standIns == 0)
+        if (c.standIns == 0) {
             EXPECT_EQ(text, QString::fromUtf8(c.bytes));
+        }
     }
 }
 
