@@ -456,10 +456,13 @@ bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& fold
                 subfolders.append(entry.name);
             else if (entry.type == QLatin1String("file"))
                 here.files.push_back(entry);
-            else if (entry.type == QLatin1String("symlink"))
-                notice(QStringLiteral("Left out %1/%2: it is a symbolic link, and links are not followed")
+            else
+                notice(QStringLiteral("Left out %1/%2: %3")
                            .arg(sftpwire::shownName(folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder),
-                                sftpwire::shownName(entry.name)));
+                                sftpwire::shownName(entry.name),
+                                entry.type == QLatin1String("symlink")   ? QStringLiteral("it is a symbolic link, and links are not followed")
+                                : entry.type == QLatin1String("special") ? QStringLiteral("it is a device, FIFO or socket, not a regular file")
+                                                                         : QStringLiteral("the instrument did not say what kind of file it is")));
         }
         files += int(here.files.size());
         if (files > MaxRawFiles) {

@@ -73,6 +73,7 @@ TEST_F(SimulatorRawFolders, FoldersThatAreNoPlainFoldersAreRefusedBeforeTheyAreO
     // A raw-data folder that became a link after the listing is left out, and the log says so.
     sim.addProject(QStringLiteral("Swapped"), QStringLiteral("Swapped"));
     sim.addRawMeasurement(QStringLiteral("Swapped"), QStringLiteral("s1"), 1, 1);
+    ASSERT_TRUE(sim.makeFifo(rawOf(QStringLiteral("Swapped")) + QStringLiteral("/pipe")));
     // A project folder that is itself a link (to the good project) is not listed, and not followed.
     ASSERT_TRUE(sim.makeLink(Projects + QStringLiteral("Linked"), QStringLiteral("Good")));
 
@@ -104,7 +105,11 @@ TEST_F(SimulatorRawFolders, FoldersThatAreNoPlainFoldersAreRefusedBeforeTheyAreO
     log.clear();
     QStringList none;
     EXPECT_TRUE(kx->KXDATA_downloadNewRawDataFromProject(temp.file(QStringLiteral("Swapped")), QStringLiteral("Swapped"), none));
-    EXPECT_EQ(log, QStringList{QStringLiteral("Left out %1: it is a symbolic link, and links are not followed").arg(swapped)});
+    log.sort();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("Left out %1/pipe: it is a device, FIFO or socket, not a regular file")
+                                    .arg(rawOf(QStringLiteral("Swapped"))),
+                                QStringLiteral("Left out %1: it is a symbolic link, and links are not followed").arg(swapped)}))
+        << log.join('\n').toStdString();
     EXPECT_EQ(everythingBelow(temp.file(QStringLiteral("Swapped"))), QStringList());
     log.clear();
     const QString target = temp.file(QStringLiteral("Linked"));
