@@ -47,9 +47,10 @@ TEST_F(SimulatorOneChannel, ADownloadStoppedHalfwayLeavesNoAnswerToTheNextCall)
 
     // The user stops the download while answers are still on their way.
     sftp.HeartbeatMs = 0;
-    int checks = 0;
+    bool arrived = false; // the first bytes of the raw files are in: the rest is still asked for
     bool stop = true;
-    sftp.OnAbortCheck = [&](bool& abort) { abort = stop && ++checks > 20; };
+    sftp.OnPercentDone = [&](int) { arrived = true; };
+    sftp.OnAbortCheck = [&](bool& abort) { abort = stop && arrived; };
     QStringList excluded;
     EXPECT_FALSE(kx->KXDATA_downloadNewRawDataFromProject(temp.file(QStringLiteral("stopped")), QStringLiteral("P"), excluded));
     EXPECT_LT(QDir(temp.file(QStringLiteral("stopped"))).entryList(QDir::Files).size(), names.size());
