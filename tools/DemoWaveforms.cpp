@@ -144,7 +144,7 @@ void writeMeasurement(const QString& folder, const kxfix::ExpectedTask& task, in
         cycle += receivers.back().rangeLine(QStringLiteral("Rx%1").arg(p->channel));
     }
     const Channel voltage(VoltageChannel, recordedCode(ranges, VoltageChannel));
-    const Channel current(CurrentChannel, 0);
+    const Channel current(CurrentChannel, recordedCode(ranges, CurrentChannel));
     cycle += voltage.rangeLine(QStringLiteral("Tx voltage"));
     cycle += current.rangeLine(QStringLiteral("Tx current"));
     const QString stepSeconds = floatToStr(StepRows / 1000.0);
@@ -189,8 +189,6 @@ void writeMeasurement(const QString& folder, const kxfix::ExpectedTask& task, in
 
 int writeSurveyWaveforms(const kxfix::ProjectFolder& project)
 {
-    kxfix::execSql(project.databasePath,
-                   QStringLiteral("UPDATE DPV SET ADRange = 0 WHERE Channel = %1 AND DatatypeID = 6;").arg(CurrentChannel));
     if (!QDir().mkpath(project.rawDataPath))
         throw std::runtime_error("demo waveforms: cannot create " + project.rawDataPath.toStdString());
     int written = 0;

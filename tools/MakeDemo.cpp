@@ -66,8 +66,14 @@ int main(int argc, char** argv)
         const QString field = home + QStringLiteral("/field-data");
         // Surveys of a realistic size over a simple earth: a layered ground with a conductive,
         // polarisable body, so that the tables, exports and pseudosections show real structure.
-        kxfix::SurveyOptions riverside;
-        riverside.earthModel = true;
+        // As the instrument records them: each channel on the range that suits its signal, and IP
+        // windows that all lie within the transmitter's off-time of the recordings.
+        kxfix::SurveyOptions recorded;
+        recorded.earthModel = true;
+        recorded.rangesForSignal = true;
+        recorded.evenIpWindows = true;
+        recorded.ipOffTimeSec = demo::StepRows / 1000.0;
+        kxfix::SurveyOptions riverside = recorded;
         riverside.ipPoints = 672;   // dipole-dipole, 48 electrodes, 8 receivers, three dipole lengths
         riverside.ipChannels = 8;
         riverside.ipWindows = 10;
@@ -77,8 +83,7 @@ int main(int argc, char** argv)
         riverside.gridPoints = 576; // 12 x 12 grid, dipole-dipole lines in both directions
         const kxfix::ProjectFolder stored =
             kxfix::makeProjectFolder(field, QStringLiteral("KX_20260611_Riverside"), QStringLiteral("Riverside"), riverside);
-        kxfix::SurveyOptions quarry;
-        quarry.earthModel = true;
+        kxfix::SurveyOptions quarry = recorded;
         quarry.ipPoints = 256;
         quarry.ipWindows = 6;
         quarry.resPoints = 120;

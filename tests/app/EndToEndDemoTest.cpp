@@ -1,4 +1,5 @@
 // The demo folder of `./run.sh --demo`: made by the real generator, shown by the real main window.
+#include "tests/app/DemoGenerator.h"
 #include "tests/app/ProjectExplorerSupport.h"
 #include "tests/app/PseudoSectionSupport.h"
 
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QTreeWidget>
 #include <QtCharts/QLineSeries>
 #include <gtest/gtest.h>
@@ -29,19 +29,6 @@
 #include <set>
 
 namespace {
-
-int runGenerator(const QStringList& arguments, QString* output = nullptr, const QString& workingFolder = {})
-{
-    QProcess generator;
-    if (!workingFolder.isEmpty())
-        generator.setWorkingDirectory(workingFolder);
-    generator.start(QStringLiteral(KX_MAKE_DEMO_EXE), arguments);
-    if (!generator.waitForFinished(120000))
-        return -1;
-    if (output)
-        *output = QString::fromLocal8Bit(generator.readAllStandardOutput() + generator.readAllStandardError());
-    return generator.exitStatus() == QProcess::NormalExit ? generator.exitCode() : -1;
-}
 
 // Right click on a node of the window's explorer and choose a popup item; false when the item is
 // missing, hidden or disabled.
@@ -89,7 +76,7 @@ TEST(EndToEndDemo, ANewcomerSeesAGroupOfSurveysWithDataAtOnce)
     KxHome home; // the main window below reads the demo folder through KX_HOME
     const QString demo = home.path() + QStringLiteral("/demo");
     QString output;
-    ASSERT_EQ(runGenerator({demo}, &output), 0) << output.toStdString();
+    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
     qputenv("KX_HOME", demo.toUtf8());
 
     FakePrompter prompter;
@@ -141,9 +128,9 @@ TEST(EndToEndDemo, TheGeneratorRefusesAFolderThatIsNotEmpty)
 {
     TempFolder folder;
     folder.write(QStringLiteral("keep.txt"), "mine");
-    EXPECT_EQ(runGenerator({folder.path()}), 1);
+    EXPECT_EQ(runDemoGenerator({folder.path()}), 1);
     EXPECT_EQ(readFileBytes(folder.file(QStringLiteral("keep.txt"))), QByteArray("mine"));
-    EXPECT_EQ(runGenerator({}), 2);
+    EXPECT_EQ(runDemoGenerator({}), 2);
 }
 
 // An option is never taken for the folder to fill: "--help" prints the usage, any other word
@@ -158,13 +145,13 @@ TEST(EndToEndDemo, TheGeneratorTakesNoOptionForAFolder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         QString output;
-        EXPECT_EQ(runGenerator({QString::fromLatin1(c.argument)}, &output, cwd.path()), c.exitCode);
+        EXPECT_EQ(runDemoGenerator({QString::fromLatin1(c.argument)}, &output, cwd.path()), c.exitCode);
         EXPECT_TRUE(output.startsWith(QStringLiteral("usage: kx-make-demo <empty folder>"))) << output.toStdString();
         EXPECT_TRUE(QDir(cwd.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
     // A folder whose name starts with "-" can still be given as a path.
     QString output;
-    EXPECT_EQ(runGenerator({QStringLiteral("./-demo")}, &output, cwd.path()), 0) << output.toStdString();
+    EXPECT_EQ(runDemoGenerator({QStringLiteral("./-demo")}, &output, cwd.path()), 0) << output.toStdString();
     EXPECT_TRUE(QFileInfo(cwd.file(QStringLiteral("-demo/field-data"))).isDir());
 }
 
@@ -176,7 +163,7 @@ TEST(EndToEndDemo, EveryViewOfTheReadmeShowsDataForTheDemo)
     KxHome home;
     const QString demo = home.path() + QStringLiteral("/demo");
     QString output;
-    ASSERT_EQ(runGenerator({demo}, &output), 0) << output.toStdString();
+    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
     qputenv("KX_HOME", demo.toUtf8());
 
     FakePrompter prompter;
