@@ -12,6 +12,7 @@
 #include "core/model/InternalProject.h"
 #include "core/model/InternalProjectGroup.h"
 #include "core/model/InternalTask.h"
+#include "core/model/MM_ProjectHandler.h"
 #include "tools/DemoWaveforms.h"
 
 #include <QAction>
@@ -92,11 +93,14 @@ TEST(EndToEndDemo, ANewcomerSeesAGroupOfSurveysWithDataAtOnce)
     EXPECT_FALSE(group->ProjectsList()[0]->isLinked());
     EXPECT_TRUE(group->ProjectsList()[1]->isLinked());
     for (const auto& project : group->ProjectsList()) {
-        ASSERT_EQ(project->tasks().size(), 4u) << project->name().toStdString();
-        // An IP line, a resistivity line, a borehole log and a 3-D grid, each with data.
+        ASSERT_EQ(project->tasks().size(), 5u) << project->name().toStdString();
+        // An IP line, a resistivity line, a borehole log, a 3-D grid and a Schlumberger IP line,
+        // each with data.
         EXPECT_EQ(project->tasks()[0]->taskMode(), QStringLiteral("IP"));
         EXPECT_EQ(project->tasks()[1]->taskMode(), QStringLiteral("Resistivity"));
         EXPECT_TRUE(project->tasks()[2]->isBHData());
+        EXPECT_EQ(project->tasks()[4]->taskMode(), QStringLiteral("IP"));
+        EXPECT_EQ(project->tasks()[4]->taskArrayCode(), 7);
         for (const auto& task : project->tasks())
             EXPECT_GT(task->taskNDataValues(), 0) << task->name().toStdString();
     }
@@ -116,9 +120,9 @@ TEST(EndToEndDemo, ANewcomerSeesAGroupOfSurveysWithDataAtOnce)
         }
     }
     EXPECT_EQ(opened, (QStringList{"Riverside Project summary", "Riverside Task:1 Table", "Riverside Task:2 Table",
-                                   "Riverside Task:3 Table", "Riverside Task:4 Table", "Quarry Project summary",
-                                   "Quarry Task:1 Table", "Quarry Task:2 Table", "Quarry Task:3 Table",
-                                   "Quarry Task:4 Table"}));
+                                   "Riverside Task:3 Table", "Riverside Task:4 Table", "Riverside Task:5 Table",
+                                   "Quarry Project summary", "Quarry Task:1 Table", "Quarry Task:2 Table",
+                                   "Quarry Task:3 Table", "Quarry Task:4 Table", "Quarry Task:5 Table"}));
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
     window.close();
     prompter.messages.clear();
@@ -254,7 +258,58 @@ TEST(EndToEndDemo, EveryViewOfTheReadmeShowsDataForTheDemo)
             EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
         }
     }
-    EXPECT_EQ(waveforms, 6); // three surface tasks in each of the two projects
+    EXPECT_EQ(waveforms, 8); // four surface tasks in each of the two projects
     window.close();
     prompter.messages.clear();
+}
+
+// A newcomer can try each of the five export formats on a task of the demo that the format takes:
+// the file is written whole, without a message, with a line for every data point.
+TEST(EndToEndDemo, EachExportFormatTakesATaskOfTheDemo)
+{
+    KxHome home;
+    const QString demo = home.path() + QStringLiteral("/demo");
+    QString output;
+    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
+    qputenv("KX_HOME", demo.toUtf8());
+
+    FakePrompter prompter;
+    TfBrontavaneUtilitySoftwareMain window;
+    TProjectHandler& handler = *window.getProjectHandler();
+    const struct {
+        TExportFormats format;
+        const char* task;
+        const char* file;
+    } cases[] = {
+        {TXT, "Line 1 IP", "line1.txt"},
+        {USF, "Line 3 Schlumberger IP", "line3.usf"},
+        {RES2DINV, "Line 2 resistivity", "line2.dat"},
+        {RES3DINV, "Grid 3D", "grid.dat"},
+        {VLTLOG, "Borehole BH-1", "bh1.log"},
+    };
+    for (const auto& project : handler.ProjectGroups().front()->ProjectsList()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(project->name().toStdString() + " " + c.task);
+            std::shared_ptr<TInternalTask> task;
+            for (const auto& t : project->tasks())
+                if (t->name() == QLatin1String(c.task))
+                    task = t;
+            ASSERT_NE(task, nullptr);
+            const QString path = home.folder().file(project->name() + QLatin1Char('-') + QLatin1String(c.file));
+            handler.exportToFile(task, path, project->name(), c.format);
+            EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+            prompter.messages.clear();
+            const QByteArray bytes = readFileBytes(path);
+            ASSERT_FALSE(bytes.isEmpty());
+            if (c.format == USF) {
+                // The sounding file names its points and carries a line for each.
+                const int points = task->getDataset()->number_of_datapoints();
+                EXPECT_TRUE(bytes.contains("/ARRAY:\tSCHLUMBERGER\r\n"));
+                EXPECT_TRUE(bytes.contains("/POINTS:\t" + QByteArray::number(points) + "\r\n"));
+                EXPECT_TRUE(bytes.contains("\r\n" + QByteArray::number(points) + ",\t"));
+                EXPECT_TRUE(bytes.contains("RESISTIVITY,\tCHARGEABILITY\r\n"));
+            }
+        }
+    }
+    window.close();
 }
