@@ -127,6 +127,9 @@ TEST(DemoRecordings, DecodedRecordingsAgreeWithTheDatabase)
     ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
 
     FakePrompter prompter;
+    // The calibration state is the process's; the other tests get it back as it was.
+    const TADCalibrationTable calibrationBefore = ADCalibrationTable;
+    const std::array<int, ADChannelCount> rangesBefore = ChannelADRange;
     Findings resistance, outside, withoutDecay, chargeability, ranges;
     int receivers = 0, ipReceivers = 0;
     const QStringList projects = QDir(demo + QStringLiteral("/field-data")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -231,4 +234,6 @@ TEST(DemoRecordings, DecodedRecordingsAgreeWithTheDatabase)
     EXPECT_EQ(withoutDecay.count, 0) << "receivers without decay:" << withoutDecay.examples.str();
     EXPECT_EQ(chargeability.count, 0) << "IP windows off the database's chargeability:" << chargeability.examples.str();
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+    ADCalibrationTable = calibrationBefore;
+    ChannelADRange = rangesBefore;
 }
