@@ -102,6 +102,17 @@ double offTimeMean(const std::vector<Step>& steps, const Window& window, Sample 
     return n > 0 ? sum / n : 0.0;
 }
 
+// The calibration state is the process's: the other tests get it back as it was.
+struct KeepCalibration {
+    const TADCalibrationTable table = ADCalibrationTable;
+    const std::array<int, ADChannelCount> ranges = ChannelADRange;
+    ~KeepCalibration()
+    {
+        ADCalibrationTable = table;
+        ChannelADRange = ranges;
+    }
+};
+
 std::vector<Window> windowsOf(const TAcqSettings& settings)
 {
     const QString text = GetAcqSettingValue(settings, QStringLiteral("IP_WindowSecList"));
@@ -127,9 +138,7 @@ TEST(DemoRecordings, DecodedRecordingsAgreeWithTheDatabase)
     ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
 
     FakePrompter prompter;
-    // The calibration state is the process's; the other tests get it back as it was.
-    const TADCalibrationTable calibrationBefore = ADCalibrationTable;
-    const std::array<int, ADChannelCount> rangesBefore = ChannelADRange;
+    const KeepCalibration keep;
     Findings resistance, outside, withoutDecay, chargeability, ranges;
     int receivers = 0, ipReceivers = 0;
     const QStringList projects = QDir(demo + QStringLiteral("/field-data")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -234,6 +243,4 @@ TEST(DemoRecordings, DecodedRecordingsAgreeWithTheDatabase)
     EXPECT_EQ(withoutDecay.count, 0) << "receivers without decay:" << withoutDecay.examples.str();
     EXPECT_EQ(chargeability.count, 0) << "IP windows off the database's chargeability:" << chargeability.examples.str();
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
-    ADCalibrationTable = calibrationBefore;
-    ChannelADRange = rangesBefore;
 }
