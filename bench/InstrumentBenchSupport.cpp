@@ -82,14 +82,27 @@ std::unique_ptr<BenchInstrument> startBenchInstrument()
     return b;
 }
 
-double opensshGet(const BenchInstrument& instrument, const QString& remote, const QString& local)
+bool trustHostKeyAt(const BenchInstrument& instrument, const QString& address)
+{
+    QFile known(instrument.knownHosts);
+    if (!known.open(QIODevice::ReadWrite))
+        return false;
+    const QByteArray prefix = instrument.sim->host().toLatin1() + ' ';
+    QByteArray added;
+    for (const QByteArray& line : known.readAll().split('\n'))
+        if (line.startsWith(prefix))
+            added += address.toLatin1() + line.mid(prefix.size() - 1) + '\n';
+    return !added.isEmpty() && known.write(added) == added.size();
+}
+
+double opensshGet(const BenchInstrument& instrument, const QString& remote, const QString& local, const QString& host)
 {
     QProcess sftp;
     sftp.setProgram(QStringLiteral("/usr/bin/sftp"));
     sftp.setArguments({QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-"), QStringLiteral("-i"), instrument.key,
                        QStringLiteral("-o"), QStringLiteral("UserKnownHostsFile=") + instrument.knownHosts,
                        QStringLiteral("-o"), QStringLiteral("StrictHostKeyChecking=yes"), QStringLiteral("-o"),
-                       QStringLiteral("GlobalKnownHostsFile=/dev/null"), QStringLiteral("root@") + instrument.sim->host()});
+                       QStringLiteral("GlobalKnownHostsFile=/dev/null"), QStringLiteral("root@") + (host.isEmpty() ? instrument.sim->host() : host)});
     QElapsedTimer t;
     t.start();
     sftp.start();

@@ -34,7 +34,11 @@ struct BenchInstrument {
 // nullptr (with a message on stderr) when the simulator cannot start.
 std::unique_ptr<BenchInstrument> startBenchInstrument();
 
-// OpenSSH's sftp in batch mode: `get -r remote local`. Seconds, or -1.
-double opensshGet(const BenchInstrument& instrument, const QString& remote, const QString& local);
+// Trusts the instrument's host key also at `address` (a relay in front of it), for both clients.
+bool trustHostKeyAt(const BenchInstrument& instrument, const QString& address);
+
+// OpenSSH's sftp in batch mode: `get -r remote local`, from the instrument's own address or `host`
+// (a relay in front of it). Seconds, or -1.
+double opensshGet(const BenchInstrument& instrument, const QString& remote, const QString& local, const QString& host = {});
 
 } // namespace kxbench

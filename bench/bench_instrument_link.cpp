@@ -1,10 +1,12 @@
 // Instrument link on the simulated instrument (loopback, private namespaces): the client's raw-data
 // download of a 200 MB project in 2,000 files and of one 500 MB file against OpenSSH's own sftp
-// client (batch mode, get -r) on the same server, and the listing of 200 projects.
+// client (batch mode, get -r) on the same server, the 500 MB file again through a relay that holds
+// every chunk 25 ms each way (a field link's 50 ms round trip), and the listing of 200 projects.
 // Run as root; the program starts itself again under `unshare --mount --net --fork` when needed.
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/KX_DataTransfer.h"
 #include "instrument/LibsshSftp.h"
+#include "bench/DelayRelay.h"
 #include "bench/InstrumentBenchSupport.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 
@@ -25,15 +27,18 @@ constexpr int Subfolders = 20;
 constexpr int FilesPerSubfolder = 100;
 constexpr qint64 SmallFileBytes = 100 * 1000;     // 2,000 x 100 kB = 200 MB
 constexpr qint64 BigFileBytes = 500LL * 1000 * 1000;
+// The relay: another loopback address of the namespace, in front of the instrument's port.
+constexpr int RelayOneWayMs = 25;
+const QString RelayAddress = QStringLiteral("127.0.0.2");
 
 // The client's raw-data download of a project into a fresh folder. Seconds, or -1.
-double clientGet(const InstrumentSim& sim, const QString& project, const QString& local)
+double clientGet(const QString& host, const QString& project, const QString& local)
 {
     LibsshSftp sftp;
     KXClass client(&sftp, nullptr);
     client.setKXError_reportError(false);
     client.setKXError_raiseExceptionOnError(false);
-    client.setHostname(sim.host());
+    client.setHostname(host);
     QStringList excluded;
     QElapsedTimer t;
     t.start();
@@ -70,24 +75,33 @@ int main(int argc, char** argv)
         sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001_1.raw"), QByteArray(4096, 'r'));
     }
 
+    DelayRelay relay;
+    QString relayError;
+    if (!relay.start(RelayAddress, sim.host(), sim.port(), RelayOneWayMs, relayError) || !trustHostKeyAt(*instrument, RelayAddress)) {
+        std::fprintf(stderr, "relay: %s\n", qPrintable(relayError));
+        return 1;
+    }
+
     struct Case {
         const char* name;
         QString project;
         qint64 bytes;
+        QString host;
     };
-    for (const Case& c : {Case{"project_2000_files_200MB", QStringLiteral("Many"), Subfolders * FilesPerSubfolder * SmallFileBytes},
-                          Case{"one_file_500MB", QStringLiteral("One"), BigFileBytes}}) {
+    for (const Case& c : {Case{"project_2000_files_200MB", QStringLiteral("Many"), Subfolders * FilesPerSubfolder * SmallFileBytes, sim.host()},
+                          Case{"one_file_500MB", QStringLiteral("One"), BigFileBytes, sim.host()},
+                          Case{"one_file_500MB_rtt_50ms", QStringLiteral("One"), BigFileBytes, RelayAddress}}) {
         double ours = 1e9;
         double theirs = 1e9;
         // Best of five runs each, alternating, into fresh folders (the machine may be shared).
         for (int run = 0; run < 5; ++run) {
             const QString a = work.filePath(QStringLiteral("ours"));
             const QString b = work.filePath(QStringLiteral("openssh"));
-            const double o = clientGet(sim, c.project, a);
+            const double o = clientGet(c.host, c.project, a);
             const qint64 gotOurs = folderBytes(a);
             QDir(a).removeRecursively();
             QDir().mkpath(b);
-            const double r = opensshGet(*instrument, projects + c.project + QStringLiteral("/RawData"), b);
+            const double r = opensshGet(*instrument, projects + c.project + QStringLiteral("/RawData"), b, c.host);
             const qint64 gotTheirs = folderBytes(b);
             QDir(b).removeRecursively();
             if (o < 0 || r < 0 || gotOurs != c.bytes || gotTheirs != c.bytes) {

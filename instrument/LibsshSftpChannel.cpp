@@ -1,5 +1,7 @@
 #include "instrument/LibsshSftpChannel.h"
 
+#include <cstring>
+
 LibsshSftpChannel::~LibsshSftpChannel() { close(); }
 
 QString LibsshSftpChannel::failure(const QString& what) const
@@ -29,6 +31,7 @@ bool LibsshSftpChannel::open(ssh_session session, QString& error)
         close();
         return false;
     }
+    _received = std::make_unique_for_overwrite<char[]>(ReceiveWindow);
     return true;
 }
 
@@ -38,6 +41,7 @@ void LibsshSftpChannel::attach(ssh_session session, ssh_channel channel)
     _session = session;
     _channel = channel;
     _owned = false;
+    _received = std::make_unique_for_overwrite<char[]>(ReceiveWindow);
 }
 
 void LibsshSftpChannel::close()
@@ -49,6 +53,8 @@ void LibsshSftpChannel::close()
     }
     _channel = nullptr;
     _owned = true;
+    _received.reset();
+    _takenTo = _readTo = 0;
 }
 
 bool LibsshSftpChannel::send(const QByteArray& bytes, QString& error)
@@ -67,21 +73,30 @@ bool LibsshSftpChannel::send(const QByteArray& bytes, QString& error)
 
 qint64 LibsshSftpChannel::receive(char* buffer, qint64 capacity, int timeoutMs, QString& error)
 {
-    // Error output is taken and dropped: left there it would fill the channel's window.
-    char drop[4096];
-    while (ssh_channel_poll(_channel, 1) > 0)
-        if (ssh_channel_read_nonblocking(_channel, drop, sizeof drop, 1) <= 0)
-            break;
-    // A read of the whole free buffer also lets the peer send that much ahead (the channel's
-    // window grows to it), as many answers as the download keeps asked for.
-    const int n = ssh_channel_read_timeout(_channel, buffer, uint32_t(qMin<qint64>(capacity, 1 << 30)), 0, timeoutMs);
-    if (n == SSH_ERROR || n < 0) {
+    if (_channel == nullptr) {
         error = failure(QStringLiteral("connection lost"));
         return -1;
     }
-    if (n == 0 && ssh_channel_is_eof(_channel)) {
-        error = failure(QStringLiteral("the SFTP server ended"));
-        return -1;
+    if (_takenTo == _readTo) {
+        // Error output is taken and dropped: left there it would fill the channel's window.
+        char drop[4096];
+        while (ssh_channel_poll(_channel, 1) > 0)
+            if (ssh_channel_read_nonblocking(_channel, drop, sizeof drop, 1) <= 0)
+                break;
+        const int n = ssh_channel_read_timeout(_channel, _received.get(), uint32_t(ReceiveWindow), 0, timeoutMs);
+        if (n == SSH_ERROR || n < 0) {
+            error = failure(QStringLiteral("connection lost"));
+            return -1;
+        }
+        if (n == 0 && ssh_channel_is_eof(_channel)) {
+            error = failure(QStringLiteral("the SFTP server ended"));
+            return -1;
+        }
+        _takenTo = 0;
+        _readTo = n;
     }
+    const qint64 n = qMin(capacity, _readTo - _takenTo);
+    std::memcpy(buffer, _received.get() + _takenTo, size_t(n));
+    _takenTo += n;
     return n;
 }

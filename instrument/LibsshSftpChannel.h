@@ -4,6 +4,7 @@
 #include "instrument/SftpBatchDownload.h"
 
 #include <libssh/libssh.h>
+#include <memory>
 
 class LibsshSftpChannel : public SftpStream {
 public:
@@ -25,10 +26,19 @@ public:
     bool send(const QByteArray& bytes, QString& error) override;
     qint64 receive(char* buffer, qint64 capacity, int timeoutMs, QString& error) override;
 
+    // What the peer may send ahead of what was taken: the library opens the channel's window only
+    // as far as the read that waits asks for, so every wait asks for this much. Above the bytes
+    // the download keeps asked for, so a long round trip is not cut into window-sized rounds.
+    static constexpr qint64 ReceiveWindow = 8 * 1024 * 1024;
+
 private:
     QString failure(const QString& what) const;
     ssh_session _session = nullptr;
     ssh_channel _channel = nullptr;
     bool _owned = true;
     bool _openRefused = false;
+    // Bytes read from the channel and not yet taken: [_takenTo, _readTo) of ReceiveWindow.
+    std::unique_ptr<char[]> _received;
+    qint64 _takenTo = 0;
+    qint64 _readTo = 0;
 };

@@ -12,6 +12,10 @@ packages=(
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev libqhull-dev
   xvfb xauth openssh-server iproute2 util-linux sqlite3
+  # the program itself driven under Xvfb by key presses (the map test)
+  xdotool
+  # the locale sources localedef builds the comma-decimal locale of the number-text test from
+  locales
   # screenshots of the program under Xvfb (import -window root)
   imagemagick
   # fonts the plots and tests pin

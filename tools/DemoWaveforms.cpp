@@ -1,4 +1,5 @@
 #include "tools/DemoWaveforms.h"
+#include "tools/DemoDecay.h"
 
 #include "common/FloatText.h"
 #include "core/database/Settings.h"
@@ -62,34 +63,6 @@ std::vector<double> windowMidTimes(const kxfix::ExpectedTask& task)
     return mids;
 }
 
-// The chargeability (mV/V) t milliseconds after the switch-off: exponential through the two
-// measured windows around t (straight where a value is not positive), held within three times
-// the largest measured value.
-double chargeabilityAt(const std::vector<double>& mids, const std::vector<double>& ip, double t)
-{
-    const size_t n = std::min(mids.size(), ip.size());
-    if (n == 0)
-        return 0.0;
-    if (n == 1)
-        return ip[0];
-    size_t b = 1;
-    while (b + 1 < n && mids[b] < t)
-        ++b;
-    const size_t a = b - 1;
-    const double span = mids[b] - mids[a];
-    double value = ip[a];
-    if (span > 0) {
-        if (ip[a] > 0 && ip[b] > 0)
-            value = ip[a] * std::exp(std::log(ip[b] / ip[a]) / span * (t - mids[a]));
-        else
-            value = ip[a] + (ip[b] - ip[a]) / span * (t - mids[a]);
-    }
-    double largest = 0;
-    for (size_t k = 0; k < n; ++k)
-        largest = std::max(largest, std::abs(ip[k]));
-    return std::clamp(value, -3 * largest, 3 * largest);
-}
-
 // The range code a channel is recorded with: the database's when it is a code the program knows,
 // else that of range 0.
 int recordedCode(const kxfix::RangeRows& rows, int channel)
@@ -144,7 +117,7 @@ void writeMeasurement(const QString& folder, const kxfix::ExpectedTask& task, in
         cycle += receivers.back().rangeLine(QStringLiteral("Rx%1").arg(p->channel));
     }
     const Channel voltage(VoltageChannel, recordedCode(ranges, VoltageChannel));
-    const Channel current(CurrentChannel, 0);
+    const Channel current(CurrentChannel, recordedCode(ranges, CurrentChannel));
     cycle += voltage.rangeLine(QStringLiteral("Tx voltage"));
     cycle += current.rangeLine(QStringLiteral("Tx current"));
     const QString stepSeconds = floatToStr(StepRows / 1000.0);
@@ -189,8 +162,6 @@ void writeMeasurement(const QString& folder, const kxfix::ExpectedTask& task, in
 
 int writeSurveyWaveforms(const kxfix::ProjectFolder& project)
 {
-    kxfix::execSql(project.databasePath,
-                   QStringLiteral("UPDATE DPV SET ADRange = 0 WHERE Channel = %1 AND DatatypeID = 6;").arg(CurrentChannel));
     if (!QDir().mkpath(project.rawDataPath))
         throw std::runtime_error("demo waveforms: cannot create " + project.rawDataPath.toStdString());
     int written = 0;

@@ -18,9 +18,9 @@ constexpr int RecordingRows = StepRows * CycleSteps;
 // every measurement of its surface tasks (not the borehole): receivers at the measured voltage
 // while the current flows and decaying through the measured IP windows after it stops, the
 // transmitter voltage and current as square waves, counts at the ranges the database gives with
-// the built-in calibration. The transmitter current rows of the database are first put in range 0,
-// the one current range the built-in calibration converts. Returns the number of measurements
-// written; throws std::runtime_error when a file cannot be written.
+// the built-in calibration. Returns the number of measurements written; throws std::runtime_error
+// when a file cannot be written or the database puts a channel on a range that calibration does
+// not convert.
 int writeSurveyWaveforms(const kxfix::ProjectFolder& project);
 
 } // namespace demo

@@ -1,7 +1,7 @@
 // Fills a fresh folder with what a newcomer needs to see the program at work: the settings, and a
-// project group holding generated surveys (an IP line, a resistivity line, a borehole log and a
-// 3-D grid in each project database, with full-waveform recordings of the surface tasks). Start the
-// program with KX_HOME set to that folder.
+// project group holding generated surveys (an IP line, a resistivity line, a borehole log, a 3-D
+// grid and a Schlumberger IP line in each project database, with full-waveform recordings of the
+// surface tasks). Start the program with KX_HOME set to that folder.
 #include "common/AppPaths.h"
 #include "core/model/ApplicationSettings.h"
 #include "core/model/InternalProjectGroup.h"
@@ -66,8 +66,14 @@ int main(int argc, char** argv)
         const QString field = home + QStringLiteral("/field-data");
         // Surveys of a realistic size over a simple earth: a layered ground with a conductive,
         // polarisable body, so that the tables, exports and pseudosections show real structure.
-        kxfix::SurveyOptions riverside;
-        riverside.earthModel = true;
+        // As the instrument records them: each channel on the range that suits its signal, and IP
+        // windows that all lie within the transmitter's off-time of the recordings.
+        kxfix::SurveyOptions recorded;
+        recorded.earthModel = true;
+        recorded.rangesForSignal = true;
+        recorded.evenIpWindows = true;
+        recorded.ipOffTimeSec = demo::StepRows / 1000.0;
+        kxfix::SurveyOptions riverside = recorded;
         riverside.ipPoints = 672;   // dipole-dipole, 48 electrodes, 8 receivers, three dipole lengths
         riverside.ipChannels = 8;
         riverside.ipWindows = 10;
@@ -75,15 +81,16 @@ int main(int argc, char** argv)
         riverside.resChannels = 6;
         riverside.boreholeMeasures = 60; // 20 depths, 0.5 m apart: temperature, short and long normal
         riverside.gridPoints = 576; // 12 x 12 grid, dipole-dipole lines in both directions
+        riverside.schlumbergerPoints = 96; // 6 levels over 24 electrodes, for the sounding export
         const kxfix::ProjectFolder stored =
             kxfix::makeProjectFolder(field, QStringLiteral("KX_20260611_Riverside"), QStringLiteral("Riverside"), riverside);
-        kxfix::SurveyOptions quarry;
-        quarry.earthModel = true;
+        kxfix::SurveyOptions quarry = recorded;
         quarry.ipPoints = 256;
         quarry.ipWindows = 6;
         quarry.resPoints = 120;
         quarry.boreholeMeasures = 30;
         quarry.gridPoints = 200;
+        quarry.schlumbergerPoints = 60;
         const kxfix::ProjectFolder linked =
             kxfix::makeProjectFolder(field, QStringLiteral("KX_20260612_Quarry"), QStringLiteral("Quarry"), quarry);
 

@@ -1,4 +1,5 @@
 // The demo folder of `./run.sh --demo`: made by the real generator, shown by the real main window.
+#include "tests/app/DemoGenerator.h"
 #include "tests/app/ProjectExplorerSupport.h"
 #include "tests/app/PseudoSectionSupport.h"
 
@@ -11,6 +12,7 @@
 #include "core/model/InternalProject.h"
 #include "core/model/InternalProjectGroup.h"
 #include "core/model/InternalTask.h"
+#include "core/model/MM_ProjectHandler.h"
 #include "tools/DemoWaveforms.h"
 
 #include <QAction>
@@ -20,7 +22,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QTreeWidget>
 #include <QtCharts/QLineSeries>
 #include <gtest/gtest.h>
@@ -29,19 +30,6 @@
 #include <set>
 
 namespace {
-
-int runGenerator(const QStringList& arguments, QString* output = nullptr, const QString& workingFolder = {})
-{
-    QProcess generator;
-    if (!workingFolder.isEmpty())
-        generator.setWorkingDirectory(workingFolder);
-    generator.start(QStringLiteral(KX_MAKE_DEMO_EXE), arguments);
-    if (!generator.waitForFinished(120000))
-        return -1;
-    if (output)
-        *output = QString::fromLocal8Bit(generator.readAllStandardOutput() + generator.readAllStandardError());
-    return generator.exitStatus() == QProcess::NormalExit ? generator.exitCode() : -1;
-}
 
 // Right click on a node of the window's explorer and choose a popup item; false when the item is
 // missing, hidden or disabled.
@@ -89,7 +77,7 @@ TEST(EndToEndDemo, ANewcomerSeesAGroupOfSurveysWithDataAtOnce)
     KxHome home; // the main window below reads the demo folder through KX_HOME
     const QString demo = home.path() + QStringLiteral("/demo");
     QString output;
-    ASSERT_EQ(runGenerator({demo}, &output), 0) << output.toStdString();
+    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
     qputenv("KX_HOME", demo.toUtf8());
 
     FakePrompter prompter;
@@ -105,11 +93,14 @@ TEST(EndToEndDemo, ANewcomerSeesAGroupOfSurveysWithDataAtOnce)
     EXPECT_FALSE(group->ProjectsList()[0]->isLinked());
     EXPECT_TRUE(group->ProjectsList()[1]->isLinked());
     for (const auto& project : group->ProjectsList()) {
-        ASSERT_EQ(project->tasks().size(), 4u) << project->name().toStdString();
-        // An IP line, a resistivity line, a borehole log and a 3-D grid, each with data.
+        ASSERT_EQ(project->tasks().size(), 5u) << project->name().toStdString();
+        // An IP line, a resistivity line, a borehole log, a 3-D grid and a Schlumberger IP line,
+        // each with data.
         EXPECT_EQ(project->tasks()[0]->taskMode(), QStringLiteral("IP"));
         EXPECT_EQ(project->tasks()[1]->taskMode(), QStringLiteral("Resistivity"));
         EXPECT_TRUE(project->tasks()[2]->isBHData());
+        EXPECT_EQ(project->tasks()[4]->taskMode(), QStringLiteral("IP"));
+        EXPECT_EQ(project->tasks()[4]->taskArrayCode(), 7);
         for (const auto& task : project->tasks())
             EXPECT_GT(task->taskNDataValues(), 0) << task->name().toStdString();
     }
@@ -129,9 +120,9 @@ TEST(EndToEndDemo, ANewcomerSeesAGroupOfSurveysWithDataAtOnce)
         }
     }
     EXPECT_EQ(opened, (QStringList{"Riverside Project summary", "Riverside Task:1 Table", "Riverside Task:2 Table",
-                                   "Riverside Task:3 Table", "Riverside Task:4 Table", "Quarry Project summary",
-                                   "Quarry Task:1 Table", "Quarry Task:2 Table", "Quarry Task:3 Table",
-                                   "Quarry Task:4 Table"}));
+                                   "Riverside Task:3 Table", "Riverside Task:4 Table", "Riverside Task:5 Table",
+                                   "Quarry Project summary", "Quarry Task:1 Table", "Quarry Task:2 Table",
+                                   "Quarry Task:3 Table", "Quarry Task:4 Table", "Quarry Task:5 Table"}));
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
     window.close();
     prompter.messages.clear();
@@ -141,9 +132,9 @@ TEST(EndToEndDemo, TheGeneratorRefusesAFolderThatIsNotEmpty)
 {
     TempFolder folder;
     folder.write(QStringLiteral("keep.txt"), "mine");
-    EXPECT_EQ(runGenerator({folder.path()}), 1);
+    EXPECT_EQ(runDemoGenerator({folder.path()}), 1);
     EXPECT_EQ(readFileBytes(folder.file(QStringLiteral("keep.txt"))), QByteArray("mine"));
-    EXPECT_EQ(runGenerator({}), 2);
+    EXPECT_EQ(runDemoGenerator({}), 2);
 }
 
 // An option is never taken for the folder to fill: "--help" prints the usage, any other word
@@ -158,13 +149,13 @@ TEST(EndToEndDemo, TheGeneratorTakesNoOptionForAFolder)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         QString output;
-        EXPECT_EQ(runGenerator({QString::fromLatin1(c.argument)}, &output, cwd.path()), c.exitCode);
+        EXPECT_EQ(runDemoGenerator({QString::fromLatin1(c.argument)}, &output, cwd.path()), c.exitCode);
         EXPECT_TRUE(output.startsWith(QStringLiteral("usage: kx-make-demo <empty folder>"))) << output.toStdString();
         EXPECT_TRUE(QDir(cwd.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     }
     // A folder whose name starts with "-" can still be given as a path.
     QString output;
-    EXPECT_EQ(runGenerator({QStringLiteral("./-demo")}, &output, cwd.path()), 0) << output.toStdString();
+    EXPECT_EQ(runDemoGenerator({QStringLiteral("./-demo")}, &output, cwd.path()), 0) << output.toStdString();
     EXPECT_TRUE(QFileInfo(cwd.file(QStringLiteral("-demo/field-data"))).isDir());
 }
 
@@ -176,7 +167,7 @@ TEST(EndToEndDemo, EveryViewOfTheReadmeShowsDataForTheDemo)
     KxHome home;
     const QString demo = home.path() + QStringLiteral("/demo");
     QString output;
-    ASSERT_EQ(runGenerator({demo}, &output), 0) << output.toStdString();
+    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
     qputenv("KX_HOME", demo.toUtf8());
 
     FakePrompter prompter;
@@ -267,7 +258,58 @@ TEST(EndToEndDemo, EveryViewOfTheReadmeShowsDataForTheDemo)
             EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
         }
     }
-    EXPECT_EQ(waveforms, 6); // three surface tasks in each of the two projects
+    EXPECT_EQ(waveforms, 8); // four surface tasks in each of the two projects
     window.close();
     prompter.messages.clear();
+}
+
+// A newcomer can try each of the five export formats on a task of the demo that the format takes:
+// the file is written whole, without a message, with a line for every data point.
+TEST(EndToEndDemo, EachExportFormatTakesATaskOfTheDemo)
+{
+    KxHome home;
+    const QString demo = home.path() + QStringLiteral("/demo");
+    QString output;
+    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
+    qputenv("KX_HOME", demo.toUtf8());
+
+    FakePrompter prompter;
+    TfBrontavaneUtilitySoftwareMain window;
+    TProjectHandler& handler = *window.getProjectHandler();
+    const struct {
+        TExportFormats format;
+        const char* task;
+        const char* file;
+    } cases[] = {
+        {TXT, "Line 1 IP", "line1.txt"},
+        {USF, "Line 3 Schlumberger IP", "line3.usf"},
+        {RES2DINV, "Line 2 resistivity", "line2.dat"},
+        {RES3DINV, "Grid 3D", "grid.dat"},
+        {VLTLOG, "Borehole BH-1", "bh1.log"},
+    };
+    for (const auto& project : handler.ProjectGroups().front()->ProjectsList()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(project->name().toStdString() + " " + c.task);
+            std::shared_ptr<TInternalTask> task;
+            for (const auto& t : project->tasks())
+                if (t->name() == QLatin1String(c.task))
+                    task = t;
+            ASSERT_NE(task, nullptr);
+            const QString path = home.folder().file(project->name() + QLatin1Char('-') + QLatin1String(c.file));
+            handler.exportToFile(task, path, project->name(), c.format);
+            EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+            prompter.messages.clear();
+            const QByteArray bytes = readFileBytes(path);
+            ASSERT_FALSE(bytes.isEmpty());
+            if (c.format == USF) {
+                // The sounding file names its points and carries a line for each.
+                const int points = task->getDataset()->number_of_datapoints();
+                EXPECT_TRUE(bytes.contains("/ARRAY:\tSCHLUMBERGER\r\n"));
+                EXPECT_TRUE(bytes.contains("/POINTS:\t" + QByteArray::number(points) + "\r\n"));
+                EXPECT_TRUE(bytes.contains("\r\n" + QByteArray::number(points) + ",\t"));
+                EXPECT_TRUE(bytes.contains("RESISTIVITY,\tCHARGEABILITY\r\n"));
+            }
+        }
+    }
+    window.close();
 }

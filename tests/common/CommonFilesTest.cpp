@@ -2,6 +2,7 @@
 #include "common/KXException.h"
 #include "common/MM_Common.h"
 #include "tests/support/FakePrompter.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -274,20 +276,26 @@ TEST(CommonFiles, AFolderCannotMoveIntoItself)
 TEST(CommonFiles, MoveAcrossFileSystemsCopiesThenDeletes)
 {
     TempFolder temp;
-    QTemporaryDir other(QStringLiteral("/dev/shm/kxtest-XXXXXX"));
+    // The other file system: a tmpfs of the test's own where it may mount one (as root, as in
+    // CI), else the machine's /dev/shm.
+    const SmallDisk disk(4 * 1024 * 1024);
+    std::optional<QTemporaryDir> shm;
+    if (!disk.mounted())
+        shm.emplace(QStringLiteral("/dev/shm/kxtest-XXXXXX"));
+    const QString otherPath = disk.mounted() ? disk.path() : shm->isValid() ? shm->path() : QString();
     struct stat a {};
     struct stat b {};
-    if (!other.isValid() || ::stat(QFile::encodeName(temp.path()).constData(), &a) != 0 ||
-        ::stat(QFile::encodeName(other.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
-        GTEST_SKIP() << "no second file system at hand";
+    if (otherPath.isEmpty() || ::stat(QFile::encodeName(temp.path()).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(otherPath).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at hand: " << disk.reason().toStdString();
     temp.write(QStringLiteral("tree/a/x.txt"), "x");
     temp.write(QStringLiteral("tree/y.bin"), QByteArray(300000, 'y'));
     const QString sentinel = temp.write(QStringLiteral("outside/sentinel.txt"), "keep me");
     ASSERT_TRUE(makeLink(temp.file(QStringLiteral("outside")), temp.file(QStringLiteral("tree/link"))));
-    EXPECT_TRUE(MoveFileOrFolder(temp.file(QStringLiteral("tree")), other.path()));
-    EXPECT_EQ(readFileBytes(other.path() + QStringLiteral("/tree/a/x.txt")), QByteArray("x"));
-    EXPECT_EQ(readFileBytes(other.path() + QStringLiteral("/tree/y.bin")), QByteArray(300000, 'y'));
-    EXPECT_TRUE(isLink(other.path() + QStringLiteral("/tree/link")));
+    EXPECT_TRUE(MoveFileOrFolder(temp.file(QStringLiteral("tree")), otherPath));
+    EXPECT_EQ(readFileBytes(otherPath + QStringLiteral("/tree/a/x.txt")), QByteArray("x"));
+    EXPECT_EQ(readFileBytes(otherPath + QStringLiteral("/tree/y.bin")), QByteArray(300000, 'y'));
+    EXPECT_TRUE(isLink(otherPath + QStringLiteral("/tree/link")));
     EXPECT_FALSE(QFileInfo::exists(temp.file(QStringLiteral("tree"))));
     EXPECT_EQ(readFileBytes(sentinel), QByteArray("keep me"));
 }

@@ -4,6 +4,7 @@
 #include "common/FloatText.h"
 #include "common/KXException.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WithoutFileAccessOverride.h"
 
 #include <QDir>
 #include <QFile>
@@ -288,14 +289,18 @@ TEST(ExportTextFileBytes, SaveReplacesTheFileWholeOrNotAtAll)
     EXPECT_THROW(f.saveTo(path + "/x.txt"), FileIOException);
     EXPECT_EQ(readFileBytes(path), QByteArray("new\r\n"));
 
-    // A target inside a read-only folder: the error says so and no file appears.
+    // A target inside a read-only folder: the error says so and no file appears. Root would write
+    // there anyway, so the save runs with the rights of an ordinary user.
     const QString locked = tmp.file("locked");
     QDir().mkpath(locked);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(locked).isWritable())
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    EXPECT_THROW(f.saveTo(locked + "/x.txt"), FileIOException);
+    {
+        const WithoutFileAccessOverride asAnOrdinaryUser;
+        EXPECT_THROW(f.saveTo(locked + "/x.txt"), FileIOException);
+    }
     EXPECT_FALSE(QFile::exists(locked + "/x.txt"));
+    EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList());
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

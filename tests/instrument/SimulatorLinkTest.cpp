@@ -2,14 +2,18 @@
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/KXRemoteSH.h"
 #include "instrument/KX_DataTransfer.h"
+#include "instrument/LibsshConnection.h"
 #include "instrument/LibsshSftp.h"
+#include "instrument/LibsshSftpChannel.h"
 #include "instrument/LibsshSsh.h"
+#include "instrument/SftpBatchDownload.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -292,6 +296,74 @@ TEST_F(SimulatorLink, TransfersReportRisingPercentsAndCanBeAborted)
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("known_hosts")} + QStringList{QStringLiteral("one.bin")});
     QFile::remove(sim->path(QStringLiteral("/updates/one.bin")));
     QFile::remove(sim->path(QStringLiteral("/updates/back.bin")));
+}
+
+// The channel as the download sees it, but giving at most `most` bytes at a time.
+class TakeAtMost : public SftpStream {
+public:
+    TakeAtMost(LibsshSftpChannel& channel, qint64 most) : _channel(channel), _most(most) {}
+    bool send(const QByteArray& bytes, QString& error) override { return _channel.send(bytes, error); }
+    qint64 receive(char* buffer, qint64 capacity, int timeoutMs, QString& error) override
+    {
+        return _channel.receive(buffer, qMin(capacity, _most), timeoutMs, error);
+    }
+
+private:
+    LibsshSftpChannel& _channel;
+    qint64 _most;
+};
+
+// The channel reads ahead of the download, in pieces that do not line up with what the download
+// takes: files of bytes that do not repeat, around and beyond that read-ahead, fetched in one
+// batch, each arrive whole and in order however little is taken at a time.
+TEST_F(SimulatorLink, ABatchOfFilesBeyondTheChannelsReadAheadArrivesByteForByte)
+{
+    constexpr qint64 ahead = LibsshSftpChannel::ReceiveWindow;
+    const struct {
+        const char* name;
+        qint64 bytes;
+    } files[] = {
+        {"more_than_two_read_aheads.bin", 2 * ahead + 12345},
+        {"empty.bin", 0},
+        {"one_byte_less_than_a_read.bin", 128 * 1024 - 1},
+        {"one_read_ahead.bin", ahead},
+        {"a_few_bytes.bin", 7},
+    };
+    std::vector<SftpDownload> batch;
+    std::vector<QByteArray> contents;
+    quint32 seed = 1;
+    for (const auto& f : files) {
+        QByteArray bytes(f.bytes + 3, Qt::Uninitialized);
+        QRandomGenerator(seed++).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+        bytes.truncate(f.bytes);
+        const QString remote = QStringLiteral("/updates/") + QLatin1String(f.name);
+        ASSERT_TRUE(sim->writeFile(remote, bytes));
+        batch.push_back(SftpDownload{remote, temp.file(QLatin1String(f.name))});
+        contents.push_back(bytes);
+    }
+    LibsshConnection connection;
+    QString error;
+    ASSERT_TRUE(connection.connect(sim->host(), 22, 10000, error)) << error.toStdString();
+    ASSERT_TRUE(connection.authenticate(QStringLiteral("root"), sim->password(), error)) << error.toStdString();
+    // A piece of a packet, and about what the download takes at a time.
+    for (const qint64 most : {qint64(4093), qint64(1024 * 1024)}) {
+        LibsshSftpChannel channel;
+        ASSERT_TRUE(channel.open(connection.session(), error)) << error.toStdString();
+        TakeAtMost stream(channel, most);
+        SftpBatchDownload download(stream);
+        ASSERT_TRUE(download.handshake(error)) << error.toStdString();
+        std::vector<QString> errors(batch.size(), QStringLiteral("not reported"));
+        download.run(batch, [&](size_t i, const QString& e) { errors[i] = e; });
+        for (size_t i = 0; i < batch.size(); ++i) {
+            EXPECT_EQ(errors[i], QString()) << files[i].name << " taking " << most;
+            const QByteArray got = readFileBytes(batch[i].localPath);
+            EXPECT_EQ(got.size(), contents[i].size()) << files[i].name << " taking " << most;
+            EXPECT_TRUE(got == contents[i]) << files[i].name << " taking " << most << ": the bytes differ";
+            QFile::remove(batch[i].localPath);
+        }
+    }
+    for (const SftpDownload& f : batch)
+        QFile::remove(sim->path(f.remotePath));
 }
 
 } // namespace

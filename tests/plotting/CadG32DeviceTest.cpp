@@ -1,10 +1,11 @@
-// Raster device: scale and window, palette, layer order and visibility, outlines, background, text.
+// Raster device: scale and window, palette, layer order and visibility, outlines, background, text, antialiasing by kind of element.
 #include "plotting/CadG32Device.h"
 #include "plotting/QtTextMeasurer.h"
 
 #include <QFontInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -224,6 +225,66 @@ TEST(CadG32Device, LinesPointsAndTextLeaveInk)
             if (qGray(img.pixel(x, y)) < 128)
                 ++dark;
     EXPECT_GT(dark, 20);
+}
+
+// Solids follow the Antialias setting; lines are antialiased always. The device changes the hint
+// only when the next element needs the other one, so every order of solids and lines must leave
+// each element drawn as its kind wants: the pixels a solid touches are its colour or the
+// background with antialiasing off, and a slanted line has blended pixels either way.
+TEST(CadG32Device, SolidsFollowTheAntialiasSettingLinesAreAlwaysAntialiased)
+{
+    const struct {
+        const char* order; // S a solid, L a line, drawn in this order, one per 20 model units
+        bool antialias;
+    } cases[] = {{"LS", false}, {"SL", false}, {"SLS", false}, {"LSL", false}, {"S", false},
+                 {"LS", true},  {"SL", true},  {"SLS", true},  {"L", true}};
+    constexpr QRgb kBlue = 0xFF0000FFu;
+    constexpr QRgb kBlack = 0xFF000000u;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.order) + (c.antialias ? " antialiased" : " not antialiased"));
+        const std::string order = c.order;
+        TCadCanvas canvas;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const double x = 20.0 * double(i);
+            if (order[i] == 'S') {
+                canvas.SetCurrentColor(13);
+                canvas.Solid3(x, 0, x + 15, 4, x + 3, 15);
+            } else {
+                canvas.SetCurrentColor(0);
+                canvas.MoveTo(x, 1);
+                canvas.LineTo(x + 15, 12);
+            }
+        }
+        TCadG32Device d;
+        d.SetCadCanvas(&canvas);
+        d.SetDrawBackground(true);
+        d.SetAntialias(c.antialias);
+        d.SetMarginX(20);
+        d.SetMarginY(20);
+        QImage img = whiteImage(40 + 160 * int(order.size()), 160);
+        d.SetImage(&img);
+        d.ZoomExtent();
+        d.Render();
+        for (size_t i = 0; i < order.size(); ++i) {
+            const QRgb ink = order[i] == 'S' ? kBlue : kBlack;
+            int sx0 = 0, sy0 = 0, sx1 = 0, sy1 = 0;
+            d.W2S(TCadPoint(20.0 * double(i) - 1, 16), sx0, sy0);
+            d.W2S(TCadPoint(20.0 * double(i) + 16, -1), sx1, sy1);
+            int inked = 0, blended = 0;
+            for (int y = std::max(sy0, 0); y <= std::min(sy1, img.height() - 1); ++y)
+                for (int x = std::max(sx0, 0); x <= std::min(sx1, img.width() - 1); ++x) {
+                    const QRgb p = img.pixel(x, y);
+                    inked += p == ink;
+                    blended += p != ink && p != kWhite;
+                }
+            if (order[i] == 'S')
+                EXPECT_GT(inked, 10) << "element " << i;
+            if (order[i] == 'L' || c.antialias)
+                EXPECT_GT(blended, 10) << "element " << i;
+            else
+                EXPECT_EQ(blended, 0) << "element " << i;
+        }
+    }
 }
 
 TEST(CadG32Device, FailingScaleDivisionGivesScaleZeroAndAnEmptyWindow)

@@ -338,6 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        return pts;
                                    },
                                    true},
+                      PointSetCase{"pointOnACircleRoundedOutside", plottest::pointOnACircleRoundedOutside, false},
                       // Whole-number positions: many points on one circle, each met at its edge.
                       PointSetCase{"wholeNumberCloud",
                                    [] {

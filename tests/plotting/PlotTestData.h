@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace plottest {
@@ -51,6 +52,18 @@ inline std::vector<Pt> wennerSchlumberger(int electrodes, int levels, double a)
             const double y = -std::round(0.19 * (2 * s + 1) * a * 1e5) / 1e5;
             pts.push_back({x, y, fieldValue(x, y)});
         }
+    return pts;
+}
+
+// Seven points of which (3, -3), (4, -3), (4, 0) and (5, -2) lie on one circle: exactly, while the
+// circle computed from three of them in doubles leaves the fourth just outside. Which two
+// triangles the four make then depends on the order they come in.
+inline std::vector<Pt> pointOnACircleRoundedOutside()
+{
+    std::vector<Pt> pts;
+    for (const auto& [x, y] : {std::pair{4.0, -3.0}, {0.0, -3.0}, {0.0, -4.0}, {3.0, -3.0}, {4.0, 0.0}, {5.0, -2.0},
+                               {7.0, 0.0}})
+        pts.push_back({x, y, fieldValue(x, y)});
     return pts;
 }
 

@@ -271,8 +271,9 @@ TEST(PseudosectionRender, CavitySearchPaintsTheScansPicture)
 // Inserted along a curve through the points, the mesh has the scan's triangles in another order.
 // Pieces of one band share one colour, so the order shows only where two antialiased edges of a
 // band meet and their blend rounds the other way: seam pixels a step or two apart. A triangle lost,
-// added or painted in the wrong band would differ by far more than that. The regular line has
-// points on one circle, which the x order meshes: its picture is the scan's exactly.
+// added or painted in the wrong band would differ by far more than that. The regular line, and a
+// point on a circle that rounding puts outside it, have points on one circle, which the x order
+// meshes: their pictures are the scan's exactly.
 TEST(PseudosectionRender, SpatialOrderPaintsTheScansPictureButForEdgeRounding)
 {
     const struct {
@@ -280,7 +281,8 @@ TEST(PseudosectionRender, SpatialOrderPaintsTheScansPictureButForEdgeRounding)
         std::vector<plottest::Pt> points;
         bool spatialOrder;
     } cases[] = {{"regular line", plottest::wennerSchlumberger(52, 14, 5.0), false},
-                 {"multi-level line", multiLevelLine(), true}};
+                 {"multi-level line", multiLevelLine(), true},
+                 {"point on a circle rounded outside", plottest::pointOnACircleRoundedOutside(), false}};
     for (const auto& c : cases) {
         bool spatialOrder = !c.spatialOrder;
         const QImage scanned = renderSection(c.points, TDelaunayInsertion::ScanInXOrder);

@@ -101,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
         ProtocolCase{"gradient7.xml", "15 8 7\r\nline16.ADR Gradient, seven\r\n"
                                       "1 10 2 3 4 5 6 7 8 9 first note\r\n"
                                       "11 16 12 13\r\n14 15 0 0 0 0\r\n"},
+        // Seven channels of the general array (the last old code with focus points): the current
+        // pair on either side of its receivers; a pair ending in electrode 0 is not used.
+        ProtocolCase{"general7.xml", "11 8 7\r\nline16 General array, seven\r\n"
+                                     "2 1 3 5 7 9 11 13 15 16\r\n16 15 14 12 10 8 6 4 2 0\r\n"},
         // An array code without transmitter: Measures carry no Tx.
         ProtocolCase{"notx.xml", "14 1 1\r\nline16\r\n1 2 3 4\r\n1 2 4 5\r\n5 6 7 8\r\n"}),
     [](const auto& info) { return std::string(info.param.golden).substr(0, std::string(info.param.golden).find('.')); });

@@ -230,10 +230,25 @@ TEST(OrgConverter, DuplicateUseIsLeftOutAsTheMessageSays)
     EXPECT_EQ(r.xml.count("<Rx>"), 1);
     EXPECT_TRUE(r.log.output.lines().contains(QStringLiteral("No of measurements in created protocol file = 1")));
 
-    const OrgRun seven = convertOrg("15 8 7\r\nline16\r\n1 10 2 3 4 5 6 1 0 0\r\n");
-    EXPECT_TRUE(seven.log.output.lines().contains(
-        QStringLiteral("ERROR: En electrode is used for more than one function on line 3 in input file!")));
-    EXPECT_EQ(seven.xml.count("<Rx>"), 4); // 2-3, 3-4, 4-5, 5-6; 6-1 uses C1 twice
+    // Seven channels: 2-3, 3-4, 4-5, 5-6 and 6-1, which uses C1 twice. Old codes 1 to 11 and 15
+    // report it and leave it out, and give the others their focus points; other codes write every
+    // receiver without a focus point and report nothing.
+    const struct {
+        int code;
+        bool reported;
+    } sevenCases[] = {{15, true}, {11, true}, {1, true}, {0, false}, {12, false}, {14, false}};
+    for (const auto& c : sevenCases) {
+        SCOPED_TRACE(c.code);
+        const OrgRun seven = convertOrg(QByteArray::number(c.code) + " 8 7\r\nline16\r\n1 10 2 3 4 5 6 1 0 0\r\n");
+        ASSERT_TRUE(seven.ok);
+        EXPECT_EQ(seven.log.output.lines().contains(
+                      QStringLiteral("ERROR: En electrode is used for more than one function on line 3 in input file!")),
+                  c.reported);
+        EXPECT_EQ(seven.messages.size(), c.reported ? 1 : 0) << seven.messages.join('\n').toStdString();
+        EXPECT_EQ(seven.xml.count("<Rx>"), c.reported ? 4 : 5);
+        EXPECT_EQ(seven.xml.count("<Focus>"), c.reported ? 4 : 0);
+        EXPECT_EQ(seven.xml.contains("\r\n6 1\r\n"), !c.reported);
+    }
 }
 
 TEST(OrgConverter, SevenChannelPolePoleKeepsItsReceivers)
@@ -290,6 +305,42 @@ TEST(OrgConverter, MissingAddressFileWarnsAndAcceptsUpTo9999)
                                                       "electrode numbers are within range. Check for errors!")}));
     EXPECT_TRUE(r.xml.contains("300 301"));
     EXPECT_FALSE(r.xml.contains("10000"));
+}
+
+// A header without channel counts takes them from the first data line: relay channels are its
+// integers, measuring channels (that count - 2) div 2, truncated toward zero.
+TEST(OrgConverter, ChannelCountsFromTheFirstDataLine)
+{
+    const struct {
+        const char* line3;
+        int relay;
+        int measuring;
+        int receivers; // -1: refused as an unsupported number of channels
+    } cases[] = {
+        {"1 2 3 4 5 6 7 8 0 0", 10, 4, 3},
+        {"1 2 3 4 5 6 7 8 9", 9, 3, 3},
+        {"1 2 3 4 5 6 7 8 9 10 11", 11, 4, 4},
+        {"1 2 3 4", 4, 1, 1},
+        {"1 2 3 4 5", 5, 1, 1},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16", 16, 7, 7},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 16", 17, 7, 7},
+        {"1 2 3 4 5 6 7 8 9 10 11 12 13", 13, 5, -1},
+        {"1", 1, 0, -1},
+        {"1 2 3", 3, 0, -1},
+        {"", 0, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line3);
+        const OrgRun r = convertOrg(QByteArray("11\r\nline16\r\n") + c.line3 + "\r\n");
+        const QStringList log = r.log.output.lines();
+        EXPECT_EQ(log.value(2), QStringLiteral("Relay channels: ") + QString::number(c.relay));
+        EXPECT_EQ(log.value(3), QStringLiteral("Measuring channels: ") + QString::number(c.measuring));
+        EXPECT_EQ(r.ok, c.receivers >= 0);
+        if (c.receivers >= 0)
+            EXPECT_EQ(r.xml.count("<Rx>"), c.receivers);
+        else
+            EXPECT_EQ(r.messages, lines({"ERROR: No of channels in input protocol file not supported!"}));
+    }
 }
 
 TEST(OrgConverter, OddLinesAndCodes)

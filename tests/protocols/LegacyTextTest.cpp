@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -112,10 +113,21 @@ TEST(LegacyText, EveryLineEndBecomesCrLf)
         {"a\r\nb\r\n", "a\r\nb\r\n"},   {"a\nb\n", "a\r\nb\r\n"},   {"a\rb\r", "a\r\nb\r\n"},
         {"a\r\rb", "a\r\n\r\nb"},       {"a\r\r\nb", "a\r\n\r\nb"}, {"a\n\r\nb", "a\r\n\r\nb"},
         {"\n", "\r\n"},                 {"\r", "\r\n"},             {"", ""},
-        {"no line end", "no line end"}, {"a\r\nb\n", "a\r\nb\r\n"},
+        {"no line end", "no line end"}, {"a\r\nb\n", "a\r\nb\r\n"}, {"\na\r", "\r\na\r\n"},
+        {"\n\r", "\r\n\r\n"},
     };
-    for (const auto& [in, out] : cases)
-        EXPECT_EQ(withCrLfLineEnds(in), out) << in.toStdString();
+    for (const auto& [in, out] : cases) {
+        SCOPED_TRACE(in.toStdString());
+        EXPECT_EQ(withCrLfLineEnds(in), out);
+        // The bytes alone in a block of their own size, where a look before the first byte is
+        // outside the block; and right behind a CR that is not theirs, which a look before the
+        // first byte would take for the CR of a leading LF.
+        const auto own = std::make_unique<char[]>(size_t(std::max<qsizetype>(in.size(), 1)));
+        std::copy(in.begin(), in.end(), own.get());
+        EXPECT_EQ(withCrLfLineEnds(QByteArray::fromRawData(own.get(), in.size())), out);
+        const QByteArray behindCr = "\r" + in;
+        EXPECT_EQ(withCrLfLineEnds(QByteArray::fromRawData(behindCr.constData() + 1, in.size())), out);
+    }
 }
 
 // The converter reads ORG data lines with its own reader; on any text it must give what the
