@@ -1,5 +1,5 @@
 // The demo's full-waveform recordings, decoded as the full-waveform view decodes them (the raw-file
-// reader, the ranges the database gives, the built-in calibration), against what the demo's
+// reader, the ranges of the cycle file and the database, the calibration), against what the demo's
 // databases hold: the surveys a newcomer first sees must agree with themselves.
 #include "tests/app/DemoGenerator.h"
 
