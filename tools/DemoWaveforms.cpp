@@ -63,13 +63,19 @@ std::vector<double> windowMidTimes(const kxfix::ExpectedTask& task)
     return mids;
 }
 
-// The range code a channel is recorded with: the database's when it is a code the program knows,
-// else that of range 0.
+// The range code a channel is recorded with: the code the database stores for its signal when the
+// program knows it, else that of range 0.
+int knownCode(int code)
+{
+    return rangeIndexFromCode(code, -1) >= 0 ? code : 0;
+}
+
+// The transmitter channels' codes come from the rows of the reader's range query.
 int recordedCode(const kxfix::RangeRows& rows, int channel)
 {
     for (const auto& [c, code] : rows)
-        if (c == channel && rangeIndexFromCode(code, -1) >= 0)
-            return code;
+        if (c == channel)
+            return knownCode(code);
     return 0;
 }
 
@@ -112,8 +118,10 @@ void writeMeasurement(const QString& folder, const kxfix::ExpectedTask& task, in
     const kxfix::RangeRows& ranges = task.rangeRows.count(measureId) ? task.rangeRows.at(measureId) : kxfix::RangeRows{};
     std::vector<Channel> receivers;
     QString cycle;
+    // A receiver's range is the one stored on its own rows, also where they are of a type the
+    // reader's range query passes over (a voltage of type 1): the view then has it from this file.
     for (const kxfix::ExpectedPoint* p : points) {
-        receivers.emplace_back(p->channel, recordedCode(ranges, p->channel));
+        receivers.emplace_back(p->channel, knownCode(p->rangeCode));
         cycle += receivers.back().rangeLine(QStringLiteral("Rx%1").arg(p->channel));
     }
     const Channel voltage(VoltageChannel, recordedCode(ranges, VoltageChannel));

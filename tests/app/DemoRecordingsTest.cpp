@@ -1,5 +1,5 @@
 // The demo's full-waveform recordings, decoded as the full-waveform view decodes them (the raw-file
-// reader, the ranges the database gives, the built-in calibration), against what the demo's
+// reader, the ranges of the cycle file and the database, the calibration), against what the demo's
 // databases hold: the surveys a newcomer first sees must agree with themselves.
 #include "tests/app/DemoGenerator.h"
 
@@ -13,11 +13,15 @@
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -113,6 +117,54 @@ struct KeepCalibration {
     }
 };
 
+// The A/D range codes a database stores for one measurement's recorded signals, channel by channel:
+// those of the receiver voltages (types 1 and 7), the transmitter voltage (channel 13, type 7) and
+// the current (channel 14, type 6). The reader's range query sees types 6 and 7 only, so a receiver
+// stored as type 1 has its range nowhere but here and in the recording's cycle file.
+std::map<int, std::set<int>> storedRangeCodes(const QString& database, int measure)
+{
+    std::map<int, std::set<int>> codes;
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(database.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    if (opened != SQLITE_OK)
+        return codes;
+    sqlite3_stmt* rawStatement = nullptr;
+    if (sqlite3_prepare_v2(db.get(),
+                           "SELECT Channel, ADRange FROM DPV WHERE MeasureID = ? AND DPID >= 0 AND "
+                           "((Channel BETWEEN 1 AND 12 AND DatatypeID IN (1, 7)) OR (Channel = 13 AND DatatypeID = 7) OR "
+                           "(Channel = 14 AND DatatypeID = 6))",
+                           -1, &rawStatement, nullptr) != SQLITE_OK)
+        return codes;
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(rawStatement, sqlite3_finalize);
+    sqlite3_bind_int(st.get(), 1, measure);
+    while (sqlite3_step(st.get()) == SQLITE_ROW)
+        codes[sqlite3_column_int(st.get(), 0)].insert(sqlite3_column_int(st.get(), 1));
+    return codes;
+}
+
+// The range codes the range lines of a cycle file name, channel by channel (-1: a channel named by
+// more than one line with different codes).
+std::map<int, int> cycleRangeCodes(const QString& fileName)
+{
+    std::map<int, int> codes;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return codes;
+    std::array<QString, 10> fields;
+    // A range line is trimmed of its CR with the brace.
+    for (const QString& line : QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'))) {
+        bool isRange = false;
+        if (WaveformFiles::splitCycleLine(line, fields, isRange) < 6 || !isRange)
+            continue;
+        const int channel = fields[0].toInt(), code = fields[2].toInt();
+        const auto [at, fresh] = codes.emplace(channel, code);
+        if (!fresh && at->second != code)
+            at->second = -1;
+    }
+    return codes;
+}
+
 std::vector<Window> windowsOf(const TAcqSettings& settings)
 {
     const QString text = GetAcqSettingValue(settings, QStringLiteral("IP_WindowSecList"));
@@ -169,13 +221,34 @@ TEST(DemoRecordings, DecodedRecordingsAgreeWithTheDatabase)
                 ASSERT_TRUE(WaveformFiles::readMeasuringCycleFile(stem + QStringLiteral(".txt"), cycle)) << where.str();
                 KXBin bin;
                 ASSERT_TRUE(WaveformFiles::readRawFiles(stem, bin)) << where.str();
-                // The ranges of the database; the cycle file of the recording names the same.
+                // Every recorded signal is on the range the database stores for it: the cycle file's
+                // range lines name the very codes of the database's rows, channel by channel, also
+                // where the database keeps them out of the reader's range query.
+                const std::map<int, std::set<int>> stored = storedRangeCodes(folder + QStringLiteral("/project.db"), measure);
+                const std::map<int, int> named = cycleRangeCodes(stem + QStringLiteral(".txt"));
+                std::set<int> channels;
+                for (const auto& entry : stored)
+                    channels.insert(entry.first);
+                for (const auto& entry : named)
+                    channels.insert(entry.first);
+                for (const int c : channels) {
+                    const auto s = stored.find(c);
+                    const auto n = named.find(c);
+                    std::ostringstream codes;
+                    if (s != stored.end())
+                        for (const int code : s->second)
+                            codes << ' ' << code;
+                    if (s == stored.end() || s->second.size() != 1 || n == named.end() || n->second != *s->second.begin())
+                        ranges.add(where.str() + " channel " + std::to_string(c) + ": stored" +
+                                   (codes.str().empty() ? std::string(" nothing") : codes.str()) + ", the cycle file " +
+                                   (n == named.end() ? std::string("no range line") : std::to_string(n->second)));
+                }
+                // The ranges the full-waveform view converts with: the cycle file's, then the
+                // database's over them.
                 ChannelADRange = {};
+                WaveformFiles::applyCycleRanges(cycle);
                 database.getMeasureRange(measure);
                 const std::array<int, ADChannelCount> range = ChannelADRange;
-                for (const TCycleRange& r : cycle.Ranges)
-                    if (r.range != range[size_t(r.channelIndex)])
-                        ranges.add(where.str() + " channel " + std::to_string(r.channelIndex + 1));
 
                 const std::vector<Step> steps = stepsOf(cycle, bin);
                 const auto volts = [&](int channel) {
@@ -237,7 +310,7 @@ TEST(DemoRecordings, DecodedRecordingsAgreeWithTheDatabase)
     }
     EXPECT_GT(receivers, 0);
     EXPECT_GT(ipReceivers, 0);
-    EXPECT_EQ(ranges.count, 0) << "the cycle file and the database name other ranges:" << ranges.examples.str();
+    EXPECT_EQ(ranges.count, 0) << "the cycle file and the database name other range codes:" << ranges.examples.str();
     EXPECT_EQ(resistance.count, 0) << "recordings more than 1 % off the database's resistance:" << resistance.examples.str();
     EXPECT_EQ(outside.count, 0) << "IP windows outside the recording:" << outside.examples.str();
     EXPECT_EQ(withoutDecay.count, 0) << "receivers without decay:" << withoutDecay.examples.str();
