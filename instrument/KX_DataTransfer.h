@@ -22,6 +22,8 @@ using TOnXMLUpdate = std::function<void(KXClass* Sender, const QString& FileName
 using TOnProjectListUpdate = std::function<void(KXClass* Sender, const QString& FileName, int Percentage)>;
 using TOnDataFileUpdate = std::function<void(KXClass* Sender, const QString& FileName, int Percentage)>;
 using TOnRawDataFileUpdateEvent = std::function<void(KXClass* Sender, const QString& text, int Percentage)>;
+// A raw-data file that did not arrive: its name as the instrument listed it and why.
+using TOnRawDataFileFailedEvent = std::function<void(KXClass* Sender, const QString& name, const QString& reason)>;
 
 // One entry of a folder listing.
 struct TKXFileData {
@@ -114,6 +116,7 @@ public:
     TOnProjectListUpdate ProjectListIsupdated;
     TOnDataFileUpdate DataFileIsupdated; // fired by no operation
     TOnRawDataFileUpdateEvent RawDataFileIsupdated;
+    TOnRawDataFileFailedEvent RawDataFileFailed;
 
     // Session and listings.
     int KXComm_initComm();
@@ -189,7 +192,7 @@ private:
     SshComponent* sshinstance;
     std::unique_ptr<SftpComponent> ownSftp;
     int prConnectTimeout = 5000;
-    int prIdleTimeout = 0;
+    int prIdleTimeout = 30000;
     QString prVersion = QStringLiteral("0.10BETA");
     bool prVerboseError = false;
     bool prReportError = true;
