@@ -768,8 +768,9 @@ TEST_F(InstrumentWindows, AnInstrumentThatStopsAnsweringEndsTheRunByItselfOrWhen
         const QString group = handler->ProjectGroups()[0]->Path();
         auto download = std::make_unique<TfrmDataTransferKX>();
         download->initData(handler, instrument);
-        // Waiting for the user to press "Stop" must not end by itself first.
-        download->setIdleTimeout(c.userStops ? 3600 * 1000 : 1500);
+        // Waiting for the user to press "Stop" does not end by itself first (a Stop that does
+        // nothing then ends with the time-out, and its own log lines).
+        download->setIdleTimeout(c.userStops ? 20000 : 1500);
         download->show();
         download->cbIncludeRaw->setChecked(true);
         download->btnListProjectsClick();

@@ -108,6 +108,7 @@ TEST_P(TypedPassword, IsAskedForWhenRefusedAndKeptOnlyWhenTheUserSaysSo)
     for (const auto& t : c.typed)
         prompter.passwordAnswers.push_back(t && *t == QStringLiteral("%P") ? std::optional(sim.password()) : t);
     prompter.answers = {c.remember};
+    prompter.cancelReachesYesNo = true;
 
     EXPECT_EQ(handler.connectNewInstrument(sim.host()), c.connects);
 
@@ -151,7 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PasswordCase{"WrongThenRightAndKept", {QStringLiteral("not-it"), QStringLiteral("%P")},
                                    PromptAnswer::Yes, true, true},
                       PasswordCase{"RightButNotKept", {QStringLiteral("%P")}, PromptAnswer::No, true, false},
-                      PasswordCase{"Cancelled", {std::nullopt}, PromptAnswer::No, false, false}),
+                      // Cancel stands for any answer but Yes and No (a box closed, say).
+                      PasswordCase{"RightButKeepingCancelled", {QStringLiteral("%P")}, PromptAnswer::Cancel, true, false},
+                      PasswordCase{"Cancelled", {std::nullopt}, PromptAnswer::No, false, false},
+                      // Three refused passwords end the attempts: no fourth prompt.
+                      PasswordCase{"ThreeRefused",
+                                   {QStringLiteral("not-it"), QStringLiteral("nor-this"), QStringLiteral("nor-that")},
+                                   PromptAnswer::Yes, false, false}),
     [](const auto& info) { return std::string(info.param.title); });
 
 // ---- a changed host key ----
@@ -223,6 +230,8 @@ TEST(KnownHosts, ForgettingAnAddressRemovesItsLinesOnly)
                                     "10.0.0.50 ssh-ed25519 AAAA2\n"
                                     "kx-bench,10.0.0.5 ssh-ed25519 AAAA3\r\n"
                                     "[10.0.0.5]:2222 ssh-ed25519 AAAA4\n"
+                                    "[10.0.0.50]:2222 ssh-ed25519 AAAA8\n"
+                                    "[10.0.0.5.example]:22 ssh-ed25519 AAAA9\n"
                                     "@revoked 10.0.0.5 ssh-ed25519 AAAA5\n"
                                     "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAA6\n"
                                     "\n"
@@ -230,6 +239,8 @@ TEST(KnownHosts, ForgettingAnAddressRemovesItsLinesOnly)
     EXPECT_EQ(KnownHostsFile::removeHost(file, QStringLiteral(" 10.0.0.5 ")), 4);
     EXPECT_EQ(readFileBytes(file), QByteArray("# 10.0.0.5 the bench instrument\n"
                                               "10.0.0.50 ssh-ed25519 AAAA2\n"
+                                              "[10.0.0.50]:2222 ssh-ed25519 AAAA8\n"
+                                              "[10.0.0.5.example]:22 ssh-ed25519 AAAA9\n"
                                               "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAA6\n"
                                               "\n"
                                               "10.0.0.6 ssh-ed25519 AAAA7"));
