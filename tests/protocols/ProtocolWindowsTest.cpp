@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -170,9 +171,18 @@ TEST(ManagerWindow, TreesChecksAndTransfers)
     p->setCheckState(0, Qt::Checked);
     EXPECT_EQ(a->checkState(0), Qt::Checked);
 
-    // "=>": both go; the instrument tree then shows them.
+    // "=>": both go; the instrument tree then shows them. Each file reports its progress, which the
+    // window's timer shows meanwhile; a memo too small for the log shows its newest line.
     instrument.failing = {"a.xml"};
+    instrument.percents = {0, 60};
+    instrument.afterPercent = [] { QTest::qWait(150); };
+    window.Memo1->setFixedHeight(60);
     QTest::mouseClick(window.btnTransferToInstrument, Qt::LeftButton);
+    instrument.percents.clear();
+    EXPECT_EQ(window.Memo1->toPlainText().split('\n'), window.model().log) << "the memo shows the log as it is";
+    EXPECT_EQ(window.model().log.last(), QStringLiteral("1 of 2 files uploaded."));
+    EXPECT_GT(window.Memo1->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(window.Memo1->verticalScrollBar()->value(), window.Memo1->verticalScrollBar()->maximum());
     EXPECT_TRUE(window.btnTransferToInstrument->isEnabled());
     EXPECT_TRUE(window.btnTransferToComputer->isEnabled());
     EXPECT_TRUE(window.edtXMLPathPC->isEnabled());
