@@ -75,6 +75,10 @@ TfrmProtocolHandling::TfrmProtocolHandling(QWidget* parent)
 
     Memo1 = makeConverterLogView(this);
     layout->addWidget(Memo1, 1);
+    // The newest line stays in view, also for lines added before the window was first shown (the
+    // instrument's listing) and for a log longer than the memo.
+    connect(Memo1->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int maximum) { Memo1->verticalScrollBar()->setValue(maximum); });
     auto* bottom = new QHBoxLayout;
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     bottom->addStretch();
