@@ -221,6 +221,62 @@ TEST_F(Trust, AChangedKeyIsExplainedOnceAndDeleteLetsTheNewKeyBeTrusted)
     EXPECT_EQ(prompter.messages.size(), 3);
 }
 
+TEST_F(Trust, AChangedKeyOfAnAddressNoListedInstrumentUsesCanBeForgottenAtConnect)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    InstrumentLinkSettings::setRootPassword(sim.password());
+    const QByteArray otherLines = "# instruments of the field crew\n10.1.2.3 " + OldKey + "\n";
+    const QByteArray stored = otherLines + sim.host().toLatin1() + ' ' + OldKey + '\n';
+    struct Case {
+        const char* what;
+        bool keyStored;         // else the instrument is new to the program
+        bool listedUsesAddress; // "Delete" of that instrument is the way then
+        std::deque<PromptAnswer> answers;
+        int questions;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"listedInstrumentUsesIt", true, true, {}, 0, false},
+        {"offerDeclined", true, false, {PromptAnswer::No}, 1, false},
+        // A new key the user declines leaves no stored key to offer to forget.
+        {"newKeyDeclined", false, false, {PromptAnswer::No}, 1, false},
+        // Forgotten, then the new key is shown and trusted as an unknown instrument's.
+        {"forgottenAndTrusted", true, false, {PromptAnswer::Yes, PromptAnswer::Yes}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp.write(QStringLiteral("storage/instruments.known_hosts"), c.keyStored ? stored : otherLines);
+        std::shared_ptr<TInternalInstrument> other;
+        if (c.listedUsesAddress) {
+            other = handler.createInstrument(QStringLiteral("KX9999"));
+            other->setLastUsedIP(sim.host());
+        }
+        prompter.messages.clear();
+        prompter.questions.clear();
+        prompter.answers = c.answers;
+
+        EXPECT_EQ(handler.connectNewInstrument(sim.host()), c.connects);
+        ASSERT_EQ(prompter.messages.size(), c.keyStored ? 1 : 0) << prompter.messages.join('|').toStdString();
+        if (c.keyStored)
+            EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("offers to forget the old key")));
+        ASSERT_EQ(prompter.questions.size(), c.questions) << prompter.questions.join('|').toStdString();
+        if (c.questions > 0 && c.keyStored)
+            EXPECT_TRUE(prompter.questions[0].contains(QStringLiteral("Forget that key now"))) << prompter.questions[0].toStdString();
+        const QByteArray after = readFileBytes(knownHosts());
+        if (c.connects) {
+            EXPECT_TRUE(prompter.questions[1].contains(sim.hostKeyFingerprint())) << prompter.questions[1].toStdString();
+            EXPECT_TRUE(after.startsWith(otherLines)) << after.toStdString();
+            EXPECT_FALSE(after.mid(otherLines.size()).contains(OldKey)) << after.toStdString();
+            EXPECT_EQ(listed(), QStringList({sim.serial() + QLatin1Char('@') + sim.host()}));
+        } else {
+            EXPECT_EQ(after, c.keyStored ? stored : otherLines);
+        }
+        if (other)
+            handler.deleteInstrument(other);
+    }
+}
+
 TEST(KnownHosts, ForgettingAnAddressRemovesItsLinesOnly)
 {
     TempFolder temp;
