@@ -4,6 +4,7 @@
 // fetching the same folder in the same run; then the project downloaded again with 20,000 and with
 // all 100,000 raw files already on the PC, and the client's pass over the names already there.
 // Run as root; the program starts itself again under `unshare --mount --net --fork` when needed.
+// bench_many_raw_files [runs]: 3 runs by default.
 #include "bench/InstrumentBenchSupport.h"
 #include "common/UserPrompter.h"
 #include "instrument/InternalInstrument.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace kxbench;
 
@@ -220,7 +222,8 @@ int main(int argc, char** argv)
 
     Range listSeconds, listGap, getSeconds, getGap, opensshSeconds, ratio, ratioWithList, again20k, again20kGap, againAll, againAllGap,
         passWhole, passWalk, pass;
-    for (int run = 0; run < 3; ++run) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    for (int run = 0; run < runs; ++run) {
         const QString ours = work.filePath(QStringLiteral("ours"));
         const QString theirs = work.filePath(QStringLiteral("openssh"));
         QDir().mkpath(ours);
@@ -270,7 +273,7 @@ int main(int argc, char** argv)
         again20kGap.add(some.getGapMs);
         QDir(ours).removeRecursively();
     }
-    std::printf("runs: 3 (ranges low .. high)\n");
+    std::printf("runs: %d (ranges low .. high)\n", runs);
     print("window_list_100000_files_s", listSeconds);
     print("window_list_longest_time_without_events_ms", listGap, "%.1f");
     print("window_get_100000_files_s", getSeconds);

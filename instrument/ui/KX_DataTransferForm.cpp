@@ -765,8 +765,8 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
     const QString rawFolder = projectFolder + QStringLiteral("Rawdata");
     // What an earlier, stopped attempt left half-fetched goes; until this download is complete no
     // project file says the folder holds a whole project.
-    RemoveLeftoverPartFiles(projectFolder);
-    RemoveLeftoverPartFiles(rawFolder);
+    RemoveLeftoverPartFiles(projectFolder, [this] { keepAnswering(); });
+    RemoveLeftoverPartFiles(rawFolder, [this] { keepAnswering(); });
     if (readProjectFileDirValue(project.fileName).value == folderName)
         QFile::remove(project.fileName);
     copyFileAtomically(tempDb, projectFolder + QStringLiteral("project.db"));
@@ -781,11 +781,14 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
         // The files already here are not fetched again. Their order does not matter (the client
         // looks each name up), and a folder of many files is read with the window answering.
         QStringList present;
-        QDirIterator it(rawFolder, {QStringLiteral("*.txt"), QStringLiteral("*.raw")}, QDir::Files);
-        while (it.hasNext()) {
+        QDirIterator it(rawFolder, QDir::Files);
+        for (qsizetype seen = 1; it.hasNext(); ++seen) {
             it.next();
-            present.append(it.fileName());
-            if (present.size() % 1024 == 0)
+            const QString name = it.fileName();
+            if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ||
+                name.endsWith(QLatin1String(".raw"), Qt::CaseInsensitive))
+                present.append(name);
+            if (seen % 1024 == 0)
                 keepAnswering();
         }
         if (!myKX->KXDATA_downloadNewRawDataFromProject(rawFolder, project.remoteFolder, present)) {
