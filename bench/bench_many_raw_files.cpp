@@ -156,7 +156,9 @@ void keepRawFiles(const QString& folder, int keep)
 
 // The client's raw-data download of the project with every file already in `rawFolder`: the walk
 // of the instrument's folders and the pass over the names on the PC (nothing is fetched). Returns
-// the seconds of the whole call and of the walk alone.
+// the seconds of the whole call and of the pass, timed between the client's own events: from the
+// one it fires after the first 1,024 names to the first of the transfer events that follow the
+// pass, scaled to every name.
 std::pair<double, double> allPresentPass(const InstrumentSim& sim, const QString& rawFolder)
 {
     LibsshSftp sftp;
@@ -168,15 +170,22 @@ std::pair<double, double> allPresentPass(const InstrumentSim& sim, const QString
         return {-1, -1};
     QStringList present = QDir(rawFolder).entryList({QStringLiteral("*.txt"), QStringLiteral("*.raw")}, QDir::Files);
     QElapsedTimer t;
-    t.start();
-    client.makeRawDirList(Project);
-    const double walk = seconds(t);
+    qint64 preparing = 0; // events of that text so far
+    qint64 passStartNs = -1;
+    qint64 passEndNs = -1;
+    client.RawDataFileIsupdated = [&](KXClass*, const QString& text, int) {
+        if (text.startsWith(QLatin1String("Preparing")) && ++preparing == 2)
+            passStartNs = t.nsecsElapsed();
+        else if (text.startsWith(QLatin1String("Transfering")) && passEndNs < 0)
+            passEndNs = t.nsecsElapsed();
+    };
     t.start();
     const bool ok = client.KXDATA_downloadNewRawDataFromProject(rawFolder, Project, present);
     const double whole = seconds(t);
-    if (!ok || !present.isEmpty())
+    if (!ok || !present.isEmpty() || passStartNs < 0 || passEndNs < 0)
         return {-1, -1};
-    return {whole, walk};
+    const double total = Subfolders * FilesPerSubfolder;
+    return {whole, double(passEndNs - passStartNs) / 1e9 * total / (total - 1024)};
 }
 
 struct Range {
@@ -221,7 +230,7 @@ int main(int argc, char** argv)
     const int total = Subfolders * FilesPerSubfolder;
 
     Range listSeconds, listGap, getSeconds, getGap, opensshSeconds, ratio, ratioWithList, again20k, again20kGap, againAll, againAllGap,
-        passWhole, passWalk, pass;
+        passWhole, pass;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     for (int run = 0; run < runs; ++run) {
         const QString ours = work.filePath(QStringLiteral("ours"));
@@ -248,14 +257,13 @@ int main(int argc, char** argv)
 
         // Downloaded again: the client's pass alone with everything there, then the window with
         // all and with 20,000 of the files there.
-        const auto [whole, walk] = allPresentPass(sim, raw);
+        const auto [whole, passSeconds] = allPresentPass(sim, raw);
         if (whole < 0) {
             std::fprintf(stderr, "the pass over the files present failed\n");
             return 1;
         }
         passWhole.add(whole);
-        passWalk.add(walk);
-        pass.add(whole - walk);
+        pass.add(passSeconds);
         const WindowRun all = windowRun(sim, ours);
         keepRawFiles(raw, total / 5);
         if (filesIn(raw) != total / 5) {
@@ -286,7 +294,6 @@ int main(int argc, char** argv)
     print("window_get_again_all_present_s", againAll);
     print("window_get_again_all_present_longest_gap_ms", againAllGap, "%.1f");
     print("client_raw_download_all_present_s", passWhole);
-    print("client_walk_of_instrument_folders_s", passWalk);
     print("client_pass_over_100000_present_names_s", pass);
     setPrompter(nullptr);
     return 0;
