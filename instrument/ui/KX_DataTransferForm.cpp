@@ -177,8 +177,8 @@ void TfrmDataTransferKX::FormCreate()
     auto* downloadLayout = new QVBoxLayout(download);
     btnGetProjects = new QPushButton(QStringLiteral("Get Project(s)"));
     downloadLayout->addWidget(btnGetProjects);
-    auto* label3 = new QLabel(QStringLiteral("Including the raw data makes listing and downloading take long, and the "
-                                             "window answers slowly meanwhile."));
+    auto* label3 = new QLabel(QStringLiteral("Including the raw data makes listing and downloading take long; "
+                                             "\"Stop\" ends a listing or download that runs."));
     label3->setWordWrap(true);
     downloadLayout->addWidget(label3);
 
