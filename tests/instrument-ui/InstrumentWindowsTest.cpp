@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
@@ -872,6 +873,9 @@ TEST_F(InstrumentWindows, FailedRawFilesAreNamedWithTheirReasonUpToAScreenfulThe
     EXPECT_TRUE(logHas(*download, QStringLiteral("Could not transfer \"Line 1\" completely: not every file could be downloaded."))) << shown;
     EXPECT_FALSE(logHas(*download, QStringLiteral("Current file "))) << shown;
     EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed."));
+    // The memo shows the log as it is: lines put before the transfer lines, and those lines as
+    // the events left them.
+    EXPECT_EQ(download->Memo1->toPlainText().split(QLatin1Char('\n')), log);
     // The five that could arrive did.
     for (int f = 25; f < 30; ++f)
         EXPECT_EQ(QFileInfo(target + QLatin1Char('/') + Line1Folder + QStringLiteral("/Rawdata/0001-%1.raw").arg(f, 6, 10, QLatin1Char('0'))).size(),
