@@ -60,6 +60,34 @@ void TInstrumentHandler::forgetHostKeys(const TInternalInstrument& instrument)
     }
 }
 
+bool TInstrumentHandler::forgetUnusedHostKey(const QString& address)
+{
+    // A listed instrument that used the address is the way the changed-key message names: "Delete".
+    for (const auto& instrument : _instruments)
+        if (instrument->LastUsedIP().trimmed() == address || instrument->CurrentIP().trimmed() == address)
+            return false;
+    const QString file = InstrumentLinkSettings::knownHostsFile();
+    try {
+        // A new key the user declined leaves nothing stored: there is nothing to forget then.
+        if (!KnownHostsFile::hasHost(file, address))
+            return false;
+        if (prompter().askYesNo(QStringLiteral("No instrument in the list uses the address %1, so \"Delete\" cannot "
+                                               "forget the key stored for it.\n\nForget that key now and connect "
+                                               "again? You will be shown the instrument's new key and asked whether "
+                                               "to trust it.")
+                                    .arg(address),
+                                QStringLiteral("Instrument key changed")) != PromptAnswer::Yes)
+            return false;
+        KnownHostsFile::removeHost(file, address);
+    } catch (const KXException& e) {
+        prompter().showMessage(QStringLiteral("The host key of the instrument at ") + address +
+                                   QStringLiteral(" could not be forgotten: ") + e.message(),
+                               MessageKind::Warning);
+        return false;
+    }
+    return true;
+}
+
 void TInstrumentHandler::listChanged()
 {
     updateTreeView();
@@ -95,7 +123,8 @@ bool TInstrumentHandler::openConnection(const QString& address)
 bool TInstrumentHandler::connectNewInstrument(const QString& IPadress)
 {
     const QString address = TrimBlanks(IPadress).toString();
-    if (!openConnection(address))
+    if (!openConnection(address) && !(_connector->KXComm_hostKeyRefused() && forgetUnusedHostKey(address) &&
+                                       openConnection(address)))
         return false;
     QString error;
     const QString serial = readInstrumentSerialNumber(*_connector, error);

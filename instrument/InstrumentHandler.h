@@ -61,6 +61,9 @@ private:
     void listChanged();
     void forgetHostKeys(const TInternalInstrument& instrument);
     std::shared_ptr<TInternalInstrument> findInstrument(const QString& serial) const;
+    // After a refused host key: when no listed instrument uses the address but a key is stored for
+    // it, offers to forget that key; true when it was forgotten.
+    bool forgetUnusedHostKey(const QString& address);
     bool openConnection(const QString& address);
     bool readInstrumentsFile(const QString& path);
 

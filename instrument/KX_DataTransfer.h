@@ -23,6 +23,8 @@ using TOnProjectListUpdate = std::function<void(KXClass* Sender, const QString& 
 using TOnDataFileUpdate = std::function<void(KXClass* Sender, const QString& FileName, int Percentage)>;
 using TOnRawDataFileUpdateEvent = std::function<void(KXClass* Sender, const QString& text, int Percentage)>;
 using TOnLinkNotice = std::function<void(KXClass* Sender, const QString& line)>;
+// A raw-data file that did not arrive: its name as the instrument listed it and why.
+using TOnRawDataFileFailedEvent = std::function<void(KXClass* Sender, const QString& name, const QString& reason)>;
 
 // One entry of a folder listing.
 struct TKXFileData {
@@ -119,6 +121,7 @@ public:
     // stored under another name, the link made again, a link slower than usual. Without a handler
     // the lines go to the debug output.
     TOnLinkNotice LinkNotice;
+    TOnRawDataFileFailedEvent RawDataFileFailed;
 
     // Session and listings.
     int KXComm_initComm();
@@ -212,7 +215,7 @@ private:
     SshComponent* sshinstance;
     std::unique_ptr<SftpComponent> ownSftp;
     int prConnectTimeout = 5000;
-    int prIdleTimeout = 0;
+    int prIdleTimeout = 30000;
     QString prVersion = QStringLiteral("0.10BETA");
     bool prVerboseError = false;
     bool prReportError = true;

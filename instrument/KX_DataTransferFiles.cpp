@@ -5,6 +5,7 @@
 #include "instrument/KXFuts.h"
 
 #include <QDir>
+#include <QHash>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -98,9 +99,19 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     // The names are taken in list order (an excluded name is skipped once and taken out of the
     // list), then every file to fetch goes to the component in one list so that it can keep several
     // in flight; the events come per name, in list order, as before.
+    // The names on the PC are looked up in a table made once: a project downloaded again holds as
+    // many names as the instrument lists, and a search of the list per name grows with their square.
+    // The key is the name with its case folded, which is what a case-insensitive compare compares.
+    QHash<QString, qsizetype> excludedLeft; // how many times each name may still be skipped
+    excludedLeft.reserve(excludedRawFiles.size());
+    for (const QString& name : excludedRawFiles)
+        ++excludedLeft[name.toCaseFolded()];
+    QHash<QString, qsizetype> taken; // how many times each name was skipped
     std::vector<SftpDownload> downloads;
+    std::vector<QString> names;            // the name of download i as the instrument listed it
     std::vector<qsizetype> skippedBefore; // names skipped before download i
     qsizetype skipped = 0;
+    qsizetype prepared = 0;
     bool anyFolder = false;
     bool allTransferred = true;
     for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList) {
@@ -113,26 +124,38 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         if (!remoteFolder.endsWith(QLatin1Char('/')))
             remoteFolder += QLatin1Char('/');
         for (const QString& name : sub.AllFileList) {
+            // A long list is prepared with the window told now and then, so that it keeps answering.
+            if (++prepared % 1024 == 0)
+                fireRawDataFileUpdated(QStringLiteral("Preparing to transfer rawdata"), 0);
             // The name the file gets on the PC: one safe path component inside targetDir.
             const QString local = rawFileLocalPath(targetDir, name);
-            const QString localName = LocalPaths::fileName(local);
-            qsizetype excluded = -1;
-            for (qsizetype k = 0; k < excludedRawFiles.size(); ++k) {
-                if (excludedRawFiles[k].compare(localName, Qt::CaseInsensitive) == 0) {
-                    excluded = k;
-                    break;
-                }
-            }
-            if (excluded >= 0) {
-                excludedRawFiles.removeAt(excluded);
+            const QString key = LocalPaths::fileName(local).toCaseFolded();
+            const auto left = excludedLeft.find(key);
+            if (left != excludedLeft.end() && *left > 0) {
+                --*left;
+                ++taken[key];
                 ++skipped;
             } else {
                 noteLocalName(name, local);
                 downloads.push_back({remoteFolder + name, local});
+                names.push_back(name);
                 skippedBefore.push_back(std::exchange(skipped, 0));
             }
         }
         anyFolder = true;
+    }
+    // The names skipped leave the list: the first ones of each, as a search from its start found.
+    if (!taken.isEmpty()) {
+        QStringList kept;
+        kept.reserve(excludedRawFiles.size());
+        for (const QString& name : std::as_const(excludedRawFiles)) {
+            const auto it = taken.find(name.toCaseFolded());
+            if (it != taken.end() && *it > 0)
+                --*it;
+            else
+                kept.append(name);
+        }
+        excludedRawFiles = std::move(kept);
     }
     qint64 count = 0;
     const auto advance = [&](qsizetype names) {
@@ -143,8 +166,13 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     };
     sftp->DownloadFiles(downloads, [&](size_t i, int status) {
         advance(skippedBefore[i]);
-        if (!checkResult(status))
+        if (status != 1) {
+            // The reason goes to the window before the report, which may raise.
+            if (RawDataFileFailed)
+                RawDataFileFailed(this, names[i], sftp->LastErrorText());
             allTransferred = false;
+            checkResult(status);
+        }
         advance(1);
     });
     advance(skipped);

@@ -58,6 +58,18 @@ void addEntry(const QString& path, const QByteArray& line)
     writeFileAtomically(path, content);
 }
 
+bool hasHost(const QString& path, const QString& host)
+{
+    const QByteArray name = host.trimmed().toUtf8();
+    if (name.isEmpty())
+        return false;
+    for (const QByteArray& line : readWhole(path).split('\n'))
+        for (const QByteArray& n : hostNamesOf(line))
+            if (namesHost(n, name))
+                return true;
+    return false;
+}
+
 int removeHost(const QString& path, const QString& host)
 {
     const QByteArray content = readWhole(path);

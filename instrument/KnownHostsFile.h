@@ -16,4 +16,8 @@ void addEntry(const QString& path, const QByteArray& line);
 // many lines were removed; raises FileIOException when the file cannot be read or written.
 int removeHost(const QString& path, const QString& host);
 
+// Whether a line of the file names `host` (as removeHost matches it). A missing file names none;
+// raises FileIOException when the file cannot be read.
+bool hasHost(const QString& path, const QString& host);
+
 } // namespace KnownHostsFile

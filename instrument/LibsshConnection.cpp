@@ -71,7 +71,8 @@ QString changedKeyText(const QString& host, const QString& fingerprint)
                "place: check the network before you go on.\n\n"
                "To trust the new key: under \"KX Instruments\", right-click the instrument that used this address "
                "and choose \"Delete\" (this also forgets its key), then add it again with \"Connect new "
-               "instrument\". You will be shown the new key and asked whether to trust it.")
+               "instrument\". You will be shown the new key and asked whether to trust it. When no instrument in "
+               "the list used this address, \"Connect new instrument\" offers to forget the old key.")
         .arg(host, fingerprint);
 }
 

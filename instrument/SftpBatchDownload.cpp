@@ -17,6 +17,11 @@ namespace {
 // A wait for answers is cut into slices so that the abort check and the idle time-out run.
 constexpr int WaitSliceMs = 50;
 
+QString stoppedAnswering(int idleTimeoutMs)
+{
+    return SftpBatchDownload::StoppedAnswering + QStringLiteral(" (nothing came for %1 s)").arg(double(idleTimeoutMs) / 1000.0);
+}
+
 QString refused(const QString& path, const char* why)
 {
     return SftpBatchDownload::RefusedPrefix + path + QStringLiteral(": ") + QLatin1String(why);
@@ -53,6 +58,7 @@ struct SftpBatchDownload::Run {
         qint64 received = 0;
         bool probed = false; // the read that finds a file of size 0 empty went out
         int readsOut = 0;
+        qint64 answers = 0; // answers to its reads so far
         std::unique_ptr<LocalPartFile> part;
         QString error;
     };
@@ -208,6 +214,9 @@ struct SftpBatchDownload::Run {
         --readsOut;
         if (x.step != Step::Reading)
             return; // the file already failed
+        if (++x.answers > x.size / qMax<qint64>(owner.minAnswerBytes, 1) + owner.answerSlack)
+            return finish(t, QStringLiteral("Could not download %1: the instrument sends it too slowly (%2 answers for %3 bytes)")
+                                 .arg(x.path).arg(x.answers).arg(x.size));
         if (reply.type == FXP_STATUS) {
             if (reply.status == FX_EOF && request.offset >= x.size)
                 return completeIfDone(t);
@@ -342,7 +351,7 @@ bool SftpBatchDownload::handshake(QString& error)
             return false;
         }
         if (idleTimeoutMs > 0 && idle.elapsed() > idleTimeoutMs) {
-            error = QStringLiteral("the instrument did not answer within %1 ms").arg(idleTimeoutMs);
+            error = stoppedAnswering(idleTimeoutMs);
             return false;
         }
     }
@@ -420,7 +429,7 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
             return; // answers are still owed: the stream stays marked as broken
         }
         if (n == 0 && idleTimeoutMs > 0 && idle.elapsed() > idleTimeoutMs) {
-            streamError = QStringLiteral("the instrument did not answer within %1 ms").arg(idleTimeoutMs);
+            streamError = stoppedAnswering(idleTimeoutMs);
             break;
         }
     }

@@ -36,6 +36,10 @@ public:
     quint32 readChunk = 128 * 1024;
     // A wait for the peer longer than this fails the stream (0: no limit).
     int idleTimeoutMs = 0;
+    // A file may take at most size / minAnswerBytes + answerSlack answers to its reads: a peer that
+    // answers a few bytes at a time never goes idle, yet would hold a large file for days.
+    qint64 minAnswerBytes = 1024;
+    qint64 answerSlack = 16 * 1024;
     // Called between steps; true stops every file not yet done ("Aborted").
     std::function<bool()> abortRequested;
     // Bytes received of the oldest file not yet reported done, and its announced size.
@@ -44,6 +48,9 @@ public:
     // The start of the error of a file that is not fetched because of what it is (a link, a
     // device, a FIFO, a file swapped while it was opened).
     static inline const QString RefusedPrefix = QStringLiteral("Refused to download ");
+    // Part of the error of every file that failed because the peer sent nothing for the idle
+    // time-out: the instrument is gone or hangs, and files after it would wait the same.
+    static inline const QString StoppedAnswering = QStringLiteral("the instrument stopped answering");
 
     // Agrees on version 3 with the peer; false with `error` set.
     bool handshake(QString& error);

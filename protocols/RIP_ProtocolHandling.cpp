@@ -39,6 +39,8 @@ void TProtocolTreeNode::collect(std::vector<TProtocolTreeNode*>& out)
 
 namespace {
 
+const QString FileProgressStart = QStringLiteral("Current file ");
+
 bool isXmlName(const QString& name, Qt::CaseSensitivity cs)
 {
     return name.endsWith(QStringLiteral(".xml"), cs) && name.size() > 4;
@@ -102,9 +104,15 @@ void TProtocolHandlingModel::setInstrument(TProtocolInstrumentLink* link)
         log << (percent != 0 ? name + QStringLiteral("  ") + QString::number(percent) + QLatin1Char('%')
                              : QStringLiteral("No XML Transfer active"));
     };
+    // One progress line that follows the file, gone when the file ended.
     _link->percentDone = [this](int percent) {
-        if (percent < 95)
-            log << QStringLiteral("Current file ") + QString::number(percent) + QStringLiteral("% done");
+        const QString line = QStringLiteral("Current file ") + QString::number(percent) + QStringLiteral("% done");
+        if (percent >= 95)
+            dropFileProgress();
+        else if (!log.isEmpty() && log.last().startsWith(FileProgressStart))
+            log.last() = line;
+        else
+            log << line;
     };
 }
 
@@ -211,11 +219,19 @@ void TProtocolHandlingModel::clearLog()
     ++logGeneration;
 }
 
+void TProtocolHandlingModel::dropFileProgress()
+{
+    if (!log.isEmpty() && log.last().startsWith(FileProgressStart))
+        log.removeLast();
+}
+
 void TProtocolHandlingModel::runBusy(const std::function<void()>& work)
 {
     if (busyChanged)
         busyChanged(true);
     const auto done = qScopeGuard([this] {
+        // A file that failed midway leaves no progress line behind.
+        dropFileProgress();
         if (busyChanged)
             busyChanged(false);
     });
@@ -268,6 +284,7 @@ void TProtocolHandlingModel::transferToComputer(const QString& folder)
             try {
                 ok = _link->getProtocolFileByName(remoteName, localPath);
             } catch (const std::exception& e) {
+                dropFileProgress();
                 log << failureText(e);
             }
         });
@@ -290,6 +307,7 @@ void TProtocolHandlingModel::transferToInstrument(bool allowOverwrite)
     _computer->collect(nodes);
     QStringList done;
     bool attempted = false;
+    int uploaded = 0;
     for (TProtocolTreeNode* node : nodes) {
         if (node->state != 2 || !node->data)
             continue;
@@ -316,13 +334,19 @@ void TProtocolHandlingModel::transferToInstrument(bool allowOverwrite)
             try {
                 ok = _link->putProtocolFileByName(path, allowOverwrite);
             } catch (const std::exception& e) {
+                dropFileProgress();
                 log << failureText(e);
             }
         });
         log << (ok ? QStringLiteral("Success in uploading ") : QStringLiteral("Could not upload ")) + path;
+        uploaded += ok ? 1 : 0;
     }
-    if (attempted)
+    if (attempted) {
         buildInstrumentTree();
+        // The listing read again comes after the lines of each file: the outcome is said once more
+        // below it, where the user looks.
+        log << QStringLiteral("%1 of %2 files uploaded.").arg(uploaded).arg(done.size());
+    }
 }
 
 void TProtocolHandlingModel::showFileAnalysis(const TKXData& summary)

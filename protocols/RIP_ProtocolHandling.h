@@ -68,7 +68,8 @@ public:
     TProtocolTreeNode* computerRoot() const { return _computer.get(); }
     TProtocolTreeNode* instrumentRoot() const { return _instrument.get(); }
     const QString& computerFolder() const { return _computerFolder; }
-    // The manager's log (the window shows it); logGeneration changes when it is cleared.
+    // The manager's log (the window shows it); logGeneration changes when it is cleared. Only its
+    // last line ever changes or goes: the progress line of the file being copied.
     QStringList log;
     int logGeneration = 0;
 
@@ -82,6 +83,8 @@ private:
     void addFileTree(TProtocolTreeNode& root, const std::vector<TKXData>& spreads,
                      const std::vector<TKXData>& protocols, bool withFullPath, bool reportDuplicates);
     void clearLog();
+    // Takes the file progress line away when it is the last line of the log.
+    void dropFileProgress();
     void runBusy(const std::function<void()>& work);
     QString failureText(const std::exception& e) const;
 

@@ -13,6 +13,7 @@
 #include "instrument/InternalInstrument.h"
 #include "instrument/KX_Common.h"
 #include "instrument/KX_DataTransfer.h"
+#include "instrument/SftpBatchDownload.h"
 #include "instrument/SshComponents.h"
 #include "instrument/ui/ProjectDownloadFiles.h"
 
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,6 +35,9 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -59,6 +64,24 @@ QString shownName(const QString& name)
 }
 
 QString quotedName(const QString& name) { return QLatin1Char('"') + shownName(name) + QLatin1Char('"'); }
+
+// The window takes its events at least this often during a listing or download: a click on
+// "Stop" and the painting never wait long.
+constexpr qint64 KeepAnsweringMs = 50;
+
+// Failed raw files told one per line for one project; beyond them only their number.
+constexpr int MaxRawFailuresShown = 20;
+
+// A log line as Memo1 shows it: one block, its own line breaks kept as breaks inside it.
+QString shownLogLine(const QString& line)
+{
+    QString shown = line;
+    shown.replace(QLatin1String("\r\n"), QString(QChar::LineSeparator));
+    shown.replace(QLatin1String("\n\r"), QString(QChar::LineSeparator));
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    shown.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    return shown;
+}
 
 } // namespace
 
@@ -154,8 +177,8 @@ void TfrmDataTransferKX::FormCreate()
     auto* downloadLayout = new QVBoxLayout(download);
     btnGetProjects = new QPushButton(QStringLiteral("Get Project(s)"));
     downloadLayout->addWidget(btnGetProjects);
-    auto* label3 = new QLabel(QStringLiteral("Including the raw data makes listing and downloading take long, and the "
-                                             "window answers slowly meanwhile."));
+    auto* label3 = new QLabel(QStringLiteral("Including the raw data makes listing and downloading take long; "
+                                             "\"Stop\" ends a listing or download that runs."));
     label3->setWordWrap(true);
     downloadLayout->addWidget(label3);
 
@@ -179,6 +202,8 @@ void TfrmDataTransferKX::FormCreate()
     pnlInstrumentInteraction->setFixedWidth(300);
 
     btnClose = new QPushButton(QStringLiteral("Close"));
+    btnStop = new QPushButton(QStringLiteral("Stop"));
+    btnStop->setEnabled(false);
     auto* left = new QVBoxLayout;
     left->addWidget(lvwProjectList, 3);
     left->addWidget(Memo1, 2);
@@ -187,6 +212,7 @@ void TfrmDataTransferKX::FormCreate()
     top->addWidget(pnlInstrumentInteraction);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
+    bottom->addWidget(btnStop);
     bottom->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
@@ -194,12 +220,16 @@ void TfrmDataTransferKX::FormCreate()
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { update(); });
+    connect(Timer1, &QTimer::timeout, this, [this] {
+        flushLog();
+        update();
+    });
 
     connectCommand(btnListProjects, [this] { btnListProjectsClick(); });
     connectCommand(btnGetProjects, [this] { btnGetProjectsClick(); });
     connectCommand(btnSetProjectDirectory, [this] { btnSetProjectDirectoryClick(); });
     connect(btnClose, &QPushButton::clicked, this, &TfrmDataTransferKX::reject);
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
     connect(cbIncludeRaw, &QCheckBox::clicked, this, [this] { cbIncludeRawClick(); });
     connect(rbTargetFolder, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
@@ -217,9 +247,99 @@ void TfrmDataTransferKX::hookComponentEvents()
     sftpComponent->OnPercentDone = [this](int percent) {
         if (percent < 95)
             replaceLogLine(0, QStringLiteral("Current file %1% done").arg(percent));
-        else if (!_log.isEmpty() && _log.last().startsWith(QLatin1String("Current file ")))
-            replaceLogLine(0, QString()); // the file arrived: no progress line stays behind
+        else
+            clearFileProgress(); // the file arrived: no progress line stays behind
+        keepAnswering();
     };
+    // During a transfer the window also takes the user's input, so that "Stop" can be pressed;
+    // every other control is disabled then, and closing is refused.
+    sftpComponent->OnAbortCheck = [this](bool& abort) {
+        keepAnswering();
+        abort = _stopRequested;
+    };
+}
+
+void TfrmDataTransferKX::btnStopClick()
+{
+    if (!isTransferring())
+        return;
+    _stopRequested = true;
+    btnStop->setEnabled(false);
+}
+
+void TfrmDataTransferKX::keepAnswering()
+{
+    if (_sinceEvents.isValid() && _sinceEvents.elapsed() < KeepAnsweringMs)
+        return;
+    _sinceEvents.start();
+    flushLog();
+    QCoreApplication::processEvents();
+}
+
+void TfrmDataTransferKX::beginTransfer()
+{
+    _stopRequested = false;
+    _instrumentSilent = false;
+    disableControls();
+    btnStop->setEnabled(true);
+    setTransferring(true);
+    _sinceEvents.start();
+    Timer1->start();
+}
+
+void TfrmDataTransferKX::endTransfer()
+{
+    Timer1->stop();
+    btnStop->setEnabled(false);
+    setTransferring(false);
+    flushLog();
+}
+
+QString TfrmDataTransferKX::runEndedReason() const
+{
+    if (_stopRequested)
+        return QStringLiteral("The download was stopped.");
+    if (_instrumentSilent)
+        return QStringLiteral("The instrument stopped answering.");
+    return {};
+}
+
+void TfrmDataTransferKX::noteTransferFailure()
+{
+    clearFileProgress();
+    if (myKX->KXComm_lastErrorText().contains(SftpBatchDownload::StoppedAnswering))
+        _instrumentSilent = true;
+}
+
+void TfrmDataTransferKX::clearFileProgress()
+{
+    if (!_log.isEmpty() && _log.last().startsWith(QLatin1String("Current file ")))
+        replaceLogLine(0, QString());
+}
+
+void TfrmDataTransferKX::rawFileFailed(const QString& name, const QString& reason)
+{
+    clearFileProgress();
+    if (reason.contains(SftpBatchDownload::StoppedAnswering))
+        _instrumentSilent = true;
+    // Files not fetched because the run ends say nothing of their own: the project's line says why.
+    if (_stopRequested || _instrumentSilent || _rawFailuresTold >= MaxRawFailuresShown) {
+        ++_rawFailuresMore;
+        return;
+    }
+    ++_rawFailuresTold;
+    // Before the two lines the transfer events overwrite.
+    insertLogLine(2, QStringLiteral("Raw file ") + quotedName(name) + QStringLiteral(" not downloaded: ") + reason);
+}
+
+void TfrmDataTransferKX::tellMoreRawFailures()
+{
+    if (_rawFailuresMore > 0)
+        addLogLine((_rawFailuresTold > 0 ? QStringLiteral("... and %1 more raw files could not be downloaded.")
+                                         : QStringLiteral("%1 raw files could not be downloaded."))
+                       .arg(_rawFailuresMore));
+    _rawFailuresTold = 0;
+    _rawFailuresMore = 0;
 }
 
 void TfrmDataTransferKX::initData(TProjectHandler* projectHandler, std::shared_ptr<TInternalInstrument> instrument)
@@ -250,21 +370,21 @@ void TfrmDataTransferKX::FormShow()
     myKX->setKXError_raiseExceptionOnError(CheckBox_ThrowException->isChecked());
     myKX->ProjectListIsupdated = [this](KXClass*, const QString& name, int percent) {
         replaceLogLine(0, name + QStringLiteral("  %1%").arg(percent));
+        keepAnswering();
     };
     myKX->DataFileIsupdated = myKX->ProjectListIsupdated;
     myKX->RawDataFileIsupdated = [this](KXClass*, const QString& text, int percent) {
         replaceLogLine(1, text + QStringLiteral("  %1%").arg(percent));
+        keepAnswering();
     };
     myKX->LinkNotice = [this](KXClass*, const QString& line) {
         // Above the two lines the transfer events rewrite, which would overwrite it.
-        _log.insert(qMax<qsizetype>(0, _log.size() - 2), line);
-        Memo1->setPlainText(_log.join(QLatin1Char('\n')));
-        Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+        insertLogLine(2, line);
     };
+    myKX->RawDataFileFailed = [this](KXClass*, const QString& name, const QString& reason) { rawFileFailed(name, reason); };
     hookComponentEvents();
     edtProjectPathPC->setText(ProjectDownloadDirectory);
-    _log.clear();
-    Memo1->clear();
+    clearLog();
     rbTargetProjectgroup->setChecked(true);
     initTargetControls();
     enableControls();
@@ -309,7 +429,8 @@ void TfrmDataTransferKX::enableControls()
 void TfrmDataTransferKX::addLogLine(const QString& line)
 {
     _log << line;
-    Memo1->appendPlainText(line);
+    if (!isTransferring())
+        flushLog();
 }
 
 void TfrmDataTransferKX::replaceLogLine(int fromEnd, const QString& line)
@@ -320,34 +441,86 @@ void TfrmDataTransferKX::replaceLogLine(int fromEnd, const QString& line)
         addLogLine(line);
         return;
     }
+    // Every file fires its events: most say what the line says already.
+    if (_log[index] == line)
+        return;
     _log[index] = line;
-    Memo1->setPlainText(_log.join(QLatin1Char('\n')));
+    _changedFrom = qMin(_changedFrom, index);
+    if (!isTransferring())
+        flushLog();
+}
+
+void TfrmDataTransferKX::insertLogLine(int beforeEnd, const QString& line)
+{
+    const qsizetype index = qMax<qsizetype>(0, _log.size() - beforeEnd);
+    _log.insert(index, line);
+    _changedFrom = qMin(_changedFrom, index);
+    if (!isTransferring())
+        flushLog();
+}
+
+void TfrmDataTransferKX::flushLog()
+{
+    // Only what changed is edited: rewriting the whole log for each event grows with its length
+    // and froze the window during long downloads.
+    QTextDocument* document = Memo1->document();
+    QTextCursor cursor(document);
+    for (qsizetype i = _changedFrom; i < _shownLines; ++i) {
+        const QTextBlock block = document->findBlockByNumber(int(i));
+        const QString text = shownLogLine(_log[i]);
+        if (!block.isValid() || block.text() == text)
+            continue;
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertText(text);
+    }
+    if (_shownLines < _log.size()) {
+        cursor.movePosition(QTextCursor::End);
+        for (qsizetype i = _shownLines; i < _log.size(); ++i) {
+            if (i > 0)
+                cursor.insertBlock();
+            cursor.insertText(shownLogLine(_log[i]));
+        }
+    }
+    _shownLines = _log.size();
+    _changedFrom = _shownLines;
     Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
+}
+
+void TfrmDataTransferKX::clearLog()
+{
+    _log.clear();
+    Memo1->clear();
+    _shownLines = 0;
+    _changedFrom = 0;
 }
 
 void TfrmDataTransferKX::btnListProjectsClick()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([this] {
-        Timer1->stop();
+        endTransfer();
         enableControls();
-        setTransferring(false);
         QGuiApplication::restoreOverrideCursor();
     });
-    _log.clear();
-    Memo1->clear();
+    clearLog();
     if (!CheckAndSetIPAddress(lblCurrentIP->text(), *myKX))
         return;
-    disableControls();
-    setTransferring(true);
+    beginTransfer();
+    if (_idleTimeoutMs >= 0)
+        myKX->setIdleTimeout(_idleTimeoutMs);
     if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
         return;
-    // The window is painted and its log moves at least ten times a second during transfers.
-    sftpComponent->HeartbeatMs = 100;
+    // The window is painted, takes "Stop" and moves its log many times a second during transfers.
+    sftpComponent->HeartbeatMs = int(KeepAnsweringMs);
     addLogLine(QStringLiteral("Going to read list of projects from Brontavane KX, please wait"));
     lvwProjectList->clear();
-    Timer1->start();
     const int projects = myKX->KXProject_updateProjectList(cbIncludeRaw->isChecked());
+    if (_stopRequested) {
+        // A listing cut short would show projects with too few raw files.
+        addLogLine(QStringLiteral("The listing was stopped; list the projects again to download them."));
+        return;
+    }
     if (myKX->KXProject_listingFailed()) {
         addLogLine(QStringLiteral("Failed to read list of projects from Brontavane KX!"));
         return;
@@ -462,13 +635,8 @@ void TfrmDataTransferKX::getProjects(bool BatchMode)
                                MessageKind::Error);
         return;
     }
-    disableControls();
-    setTransferring(true);
-    Timer1->start();
-    const auto done = qScopeGuard([this] {
-        Timer1->stop();
-        setTransferring(false);
-    });
+    beginTransfer();
+    const auto done = qScopeGuard([this] { endTransfer(); });
 
     // The target stays the same for every row: a project's name chooses only its own file name
     // inside it. With the save dialog the user's choice decides, and the next dialog starts there.
@@ -508,6 +676,10 @@ void TfrmDataTransferKX::getProjects(bool BatchMode)
     if (!temp.isValid())
         throw KXException(QStringLiteral("No temporary folder could be made for the download: ") + temp.errorString());
     for (const AcceptedProject& project : accepted) {
+        if (const QString why = runEndedReason(); !why.isEmpty()) {
+            addLogLine(QStringLiteral("Could not transfer ") + quotedName(project.name) + QStringLiteral(". ") + why);
+            continue;
+        }
         // A project that cannot be written (a full disk, say) is told in the log; the others go on.
         try {
             getProject(temp.path(), project, group);
@@ -519,7 +691,7 @@ void TfrmDataTransferKX::getProjects(bool BatchMode)
                        QString::fromLocal8Bit(e.what()));
         }
     }
-    addLogLine(QStringLiteral("- Transfer completed."));
+    addLogLine(_stopRequested ? QStringLiteral("- Transfer stopped.") : QStringLiteral("- Transfer completed."));
     if (_projectHandler)
         _projectHandler->hardReset();
 }
@@ -549,6 +721,8 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
     addLogLine(QStringLiteral("Transferring project ") + quoted);
     addLogLine(QString());
     addLogLine(QString());
+    _rawFailuresTold = 0;
+    _rawFailuresMore = 0;
     const QString tempDb = tempFolder + QStringLiteral("/project.db");
     // The previous project's database must never stand in for this one's.
     QFile::remove(tempDb);
@@ -556,10 +730,15 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
         !QFileInfo(tempDb).isFile()) {
         // The component's reason (a link or device refused, the link dropped) is what the user needs
         // to know; the window shows it even with the report switch off.
-        const QString reason = myKX->KXComm_lastErrorText().trimmed();
+        noteTransferFailure();
+        const QString reason = _stopRequested ? runEndedReason() : myKX->KXComm_lastErrorText().trimmed();
         addLogLine(QStringLiteral("Could not transfer ") + quoted +
                    QStringLiteral(". The project database could not be downloaded.") +
                    (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason));
+        return false;
+    }
+    if (const QString why = runEndedReason(); !why.isEmpty()) {
+        addLogLine(QStringLiteral("Could not transfer ") + quoted + QStringLiteral(". ") + why);
         return false;
     }
     TProjectInfo info;
@@ -590,8 +769,8 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
     const QString rawFolder = projectFolder + QStringLiteral("Rawdata");
     // What an earlier, stopped attempt left half-fetched goes; until this download is complete no
     // project file says the folder holds a whole project.
-    RemoveLeftoverPartFiles(projectFolder);
-    RemoveLeftoverPartFiles(rawFolder);
+    RemoveLeftoverPartFiles(projectFolder, [this] { keepAnswering(); });
+    RemoveLeftoverPartFiles(rawFolder, [this] { keepAnswering(); });
     if (readProjectFileDirValue(project.fileName).value == folderName)
         QFile::remove(project.fileName);
     copyFileAtomically(tempDb, projectFolder + QStringLiteral("project.db"));
@@ -599,17 +778,36 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
 
     bool complete =
         myKX->KXDATA_downloadFileFromProject(projectFolder, project.remoteFolder, QStringLiteral("project_name.txt"));
-    if (cbIncludeRaw->isChecked()) {
+    if (!complete)
+        noteTransferFailure();
+    if (cbIncludeRaw->isChecked() && runEndedReason().isEmpty()) {
         QDir().mkpath(rawFolder);
-        QStringList present =
-            QDir(rawFolder).entryList({QStringLiteral("*.txt"), QStringLiteral("*.raw")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-        present.sort(Qt::CaseInsensitive);
-        complete = myKX->KXDATA_downloadNewRawDataFromProject(rawFolder, project.remoteFolder, present) && complete;
+        // The files already here are not fetched again. Their order does not matter (the client
+        // looks each name up), and a folder of many files is read with the window answering.
+        QStringList present;
+        QDirIterator it(rawFolder, QDir::Files);
+        for (qsizetype seen = 1; it.hasNext(); ++seen) {
+            it.next();
+            const QString name = it.fileName();
+            if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ||
+                name.endsWith(QLatin1String(".raw"), Qt::CaseInsensitive))
+                present.append(name);
+            if (seen % 1024 == 0)
+                keepAnswering();
+        }
+        if (!myKX->KXDATA_downloadNewRawDataFromProject(rawFolder, project.remoteFolder, present)) {
+            complete = false;
+            noteTransferFailure();
+        }
+        tellMoreRawFailures();
+    } else if (cbIncludeRaw->isChecked()) {
+        complete = false;
     }
     if (!complete) {
-        addLogLine(QStringLiteral("Could not transfer ") + quoted +
-                   QStringLiteral(" completely: not every file could be downloaded. The files that arrived are in ") +
-                   projectFolder);
+        const QString why = runEndedReason();
+        addLogLine(QStringLiteral("Could not transfer ") + quoted + QStringLiteral(" completely: ") +
+                   (why.isEmpty() ? QStringLiteral("not every file could be downloaded.") : why.toLower()) +
+                   QStringLiteral(" The files that arrived are in ") + projectFolder);
         return false;
     }
     // Written last: the project file marks the folder as a whole project, and only then is the

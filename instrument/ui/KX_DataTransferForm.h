@@ -4,6 +4,7 @@
 
 #include "instrument/ui/InstrumentTransferDialog.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <memory>
 
@@ -44,6 +45,13 @@ public:
     // The window's log, line by line (what Memo1 shows).
     const QStringList& logLines() const { return _log; }
 
+    // How long a transfer waits for an instrument that sends nothing before its file fails, for
+    // the next listing on (the client's own default until set).
+    void setIdleTimeout(int milliseconds) { _idleTimeoutMs = milliseconds; }
+    // What "Stop" does: the running listing or download ends within a heartbeat; what arrived
+    // whole stays, and no project that is not complete is marked or registered.
+    void btnStopClick();
+
     QTreeWidget* lvwProjectList = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QWidget* pnlInstrumentInteraction = nullptr;
@@ -59,6 +67,7 @@ public:
     QPushButton* btnSetProjectDirectory = nullptr;
     QPushButton* btnGetProjects = nullptr;
     QPushButton* btnClose = nullptr;
+    QPushButton* btnStop = nullptr; // enabled only while a listing or download runs
     QCheckBox* chbBatchMode = nullptr;
     QCheckBox* CheckBox_ReportError = nullptr;
     QCheckBox* CheckBox_VerboseError = nullptr;
@@ -92,11 +101,39 @@ private:
                                    const std::shared_ptr<TInternalProjectGroup>& group) const;
     void addLogLine(const QString& line);
     void replaceLogLine(int fromEnd, const QString& line);
+    // A line put before the last `beforeEnd` lines (those the transfer events overwrite).
+    void insertLogLine(int beforeEnd, const QString& line);
+    void clearLog();
+    // Memo1 is brought up to the log: the lines changed or added since it last was.
+    void flushLog();
+    // The file progress line goes when the file ended, also when it failed.
+    void clearFileProgress();
+    // Paints the window and takes the user's input when the last time is long enough ago: called
+    // from every loop of a listing or download that may run long.
+    void keepAnswering();
+    // A raw file that did not arrive, told in the log (at most a screenful per project).
+    void rawFileFailed(const QString& name, const QString& reason);
+    void tellMoreRawFailures();
+    // Starts or ends a listing or download: the controls, "Stop", the timer.
+    void beginTransfer();
+    void endTransfer();
+    // Why the rest of the run is not done ("" while it may go on): the user stopped it, or the
+    // instrument stopped answering (each further file would wait for the idle time-out again).
+    QString runEndedReason() const;
+    void noteTransferFailure();
     void hookComponentEvents();
 
     std::shared_ptr<TInternalInstrument> _instrument;
     TProjectHandler* _projectHandler = nullptr;
     QStringList _log;
+    qsizetype _shownLines = 0;  // lines of _log that Memo1 shows
+    qsizetype _changedFrom = 0; // the first line that changed since Memo1 last showed the log
+    QElapsedTimer _sinceEvents;  // since the window last processed its events
+    bool _stopRequested = false;
+    bool _instrumentSilent = false;
+    int _idleTimeoutMs = -1;
+    int _rawFailuresTold = 0;   // of the current project
+    int _rawFailuresMore = 0;   // beyond those
     bool _shown = false;
 };
 

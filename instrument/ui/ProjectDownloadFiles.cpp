@@ -5,6 +5,8 @@
 #include "instrument/KX_DataTransfer.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 
 QString RefusedProjectNameReason(const QString& name, bool nameTooLong)
 {
@@ -25,9 +27,20 @@ QString DefaultProjectFileName(const QString& target, const QString& projectName
            QStringLiteral(".brontavane");
 }
 
-void RemoveLeftoverPartFiles(const QString& folder)
+void RemoveLeftoverPartFiles(const QString& folder, const std::function<void()>& keepAnswering)
 {
+    // Every entry is looked at here, not by a name filter inside the listing: the window must be
+    // able to answer between any two of them.
+    static const QRegularExpression partName(QRegularExpression::anchoredPattern(QStringLiteral("\\..*\\.part-.{6}")),
+                                             QRegularExpression::DotMatchesEverythingOption);
     QDir dir(folder);
-    for (const QString& name : dir.entryList({QStringLiteral(".*.part-??????")}, QDir::Files | QDir::Hidden | QDir::System))
-        dir.remove(name);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    qsizetype seen = 0;
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().startsWith(QLatin1Char('.')) && partName.match(it.fileName()).hasMatch())
+            dir.remove(it.fileName());
+        if (keepAnswering && ++seen % 1024 == 0)
+            keepAnswering();
+    }
 }

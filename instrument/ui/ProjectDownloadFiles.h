@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Why a project with this (trimmed) name is not downloaded, or "" when it may be: a name must be one
 // plain path component, and its name file no longer than the client reads.
 QString RefusedProjectNameReason(const QString& name, bool nameTooLong);
@@ -12,5 +14,6 @@ QString RefusedProjectNameReason(const QString& name, bool nameTooLong);
 QString DefaultProjectFileName(const QString& target, const QString& projectName);
 
 // Removes the hidden temporary files a download stopped mid-file leaves in `folder`
-// ("." + the file's name + ".part-" + six characters).
-void RemoveLeftoverPartFiles(const QString& folder);
+// ("." + the file's name + ".part-" + six characters). A folder of many files is read with
+// `keepAnswering` called now and then.
+void RemoveLeftoverPartFiles(const QString& folder, const std::function<void()>& keepAnswering = {});

@@ -20,6 +20,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
@@ -72,6 +75,10 @@ TfrmProtocolHandling::TfrmProtocolHandling(QWidget* parent)
 
     Memo1 = makeConverterLogView(this);
     layout->addWidget(Memo1, 1);
+    // The newest line stays in view, also for lines added before the window was first shown (the
+    // instrument's listing) and for a log longer than the memo.
+    connect(Memo1->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int maximum) { Memo1->verticalScrollBar()->setValue(maximum); });
     auto* bottom = new QHBoxLayout;
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     bottom->addStretch();
@@ -252,13 +259,38 @@ void TfrmProtocolHandling::setTransferControlsEnabled(bool enabled)
 
 void TfrmProtocolHandling::syncLog()
 {
-    if (_shownLogGeneration != _model.logGeneration || _shownLogLines > _model.log.size()) {
+    if (_shownLogGeneration != _model.logGeneration || _shownLogLines > _model.log.size() + 1) {
         Memo1->clear();
         _shownLogLines = 0;
+        _shownLastLine.clear();
         _shownLogGeneration = _model.logGeneration;
     }
+    // The last line shown may have changed or gone since (the file progress line).
+    if (_shownLogLines > 0) {
+        QTextCursor last(Memo1->document()->lastBlock());
+        if (_shownLogLines == 1 && _model.log.isEmpty()) {
+            Memo1->clear();
+            _shownLogLines = 0;
+            _shownLastLine.clear();
+        } else if (_shownLogLines > _model.log.size()) {
+            last.movePosition(QTextCursor::EndOfBlock);
+            last.movePosition(QTextCursor::PreviousBlock, QTextCursor::KeepAnchor);
+            last.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            last.removeSelectedText();
+            --_shownLogLines;
+            _shownLastLine = _shownLogLines > 0 ? _model.log[_shownLogLines - 1] : QString();
+        } else if (_model.log[_shownLogLines - 1] != _shownLastLine) {
+            last.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            last.insertText(_model.log[_shownLogLines - 1]);
+        }
+    }
+    if (_shownLogLines == 0 && !_model.log.isEmpty())
+        Memo1->clear();
     appendConverterLog(Memo1, _model.log.mid(_shownLogLines));
     _shownLogLines = static_cast<int>(_model.log.size());
+    _shownLastLine = _model.log.isEmpty() ? QString() : _model.log.last();
+    // The newest line is the one in view.
+    Memo1->verticalScrollBar()->setValue(Memo1->verticalScrollBar()->maximum());
 }
 
 void TfrmProtocolHandling::buildComputerTree()

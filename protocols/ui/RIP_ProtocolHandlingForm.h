@@ -75,6 +75,7 @@ private:
     TProtocolInstrumentLink* _link = nullptr;
     QHash<QTreeWidgetItem*, TProtocolTreeNode*> _nodes;
     int _shownLogLines = 0;
+    QString _shownLastLine; // what the memo shows as the log's last line
     int _shownLogGeneration = 0;
     bool _updatingChecks = false;
     bool _running = false;

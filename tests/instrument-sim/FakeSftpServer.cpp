@@ -1,5 +1,7 @@
 #include "tests/instrument-sim/FakeSftpServer.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -137,8 +139,17 @@ bool FakeSftpServer::send(const QByteArray& bytes, QString&)
     return true;
 }
 
-qint64 FakeSftpServer::receive(char* buffer, qint64 capacity, int, QString&)
+qint64 FakeSftpServer::receive(char* buffer, qint64 capacity, int timeoutMs, QString& error)
 {
+    if (_out.isEmpty() && silent()) {
+        // Nothing comes: the wait takes its time, as a real stream's would.
+        QThread::msleep(ulong(std::max(timeoutMs, 0)));
+        if (_silentSince.elapsed() > SilentGiveUpMs) {
+            error = QStringLiteral("the test server gave up waiting for the client to give up");
+            return -1;
+        }
+        return 0;
+    }
     const qint64 n = std::min<qint64>(capacity, _out.size());
     std::memcpy(buffer, _out.constData(), size_t(n));
     _out.remove(0, qsizetype(n));
@@ -147,6 +158,8 @@ qint64 FakeSftpServer::receive(char* buffer, qint64 capacity, int, QString&)
 
 void FakeSftpServer::handle(const QByteArray& m)
 {
+    if (silent())
+        return;
     qsizetype at = 1;
     const quint8 type = quint8(m[0]);
     const quint32 id = getU32(m, at);
@@ -231,6 +244,11 @@ void FakeSftpServer::handle(const QByteArray& m)
         const quint32 length = getU32(m, at);
         const auto it = _handles.find(h);
         log << QStringLiteral("READ %1 %2 %3").arg(it != _handles.end() ? it->second : QStringLiteral("?")).arg(offset).arg(length);
+        if (silentAfterReads >= 0 && ++_reads > silentAfterReads) {
+            if (!_silentSince.isValid())
+                _silentSince.start();
+            return;
+        }
         if (it == _handles.end()) {
             _out.append(status(id, 4));
             return;

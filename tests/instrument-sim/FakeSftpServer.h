@@ -13,6 +13,7 @@
 #include "instrument/SftpBatchDownload.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <map>
 
@@ -37,6 +38,12 @@ public:
     std::map<QString, Entry> entries;
     // Above 0: no DATA answer carries more bytes than this.
     int maxReadAnswer = 0;
+    // At 0 or above: the READ requests after this many get no answer, nor does anything after
+    // them (a peer that stopped, say by SIGSTOP). A client still waiting for it after
+    // SilentGiveUpMs is told the stream failed, so that a missing time-out fails a test instead
+    // of hanging it.
+    int silentAfterReads = -1;
+    static constexpr int SilentGiveUpMs = 20000;
     // Opening the key gives the value's entry: the file was swapped after its check.
     std::map<QString, QString> swapOnOpen;
     // Hostile peers: the version the VERSION answer gives, bytes sent right behind it, an answer
@@ -58,6 +65,9 @@ public:
 private:
     void handle(const QByteArray& message);
     const Entry* resolve(const QString& path, int depth = 0) const;
+    bool silent() const { return silentAfterReads >= 0 && _reads > silentAfterReads; }
+    int _reads = 0;
+    QElapsedTimer _silentSince;
     QByteArray _in;
     QByteArray _out;
     std::map<QByteArray, QString> _handles; // handle -> path of the entry opened

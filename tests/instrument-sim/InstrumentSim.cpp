@@ -491,6 +491,18 @@ void InstrumentSim::killSessions() const
     }
 }
 
+void InstrumentSim::stopSessions() const
+{
+    for (const qint64 pid : processesInRoot(_pid))
+        ::kill(pid_t(pid), SIGSTOP);
+}
+
+void InstrumentSim::continueSessions() const
+{
+    for (const qint64 pid : processesInRoot(_pid))
+        ::kill(pid_t(pid), SIGCONT);
+}
+
 void InstrumentSim::tearDown()
 {
     if (!_merged.isEmpty()) {

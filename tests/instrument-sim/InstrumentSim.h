@@ -100,6 +100,10 @@ public:
     QString sshdLog() const;
     // Kills every connection's server processes (not the listener): the peer dies mid-transfer.
     void killSessions() const;
+    // Stops (SIGSTOP) every connection's server processes, not the listener: the instrument hangs
+    // mid-transfer and sends nothing more, its link staying open. continueSessions lets them go on.
+    void stopSessions() const;
+    void continueSessions() const;
 
 private:
     bool setUpRoot(QString& error);

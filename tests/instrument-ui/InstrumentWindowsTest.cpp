@@ -25,12 +25,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QThread>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
@@ -38,6 +42,9 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -703,4 +710,176 @@ TEST_F(InstrumentWindows, ALinkThatDropsDuringTheRawFilesRegistersNoProject)
     EXPECT_FALSE(QFileInfo::exists(handler->ProjectGroups()[0]->Path() + QStringLiteral("/Line 1.brontavane")));
     EXPECT_FALSE(download->isTransferring());
     window.close();
+}
+
+// ---- an instrument that stops answering, the user's "Stop", failed raw files ----
+
+namespace {
+
+// Raw files below `folder` of the PC, hidden ones (temporary files) included.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    return names;
+}
+
+} // namespace
+
+TEST_F(InstrumentWindows, AnInstrumentThatStopsAnsweringEndsTheRunByItselfOrWhenTheUserStopsIt)
+{
+    struct Case {
+        const char* what;
+        bool userStops;
+        QString projectLine; // of the project that was coming when the instrument stopped ("%1": its name)
+        QString nextLine;    // of the ticked project after it
+        QString lastLine;
+    };
+    const Case cases[] = {
+        {"idleTimeOut", false,
+         QStringLiteral("Could not transfer \"%1\" completely: the instrument stopped answering. The files that arrived are in "),
+         QStringLiteral("Could not transfer \"%1\". The instrument stopped answering."), QStringLiteral("- Transfer completed.")},
+        {"stopButton", true,
+         QStringLiteral("Could not transfer \"%1\" completely: the download was stopped. The files that arrived are in "),
+         QStringLiteral("Could not transfer \"%1\". The download was stopped."), QStringLiteral("- Transfer stopped.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KxHome caseHome; // a project group of its own
+        InstrumentSim::Options options;
+        options.address = QStringLiteral("127.0.0.3");
+        InstrumentSim hanging(options);
+        QString error;
+        ASSERT_TRUE(hanging.start(error)) << error.toStdString();
+        ASSERT_TRUE(hanging.trustHostKey(home.folder().file(QStringLiteral("known_hosts"))));
+        InstrumentLinkSettings::setRootPassword(hanging.password());
+        for (const QString& p : {QStringLiteral("P1"), QStringLiteral("P2")}) {
+            hanging.addProject(p, QStringLiteral("Line ") + p.mid(1));
+            for (int f = 0; f < 300; ++f)
+                hanging.writeFile(QStringLiteral("/media/hda1/projects/%1/RawData/s1/0001-%2.raw").arg(p).arg(f, 6, 10, QLatin1Char('0')),
+                                  QByteArray(200 * 1000, char('a' + f % 26)));
+        }
+        instrument->setConnectedIP(hanging.host());
+
+        TfBrontavaneUtilitySoftwareMain window;
+        TProjectHandler* handler = window.getProjectHandler();
+        ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+        const QString group = handler->ProjectGroups()[0]->Path();
+        auto download = std::make_unique<TfrmDataTransferKX>();
+        download->initData(handler, instrument);
+        // Waiting for the user to press "Stop" does not end by itself first (a Stop that does
+        // nothing then ends with the time-out, and its own log lines).
+        download->setIdleTimeout(c.userStops ? 20000 : 1500);
+        download->show();
+        download->cbIncludeRaw->setChecked(true);
+        download->btnListProjectsClick();
+        tickFolders(*download, {QStringLiteral("P1"), QStringLiteral("P2")});
+        ASSERT_EQ(download->lvwProjectList->topLevelItemCount(), 2);
+        // The rows are fetched in the order the instrument listed them.
+        const QString first = download->lvwProjectList->topLevelItem(0)->text(0);
+        const QString second = download->lvwProjectList->topLevelItem(1)->text(0);
+        const QString firstFolder = LastPathComponent(download->lvwProjectList->topLevelItem(0)->text(4));
+        const QString rawFolder = group + QLatin1Char('/') + (first == QStringLiteral("Line 1") ? Line1Folder : Line2Folder) +
+                                  QStringLiteral("/Rawdata");
+        EXPECT_FALSE(download->btnStop->isEnabled()) << "nothing to stop between runs";
+
+        // The instrument's connection processes stop once some raw files arrived, the link open.
+        std::atomic<bool> stopped{false};
+        std::atomic<bool> finished{false};
+        std::thread watcher([&] {
+            while (!finished && QDir(rawFolder).entryList(QDir::Files | QDir::Hidden).size() < 20)
+                QThread::msleep(2);
+            hanging.stopSessions();
+            stopped = true;
+        });
+        // The user presses "Stop" in the window while the download hangs.
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (c.userStops && stopped && download->btnStop->isEnabled())
+                QTest::mouseClick(download->btnStop, Qt::LeftButton);
+        });
+        user.start(20);
+        download->btnGetProjectsClick();
+        finished = true;
+        watcher.join();
+        user.stop();
+
+        const QStringList log = download->logLines();
+        const std::string shown = log.join('\n').toStdString();
+        EXPECT_TRUE(stopped) << "the download ended before the instrument stopped";
+        EXPECT_TRUE(logHas(*download, c.projectLine.arg(first))) << shown;
+        EXPECT_TRUE(log.contains(c.nextLine.arg(second))) << shown;
+        EXPECT_EQ(log.last(), c.lastLine) << shown;
+        EXPECT_FALSE(logHas(*download, QStringLiteral("Current file "))) << "no progress line of a file that failed stays";
+        EXPECT_FALSE(logHas(*download, QStringLiteral("Raw file "))) << "files not fetched because the run ended are no failures of their own";
+        // Nothing is registered or marked complete; what arrived is whole; nothing of the second came.
+        EXPECT_TRUE(handler->ProjectGroups()[0]->ProjectsList().empty());
+        EXPECT_EQ(QDir(group).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                  QStringList{LastPathComponent(QFileInfo(rawFolder).path())});
+        const QStringList arrived = filesBelow(rawFolder);
+        EXPECT_FALSE(arrived.isEmpty());
+        EXPECT_LT(arrived.size(), 300);
+        for (const QString& name : arrived) {
+            EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << "a temporary file stayed: " << name.toStdString();
+            EXPECT_EQ(readFileBytes(rawFolder + QLatin1Char('/') + name),
+                      hanging.readFile(QStringLiteral("/media/hda1/projects/") + firstFolder + QStringLiteral("/RawData/s1/") + name))
+                << name.toStdString();
+        }
+        EXPECT_FALSE(download->isTransferring());
+        EXPECT_FALSE(download->btnStop->isEnabled());
+        EXPECT_TRUE(download->btnClose->isEnabled());
+        // The stopped processes go before the window's link closes.
+        hanging.killSessions();
+        download.reset();
+        window.close();
+    }
+}
+
+TEST_F(InstrumentWindows, FailedRawFilesAreNamedWithTheirReasonUpToAScreenfulThenCounted)
+{
+    InstrumentSim::Options options;
+    options.address = QStringLiteral("127.0.0.4");
+    InstrumentSim many(options);
+    QString error;
+    ASSERT_TRUE(many.start(error)) << error.toStdString();
+    ASSERT_TRUE(many.trustHostKey(home.folder().file(QStringLiteral("known_hosts"))));
+    InstrumentLinkSettings::setRootPassword(many.password());
+    many.addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
+    for (int f = 0; f < 30; ++f)
+        many.writeFile(QStringLiteral("/media/hda1/projects/P1/RawData/0001-%1.raw").arg(f, 6, 10, QLatin1Char('0')),
+                       QByteArray(1000 + f, 'r'));
+    instrument->setConnectedIP(many.host());
+    // 25 of the files find a folder of their name in their place on the PC: they cannot arrive.
+    const QString target = home.folder().file(QStringLiteral("failing"));
+    for (int f = 0; f < 25; ++f)
+        ASSERT_TRUE(QDir().mkpath(target + QLatin1Char('/') + Line1Folder +
+                                  QStringLiteral("/Rawdata/0001-%1.raw/").arg(f, 6, 10, QLatin1Char('0'))));
+    auto download = listed(nullptr, true, {QStringLiteral("Line 1")});
+    download->rbTargetFolder->setChecked(true);
+    download->edtProjectPathPC->setText(target);
+    download->chbBatchMode->setChecked(true);
+    prompter.answers.push_back(PromptAnswer::Yes); // the folder is there: replace
+    download->btnGetProjectsClick();
+
+    const QStringList log = download->logLines();
+    const std::string shown = log.join('\n').toStdString();
+    const QStringList failed = log.filter(QRegularExpression(QStringLiteral("^Raw file \"0001-0000\\d\\d\\.raw\" not downloaded: .+")));
+    EXPECT_EQ(failed.size(), 20) << shown;
+    for (const QString& line : failed)
+        EXPECT_TRUE(line.contains(QStringLiteral("Is a directory"))) << line.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("... and 5 more raw files could not be downloaded."))) << shown;
+    EXPECT_TRUE(logHas(*download, QStringLiteral("Could not transfer \"Line 1\" completely: not every file could be downloaded."))) << shown;
+    EXPECT_FALSE(logHas(*download, QStringLiteral("Current file "))) << shown;
+    EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed."));
+    // The memo shows the log as it is: lines put before the transfer lines, and those lines as
+    // the events left them.
+    EXPECT_EQ(download->Memo1->toPlainText().split(QLatin1Char('\n')), log);
+    // The five that could arrive did.
+    for (int f = 25; f < 30; ++f)
+        EXPECT_EQ(QFileInfo(target + QLatin1Char('/') + Line1Folder + QStringLiteral("/Rawdata/0001-%1.raw").arg(f, 6, 10, QLatin1Char('0'))).size(),
+                  1000 + f);
+    download.reset();
+    instrument->setConnectedIP(sim->host());
 }

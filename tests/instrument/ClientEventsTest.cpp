@@ -121,6 +121,50 @@ TEST_F(ClientEvents, RawDataDownloadProgressAndExcludedNames)
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).size(), 3);
 }
 
+TEST_F(ClientEvents, NamesAlreadyOnThePcAreSkippedOnceEachIgnoringCase)
+{
+    struct Case {
+        const char* what;
+        QStringList remote;   // below RawData/, in listing order
+        QStringList excluded; // the names on the PC
+        QStringList fetched;  // what arrives (its content: the remote path)
+        QStringList left;     // what stays in the list of names on the PC
+    };
+    const std::vector<Case> cases = {
+        {"caseDiffers", {"s1/A.TXT", "s1/b.raw"}, {"a.txt"}, {"s1/b.raw"}, {}},
+        {"listedTwicePresentOnce", {"s1/x.raw", "s2/x.raw"}, {"X.RAW"}, {"s2/x.raw"}, {}},
+        {"presentTwice", {"s1/x.raw", "s2/x.raw"}, {"x.raw", "X.raw"}, {}, {}},
+        {"notListedStays", {"s1/x.raw"}, {"other.raw", "x.raw", "zz.txt"}, {}, {"other.raw", "zz.txt"}},
+        {"firstOfEachGoes", {"s1/b.raw"}, {"b.raw", "B.RAW", "c.raw", "b.raw"}, {}, {"B.RAW", "c.raw", "b.raw"}},
+        {"notOnlyAscii", {"s1/\u00c4rger.raw", "s1/\u00df.raw"}, {"\u00e4RGER.RAW"}, {"s1/\u00df.raw"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kx = FakeInstrument();
+        addProject(QStringLiteral("P"));
+        for (const QString& name : c.remote)
+            kx.addFile(QStringLiteral("/media/hda1/projects/P/RawData/") + name, name.toUtf8());
+        TempFolder target;
+        QStringList excluded = c.excluded;
+        auto kxc = client();
+        ASSERT_TRUE(kxc->KXDATA_downloadNewRawDataFromProject(target.path(), QStringLiteral("P"), excluded));
+        EXPECT_EQ(excluded, c.left);
+        QStringList fetched;
+        for (const QString& name : QDir(target.path()).entryList(QDir::Files, QDir::Name))
+            fetched << QString::fromUtf8(readFileBytes(target.file(name)));
+        EXPECT_EQ(fetched, c.fetched);
+    }
+}
+
+TEST_F(ClientEvents, EveryTransferHasAnIdleTimeOut)
+{
+    // A silent instrument must never hold a transfer for ever: the client's own default bounds it.
+    auto kxc = client();
+    kxc->KXComm_initComm();
+    EXPECT_GT(kxc->IdleTimeoutValue(), 0);
+    EXPECT_EQ(sftp.IdleTimeoutMs, kxc->IdleTimeoutValue());
+}
+
 TEST_F(ClientEvents, XmlListProgressAndCount)
 {
     kx.addFile(QStringLiteral("/home/root/protocols/a.xml"), "<Protocol><Name>a</Name><SpreadFile>s.xml</SpreadFile></Protocol>");

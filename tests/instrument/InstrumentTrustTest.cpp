@@ -108,6 +108,7 @@ TEST_P(TypedPassword, IsAskedForWhenRefusedAndKeptOnlyWhenTheUserSaysSo)
     for (const auto& t : c.typed)
         prompter.passwordAnswers.push_back(t && *t == QStringLiteral("%P") ? std::optional(sim.password()) : t);
     prompter.answers = {c.remember};
+    prompter.cancelReachesYesNo = true;
 
     EXPECT_EQ(handler.connectNewInstrument(sim.host()), c.connects);
 
@@ -151,7 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PasswordCase{"WrongThenRightAndKept", {QStringLiteral("not-it"), QStringLiteral("%P")},
                                    PromptAnswer::Yes, true, true},
                       PasswordCase{"RightButNotKept", {QStringLiteral("%P")}, PromptAnswer::No, true, false},
-                      PasswordCase{"Cancelled", {std::nullopt}, PromptAnswer::No, false, false}),
+                      // Cancel stands for any answer but Yes and No (a box closed, say).
+                      PasswordCase{"RightButKeepingCancelled", {QStringLiteral("%P")}, PromptAnswer::Cancel, true, false},
+                      PasswordCase{"Cancelled", {std::nullopt}, PromptAnswer::No, false, false},
+                      // Three refused passwords end the attempts: no fourth prompt.
+                      PasswordCase{"ThreeRefused",
+                                   {QStringLiteral("not-it"), QStringLiteral("nor-this"), QStringLiteral("nor-that")},
+                                   PromptAnswer::Yes, false, false}),
     [](const auto& info) { return std::string(info.param.title); });
 
 // ---- a changed host key ----
@@ -214,6 +221,62 @@ TEST_F(Trust, AChangedKeyIsExplainedOnceAndDeleteLetsTheNewKeyBeTrusted)
     EXPECT_EQ(prompter.messages.size(), 3);
 }
 
+TEST_F(Trust, AChangedKeyOfAnAddressNoListedInstrumentUsesCanBeForgottenAtConnect)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    InstrumentLinkSettings::setRootPassword(sim.password());
+    const QByteArray otherLines = "# instruments of the field crew\n10.1.2.3 " + OldKey + "\n";
+    const QByteArray stored = otherLines + sim.host().toLatin1() + ' ' + OldKey + '\n';
+    struct Case {
+        const char* what;
+        bool keyStored;         // else the instrument is new to the program
+        bool listedUsesAddress; // "Delete" of that instrument is the way then
+        std::deque<PromptAnswer> answers;
+        int questions;
+        bool connects;
+    };
+    const Case cases[] = {
+        {"listedInstrumentUsesIt", true, true, {}, 0, false},
+        {"offerDeclined", true, false, {PromptAnswer::No}, 1, false},
+        // A new key the user declines leaves no stored key to offer to forget.
+        {"newKeyDeclined", false, false, {PromptAnswer::No}, 1, false},
+        // Forgotten, then the new key is shown and trusted as an unknown instrument's.
+        {"forgottenAndTrusted", true, false, {PromptAnswer::Yes, PromptAnswer::Yes}, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp.write(QStringLiteral("storage/instruments.known_hosts"), c.keyStored ? stored : otherLines);
+        std::shared_ptr<TInternalInstrument> other;
+        if (c.listedUsesAddress) {
+            other = handler.createInstrument(QStringLiteral("KX9999"));
+            other->setLastUsedIP(sim.host());
+        }
+        prompter.messages.clear();
+        prompter.questions.clear();
+        prompter.answers = c.answers;
+
+        EXPECT_EQ(handler.connectNewInstrument(sim.host()), c.connects);
+        ASSERT_EQ(prompter.messages.size(), c.keyStored ? 1 : 0) << prompter.messages.join('|').toStdString();
+        if (c.keyStored)
+            EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("offers to forget the old key")));
+        ASSERT_EQ(prompter.questions.size(), c.questions) << prompter.questions.join('|').toStdString();
+        if (c.questions > 0 && c.keyStored)
+            EXPECT_TRUE(prompter.questions[0].contains(QStringLiteral("Forget that key now"))) << prompter.questions[0].toStdString();
+        const QByteArray after = readFileBytes(knownHosts());
+        if (c.connects) {
+            EXPECT_TRUE(prompter.questions[1].contains(sim.hostKeyFingerprint())) << prompter.questions[1].toStdString();
+            EXPECT_TRUE(after.startsWith(otherLines)) << after.toStdString();
+            EXPECT_FALSE(after.mid(otherLines.size()).contains(OldKey)) << after.toStdString();
+            EXPECT_EQ(listed(), QStringList({sim.serial() + QLatin1Char('@') + sim.host()}));
+        } else {
+            EXPECT_EQ(after, c.keyStored ? stored : otherLines);
+        }
+        if (other)
+            handler.deleteInstrument(other);
+    }
+}
+
 TEST(KnownHosts, ForgettingAnAddressRemovesItsLinesOnly)
 {
     TempFolder temp;
@@ -223,6 +286,8 @@ TEST(KnownHosts, ForgettingAnAddressRemovesItsLinesOnly)
                                     "10.0.0.50 ssh-ed25519 AAAA2\n"
                                     "kx-bench,10.0.0.5 ssh-ed25519 AAAA3\r\n"
                                     "[10.0.0.5]:2222 ssh-ed25519 AAAA4\n"
+                                    "[10.0.0.50]:2222 ssh-ed25519 AAAA8\n"
+                                    "[10.0.0.5.example]:22 ssh-ed25519 AAAA9\n"
                                     "@revoked 10.0.0.5 ssh-ed25519 AAAA5\n"
                                     "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAA6\n"
                                     "\n"
@@ -230,6 +295,8 @@ TEST(KnownHosts, ForgettingAnAddressRemovesItsLinesOnly)
     EXPECT_EQ(KnownHostsFile::removeHost(file, QStringLiteral(" 10.0.0.5 ")), 4);
     EXPECT_EQ(readFileBytes(file), QByteArray("# 10.0.0.5 the bench instrument\n"
                                               "10.0.0.50 ssh-ed25519 AAAA2\n"
+                                              "[10.0.0.50]:2222 ssh-ed25519 AAAA8\n"
+                                              "[10.0.0.5.example]:22 ssh-ed25519 AAAA9\n"
                                               "|1|c2FsdA==|aGFzaA== ssh-ed25519 AAAA6\n"
                                               "\n"
                                               "10.0.0.6 ssh-ed25519 AAAA7"));

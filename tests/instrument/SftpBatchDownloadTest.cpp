@@ -295,4 +295,46 @@ TEST_F(BatchDownload, AbortAndARaisingReportLeaveNoPartialFile)
     }
 }
 
+TEST_F(BatchDownload, APeerThatGoesSilentOrCrawlsFailsTheFileInsteadOfHoldingIt)
+{
+    struct Case {
+        const char* what;
+        int silentAfterReads;
+        int maxReadAnswer;
+        qint64 size;
+        const char* error; // of every file
+    };
+    const Case cases[] = {
+        // Stopped mid-file: nothing comes any more, and every file after it would wait the same.
+        {"silent", 2, 0, 5 * Chunk, "the instrument stopped answering (nothing came for 0.3 s)"},
+        // One byte per answer never goes idle; its number of answers is bounded by the size.
+        {"oneBytePerAnswer", -1, 1, 64 * 1024, "the instrument sends it too slowly"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server = FakeSftpServer();
+        server.silentAfterReads = c.silentAfterReads;
+        server.maxReadAnswer = c.maxReadAnswer;
+        std::vector<SftpDownload> files;
+        for (int i = 0; i < 3; ++i) {
+            files.push_back({QStringLiteral("/raw/%1.raw").arg(i), temp.file(QStringLiteral("%1.raw").arg(i))});
+            server.addFile(files.back().remotePath, pattern(c.size, i));
+        }
+        SftpBatchDownload engine(server);
+        engine.readChunk = Chunk;
+        engine.idleTimeoutMs = 300;
+        engine.filesInFlight = 1; // the crawling file fails before the next one starts
+        QString error;
+        ASSERT_TRUE(engine.handshake(error)) << error.toStdString();
+        QStringList errors;
+        engine.run(files, [&](size_t, const QString& e) { errors << e; });
+        ASSERT_EQ(errors.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(errors[i].contains(files[size_t(i)].remotePath)) << errors[i].toStdString();
+            EXPECT_TRUE(errors[i].contains(QLatin1String(c.error))) << errors[i].toStdString();
+        }
+        EXPECT_EQ(localFiles(), QStringList()) << "no partial or temporary file stays";
+    }
+}
+
 } // namespace

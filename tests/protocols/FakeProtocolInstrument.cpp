@@ -59,9 +59,20 @@ TKXData FakeProtocolInstrument::protocolListRecord(int index)
     return _protocols.at(static_cast<size_t>(index));
 }
 
+void FakeProtocolInstrument::reportPercents()
+{
+    for (const int percent : percents) {
+        if (percentDone)
+            percentDone(percent);
+        if (afterPercent)
+            afterPercent();
+    }
+}
+
 bool FakeProtocolInstrument::getProtocolFileByName(const QString& remoteName, const QString& localPath)
 {
     calls << QStringLiteral("get ") + remoteName + QStringLiteral(" -> ") + localPath;
+    reportPercents();
     if (failing.contains(remoteName))
         throw KXException(QStringLiteral("Error"));
     return QFile::copy(QDir(_folder).filePath(remoteName), localPath);
@@ -71,6 +82,7 @@ bool FakeProtocolInstrument::putProtocolFileByName(const QString& localPath, boo
 {
     const QString name = QFileInfo(localPath).fileName();
     calls << QStringLiteral("put %1 overwrite %2").arg(name).arg(allowOverwrite ? 1 : 0);
+    reportPercents();
     if (failing.contains(name))
         throw KXException(QStringLiteral("File exists or could not open file ") + name);
     const QString target = QDir(_folder).filePath(name);

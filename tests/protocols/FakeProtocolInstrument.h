@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+#include <vector>
+
 class FakeProtocolInstrument : public TProtocolInstrumentLink {
 public:
     explicit FakeProtocolInstrument(QString folder) : _folder(std::move(folder)) {}
@@ -29,9 +32,14 @@ public:
     // Transfers of these file names raise, as the client does with raise-on-error on.
     QSet<QString> failing;
     QStringList calls;
+    // The progress each file transfer reports before it ends (also one that fails), and what runs
+    // after each report (a test lets the window's timer show it).
+    std::vector<int> percents;
+    std::function<void()> afterPercent;
 
 private:
     std::vector<TKXData> list(bool spreads);
+    void reportPercents();
     QString _folder;
     std::vector<TKXData> _spreads;
     std::vector<TKXData> _protocols;

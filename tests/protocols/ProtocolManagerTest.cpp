@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -313,6 +314,46 @@ TEST(ProtocolManager, RemoteNamesStayInsideTheFolder)
     // The listed name is asked for as it is; the local copy is one file of the PC folder.
     EXPECT_EQ(m.instrument->calls.filter("get "), QStringList({"get ..\\evil.xml -> " + m.tmp.file("pc/.._evil.xml")}));
     EXPECT_TRUE(QFileInfo::exists(m.tmp.file("pc/.._evil.xml")));
+}
+
+TEST(ProtocolManager, AFileProgressLineFollowsEachFileAndGoesWhenItEndsOrFails)
+{
+    struct Case {
+        const char* what;
+        bool upload;
+        std::vector<int> percents;
+    };
+    const Case cases[] = {
+        {"uploadMidway", true, {0, 40, 80}},
+        {"uploadToTheEnd", true, {0, 50, 100}},
+        {"downloadMidway", false, {0, 40, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Manager m;
+        m.model.buildComputerTree(m.tmp.file("pc"));
+        m.model.buildInstrumentTree();
+        m.instrument->percents = c.percents;
+        QStringList progressSeen; // the log's progress lines after each report
+        m.instrument->afterPercent = [&] { progressSeen << m.model.log.filter(QRegularExpression("^Current file ")).join('|'); };
+        if (c.upload) {
+            m.instrument->failing = {"p.xml"};
+            m.model.toggleNodeCheck(m.find(m.model.computerRoot(), "p.xml")); // and a.xml
+            m.model.toggleNodeCheck(m.find(m.model.computerRoot(), "B.XML"));
+            m.model.transferToInstrument(true);
+            EXPECT_EQ(m.model.log.last(), QStringLiteral("2 of 3 files uploaded.")) << m.model.log.join('\n').toStdString();
+        } else {
+            m.instrument->failing = {"r.xml"};
+            m.model.toggleNodeCheck(m.find(m.model.instrumentRoot(), "r.xml"));
+            m.model.transferToComputer(m.tmp.file("pc"));
+        }
+        // One line follows the file; none stays after it, whether it arrived or failed.
+        for (const QString& seen : progressSeen)
+            EXPECT_FALSE(seen.contains('|')) << seen.toStdString();
+        EXPECT_TRUE(progressSeen.contains(QStringLiteral("Current file 40% done")) ||
+                    progressSeen.contains(QStringLiteral("Current file 50% done")));
+        EXPECT_TRUE(m.model.log.filter(QRegularExpression("^Current file ")).isEmpty()) << m.model.log.join('\n').toStdString();
+    }
 }
 
 TEST(ProtocolManager, AFailedTransferIsLoggedAndTheRestGoOn)

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -151,10 +152,17 @@ TEST(ManagerWindow, TreesChecksAndTransfers)
                           "<Sequence/></Protocol>");
     tmp.write("kx/r.xml", "<Protocol><Name> R </Name><Description> d </Description><SpreadFile> a.xml </SpreadFile>"
                           "</Protocol>");
+    // Spreads enough for the listing to fill more than the memo.
+    for (int i = 0; i < 12; ++i)
+        tmp.write(QStringLiteral("kx/s%1.xml").arg(i), QStringLiteral("<Spread><Name> S%1 </Name><Description> d </Description></Spread>").arg(i).toUtf8());
     FakeProtocolInstrument instrument(tmp.file("kx"));
     TfrmProtocolHandling window;
+    window.Memo1->setFixedHeight(60); // smaller than the log: the newest line must be scrolled to
     window.initData(&instrument);
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_GT(window.Memo1->verticalScrollBar()->maximum(), 0) << window.model().log.join('\n').toStdString();
+    EXPECT_EQ(window.Memo1->verticalScrollBar()->value(), window.Memo1->verticalScrollBar()->maximum());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Brontavane KX Protocol Handling"));
     EXPECT_EQ(window.grpInstrument->title(), QStringLiteral("Instrument: KX-0042 IP: 192.168.23.150"));
     EXPECT_EQ(window.edtXMLPathPC->text(), tmp.file("pc"));
@@ -170,9 +178,17 @@ TEST(ManagerWindow, TreesChecksAndTransfers)
     p->setCheckState(0, Qt::Checked);
     EXPECT_EQ(a->checkState(0), Qt::Checked);
 
-    // "=>": both go; the instrument tree then shows them.
+    // "=>": both go; the instrument tree then shows them. Each file reports its progress, which the
+    // window's timer shows meanwhile.
     instrument.failing = {"a.xml"};
+    instrument.percents = {0, 60};
+    instrument.afterPercent = [] { QTest::qWait(150); };
     QTest::mouseClick(window.btnTransferToInstrument, Qt::LeftButton);
+    instrument.percents.clear();
+    EXPECT_EQ(window.Memo1->toPlainText().split('\n'), window.model().log) << "the memo shows the log as it is";
+    EXPECT_EQ(window.model().log.last(), QStringLiteral("1 of 2 files uploaded."));
+    EXPECT_GT(window.Memo1->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(window.Memo1->verticalScrollBar()->value(), window.Memo1->verticalScrollBar()->maximum());
     EXPECT_TRUE(window.btnTransferToInstrument->isEnabled());
     EXPECT_TRUE(window.btnTransferToComputer->isEnabled());
     EXPECT_TRUE(window.edtXMLPathPC->isEnabled());

@@ -29,7 +29,7 @@ PromptAnswer FakePrompter::ask(const QString& text, const QString& title, Questi
         return withCancel ? PromptAnswer::Cancel : PromptAnswer::No;
     const PromptAnswer a = answers.front();
     answers.pop_front();
-    return !withCancel && a == PromptAnswer::Cancel ? PromptAnswer::No : a;
+    return !withCancel && !cancelReachesYesNo && a == PromptAnswer::Cancel ? PromptAnswer::No : a;
 }
 
 PromptAnswer FakePrompter::askYesNo(const QString& text, const QString& title)

@@ -27,6 +27,9 @@ public:
 
     // Scripted answers, taken front first. An empty queue answers No / Cancel / nothing.
     std::deque<PromptAnswer> answers;
+    // A queued Cancel reaches a Yes/No question as it is instead of as No: callers must take any
+    // answer but Yes as "no", whatever a prompter makes of a box closed without an answer.
+    bool cancelReachesYesNo = false;
     std::deque<std::optional<QString>> textAnswers;
     // askPassword: the answers, front first (empty: cancelled); the prompt is logged as
     // "password: title / label", the answer never.
