@@ -3,6 +3,7 @@
 // at when KX_TEST_ARTIFACTS names a folder.
 #include "app/mainwindow/KX_About.h"
 #include "core/model/GlobalVariables.h"
+#include "core/ui/QtPrompter.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/ui/InstrumentIPDialog.h"
 #include "instrument/ui/InstrumentToolFrame.h"
@@ -92,5 +93,7 @@ TEST(DialogLayout, TheInstrumentViewAndTheAddressDialogShowTheirTextsWhole)
     expectLabelsWhole(dialog);
     EXPECT_GE(dialog.cmbIPAdress->width(), dialog.cmbIPAdress->minimumSizeHint().width());
     EXPECT_TRUE(dialog.windowTitle().size() > 0);
+    // Wide enough for its whole title with the program's name behind it.
+    EXPECT_GE(dialog.width(), QtPrompter::widthForTitle(dialog.windowTitle(), dialog.font()));
     save(dialog, QStringLiteral("address-dialog.png"));
 }
