@@ -23,6 +23,13 @@ void apply(QValueAxis* axis, int intervals)
     const double largest = std::max(std::fabs(min), std::fabs(max)) + round;
     const int bits = 49 - std::ilogb(largest);
     const double exact = std::ldexp(std::nearbyint(std::ldexp(round, bits)), -bits);
+    // A span too narrow for its distance from 0 has no such step: the axis keeps its evenly spread
+    // ticks rather than step by 0 or by a step far from the round one.
+    if (!(exact > 0) || std::fabs(exact - round) > round * 1e-6) {
+        axis->setTickType(QValueAxis::TicksFixed);
+        axis->setLabelFormat(QString());
+        return;
+    }
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0.0);
     axis->setTickInterval(exact);

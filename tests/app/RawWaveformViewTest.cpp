@@ -3,6 +3,7 @@
 #include "app/charts/ViewIPCurveToolFrame.h"
 #include "app/charts/ViewRawWaveformToolFrame.h"
 #include "app/charts/KxChartView.h"
+#include "app/charts/RoundTicks.h"
 #include "app/table/ViewInTableModel.h"
 #include "app/table/ViewInTableToolFrame.h"
 #include "common/KXException.h"
@@ -423,6 +424,37 @@ TEST(RawWaveformView, TheValueAxesLabelRoundValuesAndZeroWithoutASign)
         }
     }
     saveArtifact(w.window.window, QStringLiteral("full-waveform-axes.png"));
+}
+
+TEST(RoundTicks, StepsAreOneTwoOrFiveTimesAPowerOfTenAndNarrowSpansKeepEvenTicks)
+{
+    const struct {
+        double span;
+        double step;
+    } steps[] = {{141.06, 20}, {0.63, 0.1}, {11, 2}, {1100, 200}, {1, 0.2}, {8, 1}, {0.0628, 0.01}, {3.9e-6, 5e-7}};
+    for (const auto& c : steps)
+        EXPECT_NEAR(RoundTicks::step(c.span, 8), c.step, c.step * 1e-12) << c.span;
+
+    const struct {
+        double min, max;
+        QValueAxis::TickType type;
+        double interval;
+    } ranges[] = {
+        {-0.33, 0.3, QValueAxis::TicksDynamic, 0.1},
+        {1000, 1000.8, QValueAxis::TicksDynamic, 0.1},
+        // Far too narrow for its distance from 0 to step by a round value: evenly spread ticks.
+        {1e9, 1e9 + 1e-6, QValueAxis::TicksFixed, 0},
+    };
+    for (const auto& c : ranges) {
+        QValueAxis axis;
+        RoundTicks::keep(&axis);
+        axis.setRange(c.min, c.max);
+        EXPECT_EQ(axis.tickType(), c.type) << c.min;
+        if (c.type == QValueAxis::TicksDynamic) {
+            EXPECT_NEAR(axis.tickInterval(), c.interval, c.interval * 1e-9) << c.min;
+            EXPECT_EQ(axis.tickAnchor(), 0.0);
+        }
+    }
 }
 
 TEST(RawWaveformView, TheTableViewOpensTheSelectedPointsMeasurementWithOnlyItsChannel)
