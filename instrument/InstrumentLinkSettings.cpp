@@ -12,6 +12,7 @@ namespace {
 
 const QString LinkSection = QStringLiteral("Instrument link");
 const QString RootPasswordKey = QStringLiteral("Root password");
+const QString UpdatePasswordKey = QStringLiteral("Update password");
 
 QString rootOverride;
 QString updateOverride;
@@ -25,6 +26,17 @@ QString fromUserSettings(const QString& key, const QString& defaultValue)
     } catch (...) {
         return defaultValue;
     }
+}
+
+void storePassword(const QString& key, const QString& password)
+{
+    // The settings file is 8-bit text: a password it cannot hold would come back changed.
+    if (Cp1252::decode(Cp1252::encode(password)) != password)
+        throw FileIOException(QStringLiteral("The password holds characters the settings file %1 cannot keep.")
+                                  .arg(InstrumentLinkSettings::userSettingsFile()));
+    IniFile ini(InstrumentLinkSettings::userSettingsFile());
+    ini.writeString(LinkSection, key, password);
+    ini.updateFile(FileAccess::OwnerOnly);
 }
 
 } // namespace
@@ -42,7 +54,7 @@ QString updatePassword()
 {
     if (!updateOverride.isEmpty())
         return updateOverride;
-    return fromUserSettings(QStringLiteral("Update password"), QStringLiteral("QuillmarshDXpineGrove"));
+    return fromUserSettings(UpdatePasswordKey, QStringLiteral("QuillmarshDXpineGrove"));
 }
 
 void setRootPassword(const QString& password) { rootOverride = password; }
@@ -55,13 +67,12 @@ QString userSettingsFile()
 
 void storeRootPassword(const QString& password)
 {
-    // The settings file is 8-bit text: a password it cannot hold would come back changed.
-    if (Cp1252::decode(Cp1252::encode(password)) != password)
-        throw FileIOException(QStringLiteral("The password holds characters the settings file %1 cannot keep.")
-                                  .arg(userSettingsFile()));
-    IniFile ini(userSettingsFile());
-    ini.writeString(LinkSection, RootPasswordKey, password);
-    ini.updateFile(FileAccess::OwnerOnly);
+    storePassword(RootPasswordKey, password);
+}
+
+void storeUpdatePassword(const QString& password)
+{
+    storePassword(UpdatePasswordKey, password);
 }
 
 QString knownHostsFile()

@@ -21,6 +21,8 @@ QString userSettingsFile();
 // Writes the root password into usersettings.ini, which only its owner may read afterwards.
 // Raises FileIOException (also when the file exists but cannot be read: it is never replaced then).
 void storeRootPassword(const QString& password);
+// The same for the update password.
+void storeUpdatePassword(const QString& password);
 
 // "instruments.known_hosts" beside the instrument list (the storage folder), or in the config
 // folder while no storage folder is known; setKnownHostsFile replaces it (empty: back to that).

@@ -297,7 +297,10 @@ bool ConvertAddressFileToSpread(const QString& adrPath, const QString& outputPat
     try {
         read = ReadAddressFile(log, adr.absoluteFilePath());
     } catch (const ConvertException& e) {
-        prompter().showMessage(e.message());
+        // A word where a number belongs is an input error of its own: it ends the conversion
+        // with that error alone, as any other input error would.
+        prompter().showMessage(e.message(), MessageKind::Error);
+        return false;
     }
     if (!read) {
         prompter().showMessage(QStringLiteral("ERROR: Failed to read ") + AddressFileFolder + AddressFileName + QStringLiteral(".ADR"));

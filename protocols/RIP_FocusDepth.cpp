@@ -4,8 +4,9 @@
 
 namespace {
 
+// Both ratios as written: 1 - R differs from C in the last bit, and so do the depths found.
 constexpr double GoldenR = 0.61803399;
-constexpr double GoldenC = 1.0 - GoldenR;
+constexpr double GoldenC = 0.38196601;
 constexpr double SearchBottom = 0.001;
 constexpr double SearchTolerance = 0.01;
 constexpr double TargetShare = 0.5;

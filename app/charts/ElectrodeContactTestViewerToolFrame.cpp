@@ -266,14 +266,22 @@ void TElectrodeContactTestViewerTool::plotContactBars()
     const double base = _logarithmic ? logBase(values) : std::min(0.0, *std::min_element(values.begin(), values.end()));
     const double top = largest(values, base);
 
+    // The area is filled by the odd-even rule: two outlines over one place would cancel each
+    // other. The readings of one position are drawn as one outline as high as the highest, which
+    // covers every one of them as its own bar would.
     auto* upper = new QLineSeries();
     auto* lower = new QLineSeries();
-    for (const Bar& b : bars) {
-        const double r = _logarithmic ? std::max(b.r, base) : b.r;
-        upper->append(b.x - w / 2, base);
-        upper->append(b.x - w / 2, r);
-        upper->append(b.x + w / 2, r);
-        upper->append(b.x + w / 2, base);
+    for (size_t i = 0; i < bars.size();) {
+        const double x = bars[i].x;
+        double r = bars[i].r;
+        for (++i; i < bars.size() && bars[i].x == x; ++i)
+            r = std::max(r, bars[i].r);
+        if (_logarithmic)
+            r = std::max(r, base);
+        upper->append(x - w / 2, base);
+        upper->append(x - w / 2, r);
+        upper->append(x + w / 2, r);
+        upper->append(x + w / 2, base);
     }
     const double xMin = bars.front().x - w;
     const double xMax = bars.back().x + w;

@@ -3,6 +3,7 @@
 
 #include "app/charts/ChartPalette.h"
 #include "app/charts/KxChartView.h"
+#include "app/charts/RoundTicks.h"
 #include "common/AtomicFile.h"
 #include "common/FloatText.h"
 #include "common/KXException.h"
@@ -144,6 +145,12 @@ void TViewRawWaveformTool::buildControls()
     chtRawDataCurve->addAxis(axisBottom, Qt::AlignBottom);
     chtRawDataCurve->addAxis(axisLeft, Qt::AlignLeft);
     chtRawDataCurve->addAxis(axisRight, Qt::AlignRight);
+    // The limits are 1.1 times the values shown, so ticks spread evenly between them would fall on
+    // odd values (and print "-0.0" for a tick a little below 0): the value axes tick at round values.
+    RoundTicks::keep(axisLeft);
+    RoundTicks::keep(axisRight);
+    // The two axes tick apart now: the grid is the potential axis' alone.
+    axisRight->setGridLineVisible(false);
     // Series 0 the current, 1 the transmitter voltage, 2 to 13 the receiver channels 1 to 12, 14
     // never filled: each in its own colour.
     const auto colourOf = [](int i) {

@@ -8,10 +8,12 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -36,16 +38,34 @@ void fitTitle(QMessageBox& box)
                       grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+// The box keeps the lines its caller broke: it is made as wide as the widest of them (as far as the
+// screen allows) instead of wrapping them at its own narrower limit, which leaves single words on
+// lines of their own.
+void fitLines(QMessageBox& box)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label)
+        return;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : box.text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QScreen* screen = box.screen();
+    const int room = screen ? screen->availableGeometry().width() * 3 / 4 : widest;
+    label->setMinimumWidth(std::min(widest + metrics.averageCharWidth(), room));
+}
+
 PromptAnswer ask(const QString& text, const QString& title, bool withCancel,
                  QMessageBox::Icon icon = QMessageBox::Question)
 {
-    QMessageBox box(icon, titleOr(title), text,
+    QMessageBox box(icon, titleOr(title), QtPrompter::shownText(text),
                     QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
                     parentWindow());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Yes);
     // Closing the box is the safe answer: Cancel when there is one, else No.
     box.setEscapeButton(withCancel ? QMessageBox::Cancel : QMessageBox::No);
+    fitLines(box);
     fitTitle(box);
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -76,6 +96,15 @@ int QtPrompter::widthForTitle(const QString& title, const QFont& font)
     return QFontMetrics(font).horizontalAdvance(shown) + TitleBarButtons;
 }
 
+QString QtPrompter::shownText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
 QString QtPrompter::toQtFilter(const QString& filter)
 {
     if (!filter.contains(QLatin1Char('|')))
@@ -100,8 +129,9 @@ void QtPrompter::showMessage(const QString& text, MessageKind kind, const QStrin
     const QMessageBox::Icon icon = kind == MessageKind::Error     ? QMessageBox::Critical
                                    : kind == MessageKind::Warning ? QMessageBox::Warning
                                                                   : QMessageBox::NoIcon;
-    QMessageBox box(icon, titleOr(title), text, QMessageBox::Ok, parentWindow());
+    QMessageBox box(icon, titleOr(title), shownText(text), QMessageBox::Ok, parentWindow());
     box.setTextFormat(Qt::PlainText);
+    fitLines(box);
     fitTitle(box);
     box.exec();
 }
@@ -154,7 +184,7 @@ std::optional<QString> QtPrompter::askLine(const QString& title, const QString& 
 {
     QInputDialog dialog(parentWindow());
     dialog.setWindowTitle(titleOr(title));
-    dialog.setLabelText(label);
+    dialog.setLabelText(shownText(label));
     dialog.setTextEchoMode(static_cast<QLineEdit::EchoMode>(echoMode));
     dialog.setTextValue(initial);
     // The dialog's layout sets its own least size: it is given the width it needs instead.
@@ -209,7 +239,7 @@ void QtPrompter::debugOutput(const QString& text)
 void QtPrompter::progressStart(const QString& title, const QString& text)
 {
     delete _progress.data();
-    _progress = new QProgressDialog(text, QStringLiteral("Cancel"), 0, 1000, parentWindow());
+    _progress = new QProgressDialog(shownText(text), QStringLiteral("Cancel"), 0, 1000, parentWindow());
     _progress->setWindowTitle(titleOr(title));
     _progress->setWindowModality(Qt::WindowModal);
     _progress->setAutoClose(false);

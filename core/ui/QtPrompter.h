@@ -21,6 +21,9 @@ public:
     // The least width of a small dialog whose title the window manager shows whole, with the
     // program's name behind it and the title bar's buttons ("Rename — Brontavane KX Toolbox").
     static int widthForTitle(const QString& title, const QFont& font);
+    // The text as a box shows it: texts written for another platform end their lines with LF CR
+    // or CR LF, and each such pair (and a CR alone) is one line break on screen.
+    static QString shownText(const QString& text);
 
     QtPrompter() = default;
     ~QtPrompter() override;

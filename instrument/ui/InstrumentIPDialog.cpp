@@ -3,6 +3,7 @@
 #include "common/MM_Common.h"
 #include "common/UserPrompter.h"
 #include "core/model/GlobalVariables.h"
+#include "core/ui/QtPrompter.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -36,6 +37,8 @@ TInstrumentIPForm::TInstrumentIPForm(QWidget* owner) : QDialog(owner)
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     // Enter in the address box connects, like the button (never the dialog's default reject).
     connect(cmbIPAdress->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnConnectClick(); });
+    // The window manager shows the title with the program's name behind it: room for all of it.
+    setMinimumWidth(QtPrompter::widthForTitle(windowTitle(), font()));
 }
 
 QString TInstrumentIPForm::IPAdress() const

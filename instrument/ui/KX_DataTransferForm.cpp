@@ -43,6 +43,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <typeinfo>
 #include <vector>
 
@@ -134,8 +135,9 @@ void TfrmDataTransferKX::FormCreate()
                                      QStringLiteral("Raw data files"), QStringLiteral("Size raw data[kB]"),
                                      QStringLiteral("File path")});
     lvwProjectList->setColumnWidth(ColName, 200);
+    // 100 wide as designed, or wider where this platform's font needs it to show the header whole.
     for (int c : {ColDbSize, ColRawFiles, ColRawSize})
-        lvwProjectList->setColumnWidth(c, 100);
+        lvwProjectList->setColumnWidth(c, std::max(100, lvwProjectList->header()->sectionSizeHint(c)));
     lvwProjectList->header()->setStretchLastSection(true);
 
     Memo1 = new QPlainTextEdit;

@@ -7,6 +7,7 @@
 #include "common/UserPrompter.h"
 #include "core/model/GlobalVariables.h"
 #include "instrument/InstrumentLinkSettings.h"
+#include "instrument/InstrumentLogin.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/KXRemoteSH.h"
 #include "instrument/KX_Common.h"
@@ -213,8 +214,30 @@ bool TfrmUpdateBrontavane::update()
     }
     if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
         return false;
-    KXRemoteSHClass remote(sshComponent.get(), TrimBlanks(txtIP->text()).toString(), QStringLiteral("root"),
-                           InstrumentLinkSettings::updatePassword());
+
+    UpdateLogFile log(packageInfo.absolutePath() + QLatin1Char('/') + packageInfo.completeBaseName() +
+                      QStringLiteral(".log"));
+    const auto fail = [&](const QString& what,
+                          const QString& consequence = QStringLiteral("The instrument software was not updated completely.")) {
+        const QString text = QStringLiteral("Update process failed: ") + what;
+        log.add(QStringLiteral("// ") + text);
+        addLogLine(text);
+        addLogLine(QStringLiteral("A detailed log has been saved as ") + log.path());
+        prompter().showMessage(text + QStringLiteral("\n\r") + consequence, MessageKind::Error);
+        return false;
+    };
+
+    // The update logs in with a password of its own. Refused, it is asked for as the root password
+    // is; still refused, nothing is sent, and the box and the log say which password it was.
+    const QString host = TrimBlanks(txtIP->text()).toString();
+    const int login = authenticateUpdate(*sshComponent, host);
+    const bool refused = login != 1 && sshComponent->LastRefusal() == LinkRefusal::Password;
+    sshComponent->Disconnect();
+    if (refused)
+        return fail(QStringLiteral("the instrument refused the update password."),
+                    QStringLiteral("Nothing was sent to the instrument."));
+
+    KXRemoteSHClass remote(sshComponent.get(), host, QStringLiteral("root"), InstrumentLinkSettings::updatePassword());
     remote.setTimeout(30000);
     // The folder may be there already: this command's own failure is no failure of the update.
     const QString mkdirOutput = remote.cmd(QStringLiteral("/bin/mkdir /updates"));
@@ -222,17 +245,6 @@ bool TfrmUpdateBrontavane::update()
     addLogLine(QStringLiteral("Creating updates directory in Brontavane KX if it does not exist."));
     addLogLine(QStringLiteral("Uploading update package to Brontavane KX. Please wait ..."));
 
-    UpdateLogFile log(packageInfo.absolutePath() + QLatin1Char('/') + packageInfo.completeBaseName() +
-                      QStringLiteral(".log"));
-    const auto fail = [&](const QString& what) {
-        const QString text = QStringLiteral("Update process failed: ") + what;
-        log.add(QStringLiteral("// ") + text);
-        addLogLine(text);
-        addLogLine(QStringLiteral("A detailed log has been saved as ") + log.path());
-        prompter().showMessage(text + QStringLiteral("\n\rThe instrument software was not updated completely."),
-                               MessageKind::Error);
-        return false;
-    };
     log.add(QStringLiteral("// Create updates directory in Brontavane KX if it does not exist."));
     log.add(mkdirOutput);
     log.add(QStringLiteral("// Uploading update package to Brontavane KX."));

@@ -51,7 +51,7 @@ void TfrmConvertORGtoXML::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // The note comes once the window is on the screen, every time it is shown.
-    QTimer::singleShot(0, this, [] { prompter().showMessage(OrgConversionNote().join(QLatin1Char('\n'))); });
+    QTimer::singleShot(0, this, [] { prompter().showMessage(OrgConversionNote().join(QStringLiteral("\n\r"))); });
 }
 
 void TfrmConvertORGtoXML::btnRunClick()

@@ -2,6 +2,7 @@
 // and the logarithmic axis with 0-ohm entries.
 #include "app/charts/ContactTestLayout.h"
 #include "app/charts/ElectrodeContactTestViewerToolFrame.h"
+#include "app/charts/KxChartView.h"
 #include "core/database/ElectrodeContactTestData.h"
 #include "core/export/ContactTestExport.h"
 #include "tests/app/ChartViewsSupport.h"
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSlider>
@@ -225,6 +227,71 @@ TEST(ContactTestView, NoElectrodesOrDuplicatedPositionsStayUsable)
     same->RadioButton2->setChecked(true);
     same->miCopyToClipboard->trigger();
     EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
+}
+
+// Readings that share a position each show as a filled bar in the picture, on both axes: the pixels
+// up the middle of the position, from just above the foot to just below the highest reading there,
+// all carry the bars' colour.
+TEST(ContactTestView, EveryReadingOfAPositionIsAFilledBarInThePicture)
+{
+    struct Case {
+        const char* what;
+        QString rows;       // ElectrodeTestData of the grid task, all at one time
+        double x;           // the position looked at
+        double highest;     // the highest reading there
+    };
+    const QString at = QStringLiteral("'2020-01-01 10:00:00'");
+    const auto row = [&](double x, double r) {
+        return QStringLiteral("(4, %1, 0, 0, %2, %3, 0.1, 4)").arg(x).arg(at).arg(r);
+    };
+    const Case cases[] = {
+        {"two readings", row(10, 700) + "," + row(15, 739) + "," + row(15, 731.5) + "," + row(20, 650), 15, 739},
+        {"two readings, the lower first", row(10, 700) + "," + row(15, 731.5) + "," + row(15, 739) + "," + row(20, 650),
+         15, 739},
+        {"three readings", row(10, 700) + "," + row(15, 500) + "," + row(15, 400) + "," + row(15, 300) + "," + row(20, 650),
+         15, 500},
+        {"one reading", row(10, 700) + "," + row(15, 739) + "," + row(20, 650), 15, 739},
+    };
+    for (const Case& c : cases) {
+        for (const bool logarithmic : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (logarithmic ? ", logarithmic" : ", linear"));
+            WaveformProject p;
+            FakePrompter prompter;
+            ViewWindow window;
+            rewriteGridTest(p, c.rows);
+            auto* v = window.dock(new TElectrodeContactTestViewerTool({}, p.project, p.indexOf(kxfix::GridTaskId)));
+            window.window.resize(900, 560);
+            window.window.show();
+            if (!logarithmic)
+                v->RadioButton2->setChecked(true);
+            // The axes of the earlier scale go with the deferred deletions, as in the event loop.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            ASSERT_NE(v->barSeries, nullptr);
+            ASSERT_EQ(v->logarithmic(), logarithmic);
+            const QImage picture = v->chartView->grab().toImage();
+            const QList<QAbstractAxis*> left = v->Chart1->axes(Qt::Vertical);
+            ASSERT_EQ(left.size(), 1);
+            const double foot = logarithmic ? static_cast<QLogValueAxis*>(left[0])->min()
+                                            : static_cast<QValueAxis*>(left[0])->min();
+            const auto pixel = [&](double y) {
+                const QPointF scene = v->Chart1->mapToScene(v->Chart1->mapToPosition(QPointF(c.x, y), v->barSeries));
+                return v->chartView->mapFromScene(scene);
+            };
+            const QPoint bottom = pixel(foot);
+            const QPoint top = pixel(c.highest);
+            ASSERT_GT(bottom.y() - top.y(), 20) << "the bar is too short to look at";
+            int hollow = 0;
+            for (int y = top.y() + 3; y <= bottom.y() - 3; ++y) {
+                const QColor colour = picture.pixelColor(bottom.x(), y);
+                if (colour.blue() < 200 || colour.red() > 60 || colour.green() > 60)
+                    ++hollow;
+            }
+            EXPECT_EQ(hollow, 0) << "pixels not of the bar's colour at x = " << bottom.x() << " between y = " << top.y()
+                                 << " and " << bottom.y();
+            saveArtifact(window.window, QStringLiteral("contact-test-bars.png"));
+        }
+    }
 }
 
 TEST(ContactTestView, OpensFromTheExplorerForATaskWithAContactTest)

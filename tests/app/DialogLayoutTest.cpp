@@ -1,18 +1,25 @@
-// What a new user reads in the small windows: the about box, the instrument view and the address
-// dialog show every text whole at their opening size. The pictures are saved for people to look
-// at when KX_TEST_ARTIFACTS names a folder.
+// What a new user reads in the small windows: the about box, the instrument view, the address
+// dialog and the download window's column headers show every text whole at their opening size.
+// The pictures are saved for people to look at when KX_TEST_ARTIFACTS names a folder.
 #include "app/mainwindow/KX_About.h"
 #include "core/model/GlobalVariables.h"
+#include "core/ui/QtPrompter.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/ui/InstrumentIPDialog.h"
+#include "instrument/ui/KX_DataTransferForm.h"
 #include "instrument/ui/InstrumentToolFrame.h"
 #include "tests/app/TableViewSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,5 +99,34 @@ TEST(DialogLayout, TheInstrumentViewAndTheAddressDialogShowTheirTextsWhole)
     expectLabelsWhole(dialog);
     EXPECT_GE(dialog.cmbIPAdress->width(), dialog.cmbIPAdress->minimumSizeHint().width());
     EXPECT_TRUE(dialog.windowTitle().size() > 0);
+    // Wide enough for its whole title with the program's name behind it.
+    EXPECT_GE(dialog.width(), QtPrompter::widthForTitle(dialog.windowTitle(), dialog.font()));
     save(dialog, QStringLiteral("address-dialog.png"));
+}
+
+TEST(DialogLayout, TheDownloadWindowShowsItsColumnHeadersWhole)
+{
+    // At the platform's own font and at the larger fonts of other desktops.
+    const QFont platform = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(platform); });
+    for (const double scale : {1.0, 1.25, 1.5}) {
+        QFont font = platform;
+        font.setPointSizeF(platform.pointSizeF() * scale);
+        QApplication::setFont(font);
+        SCOPED_TRACE("font " + std::to_string(font.pointSizeF()) + " pt");
+        TfrmDataTransferKX window;
+        window.show();
+        settle();
+        QHeaderView* header = window.lvwProjectList->header();
+        QTreeWidgetItem* labels = window.lvwProjectList->headerItem();
+        ASSERT_EQ(labels->columnCount(), 5);
+        // Every header but the last (which takes the rest of the width) is as wide as its text and
+        // the style's margins on both sides.
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 0; c + 1 < labels->columnCount(); ++c)
+            EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(labels->text(c)) + 2 * margin)
+                << labels->text(c).toStdString();
+        if (scale == 1.0)
+            save(window, QStringLiteral("download-window.png"));
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/charts/ViewIPCurveToolFrame.h"
 #include "app/charts/ViewRawWaveformToolFrame.h"
 #include "app/charts/KxChartView.h"
+#include "app/charts/RoundTicks.h"
 #include "app/table/ViewInTableModel.h"
 #include "app/table/ViewInTableToolFrame.h"
 #include "common/KXException.h"
@@ -17,11 +18,14 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
@@ -374,6 +378,83 @@ TEST(RawWaveformView, ZoomShowsTheLimitsAndResetReturnsToTheLastMeasurementOpene
     v->btnResetPlot->click();
     EXPECT_DOUBLE_EQ(v->axisLeft->min(), -3);
     EXPECT_DOUBLE_EQ(v->axisLeft->max(), 4);
+}
+
+// The potential and current axes label round values from 0 whatever their limits (1.1 times the
+// values shown): the tick at 0 reads as 0, never "-0.0", also after a zoom.
+TEST(RawWaveformView, TheValueAxesLabelRoundValuesAndZeroWithoutASign)
+{
+    WaveformWorld w;
+    w.p.addMeasurement(1, w.measure, {recording(300, {1, 2})});
+    TViewRawWaveformTool* v = w.open();
+    ASSERT_TRUE(v->BinInitiated());
+    w.window.window.resize(1100, 600);
+    w.window.window.show();
+    const struct {
+        double min, max;
+        const char* zero;   // the label of the tick at 0
+        const char* other;  // another label the axis shows
+    } cases[] = {
+        {-70.56, 70.5, "0", "-60"},
+        {-0.33, 0.3, "0.0", "-0.3"},
+        {-4.4, 6.6, "0", "6"},
+        {-0.0331, 0.0297, "0.00", "0.02"},
+        {-1e-3, 7e-4, "0.0000", "-0.0005"},
+        {-550, 550, "0", "400"},
+    };
+    const QRegularExpression negativeZero(QStringLiteral("^-0(\\.0*)?$"));
+    for (const auto& c : cases) {
+        for (QValueAxis* axis : {v->axisLeft, v->axisRight}) {
+            SCOPED_TRACE(axis->titleText().toStdString() + " " + std::to_string(c.min) + " to " + std::to_string(c.max));
+            // The left axis as a plot sets it, the right one as a zoom does.
+            if (axis == v->axisLeft)
+                TKxChartView::setAxisRange(axis, c.min, c.max);
+            else
+                axis->setRange(c.min, c.max);
+            QCoreApplication::processEvents();
+            v->chartView->grab();
+            QStringList labels;
+            for (QGraphicsItem* item : v->chartView->scene()->items())
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                    labels << text->toPlainText();
+            for (const QString& label : labels)
+                EXPECT_FALSE(negativeZero.match(label).hasMatch()) << labels.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(labels.contains(QLatin1String(c.zero))) << labels.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(labels.contains(QLatin1String(c.other))) << labels.join(QLatin1Char(' ')).toStdString();
+        }
+    }
+    saveArtifact(w.window.window, QStringLiteral("full-waveform-axes.png"));
+}
+
+TEST(RoundTicks, StepsAreOneTwoOrFiveTimesAPowerOfTenAndNarrowSpansKeepEvenTicks)
+{
+    const struct {
+        double span;
+        double step;
+    } steps[] = {{141.06, 20}, {0.63, 0.1}, {11, 2}, {1100, 200}, {1, 0.2}, {8, 1}, {0.0628, 0.01}, {3.9e-6, 5e-7}};
+    for (const auto& c : steps)
+        EXPECT_NEAR(RoundTicks::step(c.span, 8), c.step, c.step * 1e-12) << c.span;
+
+    const struct {
+        double min, max;
+        QValueAxis::TickType type;
+        double interval;
+    } ranges[] = {
+        {-0.33, 0.3, QValueAxis::TicksDynamic, 0.1},
+        {1000, 1000.8, QValueAxis::TicksDynamic, 0.1},
+        // Far too narrow for its distance from 0 to step by a round value: evenly spread ticks.
+        {1e9, 1e9 + 1e-6, QValueAxis::TicksFixed, 0},
+    };
+    for (const auto& c : ranges) {
+        QValueAxis axis;
+        RoundTicks::keep(&axis);
+        axis.setRange(c.min, c.max);
+        EXPECT_EQ(axis.tickType(), c.type) << c.min;
+        if (c.type == QValueAxis::TicksDynamic) {
+            EXPECT_NEAR(axis.tickInterval(), c.interval, c.interval * 1e-9) << c.min;
+            EXPECT_EQ(axis.tickAnchor(), 0.0);
+        }
+    }
 }
 
 TEST(RawWaveformView, TheTableViewOpensTheSelectedPointsMeasurementWithOnlyItsChannel)

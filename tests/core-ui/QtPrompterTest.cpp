@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -134,6 +135,77 @@ TEST(QtPrompter, QuestionWithAnIconShowsThatIcon)
     }
     whenModal([](QWidget* w) { w->close(); });
     EXPECT_EQ(prompter.askYesNoWithIcon(QStringLiteral("Copy?"), QuestionIcon::None), PromptAnswer::No);
+}
+
+// Texts whose lines end in LF CR (written so for another platform) show one line per line: no
+// blank line between them and no line the box wraps anew, in messages and questions alike.
+TEST(QtPrompter, LinesEndingInLineFeedCarriageReturnShowAsOneLineEach)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        QString shown;
+        int lines;
+    };
+    const QStringList note = {QStringLiteral("NOTE:"),
+                              QStringLiteral("This conversion routine can be used for single channel or four channel ORG"),
+                              QStringLiteral("protocol files. It assumes the same number of channels on each input line. "),
+                              QStringLiteral("If all channels are not used the remaining electrode numbers must be "),
+                              QStringLiteral("entered as zero."),
+                              QStringLiteral("In order to make use of the multi-channel capability measurements using the"),
+                              QStringLiteral("same transmitter electrode pair should follow immediately after each other."),
+                              QStringLiteral("Given that the measurements are written in the right order a single channel"),
+                              QStringLiteral("ORG file will thus convert into a multi-channel XML protocol file.")};
+    const QStringList confirmation = {
+        QStringLiteral("This routine will update the instrument software of Brontavane KX."),
+        QStringLiteral("Before starting this process there must be a copy of the new instrument "),
+        QStringLiteral("software package on the computer."),
+        QStringLiteral("It is essential to have a reliable power supply of the Brontavane"),
+        QStringLiteral("during this operation."),
+        QStringLiteral("Do not turn off the Brontavane or computer before the update"),
+        QStringLiteral("process has finished!"),
+        QStringLiteral("Do you want to proceed?")};
+    const Case cases[] = {
+        {"raw-data note",
+         QStringLiteral("Copying the raw data files can take long time even if the network\n\r"
+                        "connection is fast. Consider if you want to do this now!"),
+         QStringLiteral("Copying the raw data files can take long time even if the network\n"
+                        "connection is fast. Consider if you want to do this now!"),
+         2},
+        {"converter note", note.join(QStringLiteral("\n\r")), note.join(QLatin1Char('\n')), 9},
+        {"update confirmation", confirmation.join(QStringLiteral("\n\r")), confirmation.join(QLatin1Char('\n')), 8},
+        {"blank lines kept", QStringLiteral("ERROR: no link\n\r\n\rPlease check the cable."),
+         QStringLiteral("ERROR: no link\n\nPlease check the cable."), 3},
+        {"CR LF and CR alone", QStringLiteral("one\r\ntwo\rthree"), QStringLiteral("one\ntwo\nthree"), 3},
+    };
+    QtPrompter prompter;
+    for (const Case& c : cases) {
+        for (const bool question : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (question ? " (question)" : " (message)"));
+            QString text;
+            int height = 0;
+            int lineSpacing = 0;
+            whenModal([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr);
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_NE(label, nullptr);
+                text = label->text();
+                height = label->heightForWidth(label->width());
+                lineSpacing = label->fontMetrics().lineSpacing();
+                box->button(question ? QMessageBox::Yes : QMessageBox::Ok)->click();
+            });
+            if (question)
+                prompter.askYesNoWarning(c.text);
+            else
+                prompter.showMessage(c.text);
+            EXPECT_EQ(text.toStdString(), c.shown.toStdString());
+            ASSERT_GT(lineSpacing, 0);
+            // As tall as its lines: a blank line or a wrapped line would add one more.
+            EXPECT_LT(height, lineSpacing * c.lines + lineSpacing / 2) << text.toStdString();
+            EXPECT_GT(height, lineSpacing * c.lines - lineSpacing / 2) << text.toStdString();
+        }
+    }
 }
 
 TEST(QtPrompter, TextInputReturnsTheTextOrNothing)

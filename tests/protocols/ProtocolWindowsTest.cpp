@@ -90,7 +90,7 @@ TEST(ConverterWindows, OrgWindowShowsItsNoteAndConverts)
     window.show();
     QTest::qWait(1);
     ASSERT_EQ(prompter.messages.size(), 1);
-    EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("NOTE:\nThis conversion routine can be used")));
+    EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("NOTE:\n\rThis conversion routine can be used")));
     EXPECT_FALSE(window.memInputProtocol->isVisible());
     EXPECT_TRUE(window.chbXMLformat->isChecked());
     EXPECT_FALSE(window.chbXMLformat->isVisible());

@@ -1,0 +1,122 @@
+// The software update against the simulated instrument when the stored update password is wrong:
+// the password is asked for (masked, up to three times) as the root password is, kept only when
+// the user says so; still refused, nothing is sent and the box and the log file say which
+// password the instrument refused.
+#include "common/IniFile.h"
+#include "common/MM_Common.h"
+#include "core/model/GlobalVariables.h"
+#include "instrument/InstrumentLinkSettings.h"
+#include "instrument/InternalInstrument.h"
+#include "instrument/ui/KX_UpdateBrontavane.h"
+#include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/support/FakePrompter.h"
+#include "tests/support/KxHomeScope.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+// A package whose kxupdate.sh only prints its argument.
+QString makePackage(const TempFolder& temp, const QString& name)
+{
+    const QString work = temp.file(QStringLiteral("pkg-") + name);
+    QDir().mkpath(work);
+    temp.write(QStringLiteral("pkg-") + name + QStringLiteral("/kxupdate.sh"), "echo installing $1\nexit 0\n");
+    const QString package = temp.file(name);
+    QProcess tar;
+    tar.setWorkingDirectory(work);
+    tar.start(QStringLiteral("tar"), {QStringLiteral("-cf"), package, QStringLiteral(".")});
+    tar.waitForFinished();
+    return package;
+}
+
+struct UpdatePasswordCase {
+    const char* what;
+    std::vector<std::optional<QString>> typed; // "%P": the instrument's update password
+    PromptAnswer remember;                     // the answer to "Remember this password ...?"
+    bool updated;
+    bool stored;
+};
+
+} // namespace
+
+TEST(UpdatePassword, ARefusedUpdatePasswordIsAskedForAndNamedWhenStillRefused)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    const QString oldUpdateDirectory = UpdateDirectory;
+    const auto restore = qScopeGuard([&] {
+        InstrumentLinkSettings::setRootPassword({});
+        InstrumentLinkSettings::setUpdatePassword({});
+        InstrumentLinkSettings::setKnownHostsFile({});
+        UpdateDirectory = oldUpdateDirectory;
+    });
+    const UpdatePasswordCase cases[] = {
+        {"cancelled", {std::nullopt}, PromptAnswer::No, false, false},
+        {"three wrong ones", {QStringLiteral("not-it"), QStringLiteral("nor-this"), QStringLiteral("nor-that")},
+         PromptAnswer::No, false, false},
+        {"wrong then right and kept", {QStringLiteral("not-it"), QStringLiteral("%P")}, PromptAnswer::Yes, true, true},
+        {"right but not kept", {QStringLiteral("%P")}, PromptAnswer::No, true, false},
+    };
+    int n = 0;
+    for (const UpdatePasswordCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder temp;
+        KxHomeScope home(temp.path());
+        FakePrompter prompter;
+        InstrumentLinkSettings::setRootPassword(sim.password());
+        InstrumentLinkSettings::setUpdatePassword(QStringLiteral("not-the-update-password"));
+        InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts")));
+        ASSERT_TRUE(sim.trustHostKey(temp.file(QStringLiteral("known_hosts"))));
+        auto instrument = std::make_shared<TInternalInstrument>(sim.serial());
+        instrument->setConnectedIP(sim.host());
+        const QString name = QStringLiteral("pw-%1.tar").arg(++n);
+        const QString package = makePackage(temp, name);
+
+        TfrmUpdateBrontavane window;
+        window.initData(nullptr, instrument);
+        window.show();
+        prompter.answers = {PromptAnswer::Yes, c.remember};
+        prompter.fileAnswers.push_back(package);
+        for (const auto& t : c.typed)
+            prompter.passwordAnswers.push_back(t && *t == QStringLiteral("%P") ? std::optional(sim.password()) : t);
+
+        EXPECT_EQ(window.btnUpdateClick(), c.updated) << window.logLines().join('\n').toStdString();
+
+        // Asked for as the root password is: masked, once per refusal, naming the update password.
+        const QStringList prompts = prompter.log.filter(QRegularExpression(QStringLiteral("^password: ")));
+        ASSERT_EQ(prompts.size(), qsizetype(c.typed.size())) << prompter.log.join('\n').toStdString();
+        EXPECT_TRUE(prompts[0].contains(QStringLiteral("refused the stored update password"))) << prompts[0].toStdString();
+        const QString logFile = temp.file(QFileInfo(name).completeBaseName() + QStringLiteral(".log"));
+        const QString log = QString::fromLatin1(readFileBytes(logFile));
+        for (const QString& line : prompter.log + window.logLines() + QStringList{log})
+            EXPECT_FALSE(line.contains(sim.password())) << line.toStdString();
+        const IniFile ini(InstrumentLinkSettings::userSettingsFile());
+        EXPECT_EQ(ini.readString(QStringLiteral("Instrument link"), QStringLiteral("Update password")),
+                  c.stored ? sim.password() : QString());
+        EXPECT_EQ(sim.exists(QStringLiteral("/updates/") + name), c.updated);
+        if (c.updated) {
+            EXPECT_EQ(prompter.questions.size(), 2); // the confirmation, "Remember this password ...?"
+            EXPECT_TRUE(log.contains(QStringLiteral("// Update process completed.\r\n"))) << log.toStdString();
+            continue;
+        }
+        // Still refused: one box, and the log file and the window's log, name the update password.
+        const QString refused = QStringLiteral("the instrument refused the update password");
+        ASSERT_EQ(prompter.messages.size(), 1) << prompter.messages.join('\n').toStdString();
+        EXPECT_TRUE(prompter.messages[0].contains(refused)) << prompter.messages[0].toStdString();
+        EXPECT_TRUE(log.contains(refused)) << log.toStdString();
+        EXPECT_TRUE(window.logLines().join('\n').contains(refused)) << window.logLines().join('\n').toStdString();
+        EXPECT_FALSE(log.contains(QStringLiteral("Uploading"))) << log.toStdString();
+        EXPECT_TRUE(window.btnUpdate->isEnabled());
+    }
+}
