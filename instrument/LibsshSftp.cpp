@@ -292,6 +292,9 @@ SftpBatchDownload* LibsshSftp::downloader()
     QString error;
     if (!_oneChannel && !_downloadChannel.open(_connection.session(), error)) {
         if (!_downloadChannel.openRefused()) {
+            // A peer silent on a new channel is no better on the old one.
+            if (error.contains(SftpBatchDownload::StoppedAnswering))
+                loseLink(error, true);
             _lastError = error;
             return nullptr;
         }

@@ -20,13 +20,26 @@ bool LibsshSftpChannel::open(ssh_session session, QString& error)
         error = failure(QStringLiteral("Could not open an SFTP channel"));
         return false;
     }
-    if (ssh_channel_open_session(_channel) != SSH_OK) {
+    // The library's wait for the peer's answer ends with SSH_AGAIN after its time-out (the idle
+    // time-out): a peer that says nothing has not refused anything.
+    const auto silent = [&] {
+        error = QStringLiteral("Could not start SFTP on a new channel: ") + SftpBatchDownload::StoppedAnswering;
+        close();
+        return false;
+    };
+    const int opened = ssh_channel_open_session(_channel);
+    if (opened == SSH_AGAIN)
+        return silent();
+    if (opened != SSH_OK) {
         _openRefused = ssh_is_connected(session) != 0;
         error = failure(QStringLiteral("Could not start SFTP on a new channel"));
         close();
         return false;
     }
-    if (ssh_channel_request_subsystem(_channel, "sftp") != SSH_OK) {
+    const int started = ssh_channel_request_subsystem(_channel, "sftp");
+    if (started == SSH_AGAIN)
+        return silent();
+    if (started != SSH_OK) {
         error = failure(QStringLiteral("Could not start SFTP on a new channel"));
         close();
         return false;
