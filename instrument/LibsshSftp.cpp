@@ -217,6 +217,9 @@ QString LibsshSftp::ReadFileText(const QString& handle, qint64 count, const QStr
 {
     Q_UNUSED(charset);
     _lastError.clear(); // an empty text with no error text is an empty file
+    // A link given up took its handles along: the reason is what the caller needs to hear.
+    if (!ready())
+        return {};
     auto it = _handles.find(handle);
     if (it == _handles.end() || it->second.folder) {
         fail(QStringLiteral("Invalid handle"));
@@ -252,6 +255,8 @@ QString LibsshSftp::ReadFileText(const QString& handle, qint64 count, const QStr
 
 int LibsshSftp::UploadFile(const QString& handle, const QString& localPath)
 {
+    if (!ready())
+        return 0;
     auto it = _handles.find(handle);
     if (it == _handles.end() || it->second.folder)
         return fail(QStringLiteral("Invalid handle"));
@@ -383,6 +388,8 @@ int LibsshSftp::RemoveFile(const QString& path)
 
 int LibsshSftp::CloseHandle(const QString& handle)
 {
+    if (!ready())
+        return 0;
     auto it = _handles.find(handle);
     if (it == _handles.end())
         return fail(QStringLiteral("Invalid handle"));
@@ -445,6 +452,8 @@ QString LibsshSftp::OpenDir(const QString& path)
 
 std::optional<SftpDirListing> LibsshSftp::ReadDir(const QString& handle)
 {
+    if (!ready())
+        return std::nullopt;
     auto it = _handles.find(handle);
     if (it == _handles.end() || !it->second.folder) {
         fail(QStringLiteral("Invalid handle"));

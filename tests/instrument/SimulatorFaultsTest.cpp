@@ -263,6 +263,10 @@ TEST_F(SimulatorFaults, EverySftpCallOnAnInstrumentThatStopsAnsweringEndsWithThe
         // The calls after it fail at once (an answer may still be owed on the link), saying why.
         EXPECT_FALSE(sftp.LstatPath(project).has_value());
         EXPECT_TRUE(sftp.LastErrorText().contains(SftpBatchDownload::StoppedAnswering)) << sftp.LastErrorText().toStdString();
+        if (!handle.isEmpty()) {
+            EXPECT_EQ(sftp.CloseHandle(handle), 0);
+            EXPECT_TRUE(sftp.LastErrorText().contains(SftpBatchDownload::StoppedAnswering)) << sftp.LastErrorText().toStdString();
+        }
 
         // Once the instrument goes on, a new link does it.
         sim.continueSessions();
