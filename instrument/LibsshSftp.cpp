@@ -177,6 +177,8 @@ int LibsshSftp::InitializeSftp()
         return fail(QStringLiteral("Could not start SFTP: %1").arg(error));
     }
     _client = std::move(client);
+    // Nothing is owed on the new channel: whatever was given up before went with the old one.
+    _linkLost = _givenUp = false;
     return 1;
 }
 
