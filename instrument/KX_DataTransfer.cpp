@@ -165,9 +165,25 @@ bool KXClass::relinkAfterDrop()
     // at once instead of each waiting for a connection.
     if (sftp == nullptr || !prInitialized || !sftp->LinkDropped())
         return false;
+    // A listing or walk under way ends when its link was given up (the instrument went silent, or
+    // the user stopped it): another link would only wait again, or go on against the user's word.
+    // The next operation connects again.
+    if (prEndOnGiveUp && sftp->LinkGivenUp())
+        return false;
     notice(QStringLiteral("The link to the instrument had dropped; connecting again."));
     KXComm_initComm();
     return prInitialized;
+}
+
+std::shared_ptr<void> KXClass::endOnGiveUp()
+{
+    if (prEndOnGiveUp)
+        return nullptr; // inside one already
+    // A link given up by an earlier operation is made again first: only what gives up the link
+    // from here on ends this one.
+    relinkAfterDrop();
+    prEndOnGiveUp = true;
+    return std::shared_ptr<void>(nullptr, [this](void*) { prEndOnGiveUp = false; });
 }
 
 int KXClass::downloadFile(const QString& remotePath, const QString& localPath)
@@ -341,6 +357,17 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
         return 0;
     }
     ensureInitialized();
+    const auto scope = endOnGiveUp();
+    // A listing cut short by a link given up would show projects with too few raw files.
+    const auto givenUp = [this] {
+        if (!sftp->LinkGivenUp())
+            return false;
+        prProjectListingFailed = true;
+        prNProjects = 0;
+        prProjectList.clear();
+        fireProjectListUpdated(QStringLiteral("DONE"), 100);
+        return true;
+    };
     prProjectListingFailed = !listRemoteDir(Pdir);
     if (prProjectListingFailed) {
         reportError(QStringLiteral("Could not open project directory"));
@@ -352,6 +379,8 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
     const bool standardFolder = Pdir.compare(ProjectsFolder, Qt::CaseInsensitive) == 0;
     const std::vector<TKXFileData> entries = prFileList;
     for (const TKXFileData& entry : entries) {
+        if (givenUp())
+            return 0;
         if (standardFolder && entry.DatatypeString == QLatin1String("symlink"))
             notice(QStringLiteral("Refused the project folder %1: it is a symbolic link, not a folder")
                        .arg(sftpwire::shownName(Pdir + entry.filenameInKX)));
@@ -378,6 +407,8 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
 
     const int n = prNProjects;
     for (int i = 0; i < n; ++i) {
+        if (givenUp())
+            return 0;
         fireProjectListUpdated(Pdir, roundEven(i * 100.0 / n));
         TKXProjdirData& project = prProjectList[size_t(i)];
         project.NDataFiles = 0;
@@ -405,6 +436,8 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
             }
         }
     }
+    if (givenUp())
+        return 0;
     fireProjectListUpdated(QStringLiteral("DONE"), 100);
     return prNProjects;
 }
@@ -419,6 +452,7 @@ TKXProjdirData KXClass::KXProject_getProjectListRecord(int index) const
 bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& folders)
 {
     folders.clear();
+    const auto scope = endOnGiveUp();
     // The project folder first: through a project folder that is a link, RawData/ would be that
     // of wherever the link leads.
     QString projectFolder = rawFolder;

@@ -200,6 +200,9 @@ private:
     // After a failure of the component: when the link had dropped, it is made again once and
     // true says that the call is worth another try.
     bool relinkAfterDrop();
+    // Marks a listing or walk while the returned value lives (nested ones are part of the outer):
+    // a link given up during it ends it instead of being made again.
+    std::shared_ptr<void> endOnGiveUp();
     // DownloadFileByName, once more on a new link when the old one had dropped.
     int downloadFile(const QString& remotePath, const QString& localPath);
     bool uploadFile(const QString& localPath, const QString& remoteFolder, const QString& name, bool allowOverwrite,
@@ -235,6 +238,7 @@ private:
     bool prPreserveRawDirSubdirectories = false;
     int prNProjects = 0;
     bool prProjectListingFailed = false;
+    bool prEndOnGiveUp = false;
     std::vector<TKXProjdirData> prProjectList;
     QString C_HOSTNAME;
 };

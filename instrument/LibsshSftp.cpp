@@ -3,58 +3,52 @@
 #include "common/UserPrompter.h"
 #include "instrument/SftpWire.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <deque>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <limits>
 #include <vector>
+
+using namespace sftpwire;
 
 namespace {
 
-constexpr uint32_t ReadChunk = 128 * 1024; // bytes per read of a text
+constexpr quint32 ReadChunk = 128 * 1024; // bytes per read of a text
 constexpr qint64 WriteChunk = 64 * 1024;
-// The ids of downloads that share the channel of the library's own SFTP session: far above any the
-// library gives, so an answer can never be taken for the other's.
+// A created file's permissions (rw-r--r--).
+constexpr quint32 CreatedFileMode = 0644;
+// The ids of downloads that share the channel of the session's own requests: far above any those
+// reach, so an answer can never be taken for the other's.
 constexpr quint32 SharedChannelFirstId = 0x80000000u;
 
-QString sftpStatusText(int code)
+QString typeText(const Attributes& attributes)
 {
-    switch (code) {
-    case SSH_FX_OK: return QStringLiteral("no error");
-    case SSH_FX_EOF: return QStringLiteral("end of file");
-    case SSH_FX_NO_SUCH_FILE: return QStringLiteral("no such file");
-    case SSH_FX_PERMISSION_DENIED: return QStringLiteral("permission denied");
-    case SSH_FX_FAILURE: return QStringLiteral("failure");
-    case SSH_FX_BAD_MESSAGE: return QStringLiteral("bad message");
-    case SSH_FX_NO_CONNECTION: return QStringLiteral("no connection");
-    case SSH_FX_CONNECTION_LOST: return QStringLiteral("connection lost");
-    case SSH_FX_OP_UNSUPPORTED: return QStringLiteral("operation not supported");
-    case SSH_FX_INVALID_HANDLE: return QStringLiteral("invalid handle");
-    case SSH_FX_NO_SUCH_PATH: return QStringLiteral("no such path");
-    case SSH_FX_FILE_ALREADY_EXISTS: return QStringLiteral("file already exists");
-    case SSH_FX_WRITE_PROTECT: return QStringLiteral("write protected");
-    case SSH_FX_NO_MEDIA: return QStringLiteral("no media");
-    default: return QStringLiteral("status %1").arg(code);
+    if (!attributes.hasType())
+        return QStringLiteral("unknown");
+    switch (attributes.type()) {
+    case TypeDirectory: return QStringLiteral("directory");
+    case TypeRegular: return QStringLiteral("file");
+    case TypeSymlink: return QStringLiteral("symlink");
+    default: return QStringLiteral("special");
     }
 }
 
-QString typeText(uint8_t type)
+qint64 sizeOf(const Attributes& attributes, qint64 missing)
 {
-    switch (type) {
-    case SSH_FILEXFER_TYPE_DIRECTORY: return QStringLiteral("directory");
-    case SSH_FILEXFER_TYPE_REGULAR: return QStringLiteral("file");
-    case SSH_FILEXFER_TYPE_SYMLINK: return QStringLiteral("symlink");
-    case SSH_FILEXFER_TYPE_SPECIAL: return QStringLiteral("special");
-    default: return QStringLiteral("unknown");
-    }
+    if (!attributes.hasSize())
+        return missing;
+    return qint64(qMin<quint64>(attributes.size, quint64(std::numeric_limits<qint64>::max())));
+}
+
+bool noSuchFile(const Reply& reply)
+{
+    return reply.type == FXP_STATUS && (reply.status == FX_NO_SUCH_FILE || reply.status == FX_NO_SUCH_PATH);
+}
+
+QString answerText(const Reply& reply)
+{
+    return reply.type == FXP_STATUS ? statusText(reply.status) : QStringLiteral("unexpected answer");
 }
 
 } // namespace
@@ -68,22 +62,18 @@ LibsshSftp::~LibsshSftp() { Disconnect(); }
 
 void LibsshSftp::closeAll()
 {
+    // Handles still open on the peer go with its session: closing them one by one would wait for
+    // answers a silent peer never sends.
     _downloader.reset();
     _downloadChannel.close();
-    for (auto& [handle, file] : _files)
-        sftp_close(file);
-    _files.clear();
-    for (auto& [handle, dir] : _dirs)
-        sftp_closedir(dir);
-    _dirs.clear();
+    _client.reset();
+    _channel.close();
+    _handles.clear();
 }
 
 void LibsshSftp::Disconnect()
 {
     closeAll();
-    if (_sftp != nullptr)
-        sftp_free(_sftp);
-    _sftp = nullptr;
     _connection.close();
 }
 
@@ -93,22 +83,43 @@ int LibsshSftp::fail(const QString& text)
     return 0;
 }
 
-QString LibsshSftp::sftpErrorText(const QString& what) const
-{
-    QString text = what;
-    if (_sftp != nullptr)
-        text += QStringLiteral(": %1").arg(sftpStatusText(sftp_get_error(_sftp)));
-    const QString session = _connection.sessionError();
-    if (!session.isEmpty())
-        text += QStringLiteral(" (%1)").arg(session);
-    return text;
-}
-
 bool LibsshSftp::ready()
 {
-    if (_sftp != nullptr)
+    if (_client)
         return true;
-    _lastError = QStringLiteral("The SFTP connection is not open");
+    _lastError = _linkLost ? QStringLiteral("The link to the instrument was given up: %1").arg(_lostReason)
+                           : QStringLiteral("The SFTP connection is not open");
+    return false;
+}
+
+void LibsshSftp::loseLink(const QString& reason, bool givenUp)
+{
+    closeAll();
+    _linkLost = true;
+    _givenUp = _givenUp || givenUp;
+    _lostReason = reason;
+}
+
+std::optional<Reply> LibsshSftp::request(const QString& what, const std::function<QByteArray(quint32 id)>& message)
+{
+    if (!ready())
+        return std::nullopt;
+    _client->idleTimeoutMs = IdleTimeoutMs;
+    QString error;
+    std::optional<Reply> reply = _client->call(message, error);
+    if (reply)
+        return reply;
+    const bool aborted = _client->aborted();
+    loseLink(error, aborted || _client->peerWentSilent());
+    _lastError = aborted ? error : QStringLiteral("%1: %2").arg(what, error);
+    return std::nullopt;
+}
+
+bool LibsshSftp::answeredOk(const QString& what, const Reply& reply)
+{
+    if (reply.type == FXP_STATUS && reply.status == FX_OK)
+        return true;
+    fail(QStringLiteral("%1: %2").arg(what, answerText(reply)));
     return false;
 }
 
@@ -131,6 +142,7 @@ int LibsshSftp::Connect(const QString& host, int port)
     Disconnect();
     _oneChannel = false;
     _linkLost = false;
+    _givenUp = false;
     QString error;
     if (!_connection.connect(host, port, ConnectTimeoutMs, error))
         return fail(error);
@@ -150,52 +162,56 @@ int LibsshSftp::InitializeSftp()
     if (!_connection.isAuthenticated())
         return fail(QStringLiteral("Cannot start SFTP: the connection is not open and authenticated"));
     closeAll();
-    if (_sftp != nullptr)
-        sftp_free(_sftp);
-    _sftp = sftp_new(_connection.session());
-    if (_sftp == nullptr)
-        return fail(QStringLiteral("Could not start SFTP: %1").arg(_connection.sessionError()));
-    if (sftp_init(_sftp) != SSH_OK) {
-        const QString text = sftpErrorText(QStringLiteral("Could not start SFTP"));
-        sftp_free(_sftp);
-        _sftp = nullptr;
-        return fail(text);
-    }
-    // Later waits of the library are bounded by the idle time-out when one is set.
+    // The library's own waits (opening the channel, sending into a full window) are bounded by
+    // the idle time-out when one is set.
     if (IdleTimeoutMs > 0)
         _connection.setTimeout(IdleTimeoutMs);
+    QString error;
+    if (!_channel.open(_connection.session(), error))
+        return fail(error);
+    auto client = std::make_unique<SftpClient>(_channel);
+    client->idleTimeoutMs = IdleTimeoutMs;
+    client->abortRequested = [this] { return heartbeat(); };
+    if (!client->handshake(error)) {
+        _channel.close();
+        return fail(QStringLiteral("Could not start SFTP: %1").arg(error));
+    }
+    _client = std::move(client);
+    // Nothing is owed on the new channel: whatever was given up before went with the old one.
+    _linkLost = _givenUp = false;
     return 1;
 }
 
 QString LibsshSftp::OpenFile(const QString& path, const QString& access, const QString& disposition)
 {
-    if (!ready())
-        return {};
-    int flags = 0;
+    quint32 flags = 0;
     if (access.compare(QLatin1String("readOnly"), Qt::CaseInsensitive) == 0)
-        flags = O_RDONLY;
+        flags = OpenRead;
     else if (access.compare(QLatin1String("writeOnly"), Qt::CaseInsensitive) == 0)
-        flags = O_WRONLY;
+        flags = OpenWrite;
     else {
         fail(QStringLiteral("Unknown access \"%1\"").arg(access));
         return {};
     }
     if (disposition.compare(QLatin1String("createTruncate"), Qt::CaseInsensitive) == 0)
-        flags |= O_CREAT | O_TRUNC;
+        flags |= OpenCreate | OpenTruncate;
     else if (disposition.compare(QLatin1String("createNew"), Qt::CaseInsensitive) == 0)
-        flags |= O_CREAT | O_EXCL;
+        flags |= OpenCreate | OpenExclusive;
     else if (disposition.compare(QLatin1String("openExisting"), Qt::CaseInsensitive) != 0) {
         fail(QStringLiteral("Unknown disposition \"%1\"").arg(disposition));
         return {};
     }
-    const QByteArray name = sftpwire::nameBytes(path);
-    sftp_file file = sftp_open(_sftp, name.constData(), flags, 0644);
-    if (file == nullptr) {
-        fail(sftpErrorText(QStringLiteral("Could not open %1").arg(path)));
+    const QString what = QStringLiteral("Could not open %1").arg(path);
+    const QByteArray name = nameBytes(path);
+    const std::optional<Reply> reply = request(what, [&](quint32 id) { return open(id, name, flags, CreatedFileMode); });
+    if (!reply)
+        return {};
+    if (reply->type != FXP_HANDLE) {
+        fail(QStringLiteral("%1: %2").arg(what, answerText(*reply)));
         return {};
     }
     const QString handle = QStringLiteral("h%1").arg(_nextHandle++);
-    _files[handle] = file;
+    _handles[handle] = RemoteHandle{reply->handle, false, 0};
     return handle;
 }
 
@@ -203,27 +219,34 @@ QString LibsshSftp::ReadFileText(const QString& handle, qint64 count, const QStr
 {
     Q_UNUSED(charset);
     _lastError.clear(); // an empty text with no error text is an empty file
-    auto it = _files.find(handle);
-    if (it == _files.end()) {
+    // A link given up took its handles along: the reason is what the caller needs to hear.
+    if (!ready())
+        return {};
+    auto it = _handles.find(handle);
+    if (it == _handles.end() || it->second.folder) {
         fail(QStringLiteral("Invalid handle"));
         return {};
     }
+    const QString what = QStringLiteral("Could not read the file");
     QByteArray bytes;
-    std::vector<char> buffer(ReadChunk);
     while (bytes.size() < count) {
-        const qint64 want = qMin<qint64>(qint64(buffer.size()), count - bytes.size());
-        const ssize_t n = sftp_read(it->second, buffer.data(), size_t(want));
-        if (n < 0) {
-            fail(sftpErrorText(QStringLiteral("Could not read the file")));
+        const quint32 want = quint32(qMin<qint64>(ReadChunk, count - bytes.size()));
+        RemoteHandle& file = it->second;
+        const std::optional<Reply> reply = request(what, [&](quint32 id) { return read(id, file.handle, file.offset, want); });
+        if (!reply)
+            return {};
+        if (reply->type == FXP_STATUS && reply->status == FX_EOF)
+            break;
+        if (reply->type != FXP_DATA || reply->data.isEmpty() || reply->data.size() > qsizetype(want)) {
+            fail(QStringLiteral("%1: %2").arg(what, reply->type == FXP_DATA ? QStringLiteral("unexpected answer") : answerText(*reply)));
             return {};
         }
-        if (n == 0)
-            break;
-        if (bytes.size() + n > MaxTextBytes) {
+        if (bytes.size() + reply->data.size() > MaxTextBytes) {
             fail(QStringLiteral("The file is larger than %1 bytes and is not read as text").arg(MaxTextBytes));
             return {};
         }
-        bytes.append(buffer.data(), n);
+        bytes.append(reply->data);
+        file.offset += quint64(reply->data.size());
         if (heartbeat()) {
             fail(QStringLiteral("Aborted"));
             return {};
@@ -234,12 +257,15 @@ QString LibsshSftp::ReadFileText(const QString& handle, qint64 count, const QStr
 
 int LibsshSftp::UploadFile(const QString& handle, const QString& localPath)
 {
-    auto it = _files.find(handle);
-    if (it == _files.end())
+    if (!ready())
+        return 0;
+    auto it = _handles.find(handle);
+    if (it == _handles.end() || it->second.folder)
         return fail(QStringLiteral("Invalid handle"));
     QFile local(localPath);
     if (!local.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Could not open %1: %2").arg(localPath, local.errorString()));
+    const QString what = QStringLiteral("Could not write the remote file");
     const qint64 total = local.size();
     qint64 done = 0;
     int last = -1;
@@ -250,13 +276,12 @@ int LibsshSftp::UploadFile(const QString& handle, const QString& localPath)
             return fail(QStringLiteral("Could not read %1: %2").arg(localPath, local.errorString()));
         if (n == 0)
             break;
-        qint64 written = 0;
-        while (written < n) {
-            const ssize_t w = sftp_write(it->second, buffer.data() + written, size_t(n - written));
-            if (w <= 0)
-                return fail(sftpErrorText(QStringLiteral("Could not write the remote file")));
-            written += w;
-        }
+        RemoteHandle& file = it->second;
+        const std::optional<Reply> reply =
+            request(what, [&](quint32 id) { return write(id, file.handle, file.offset, buffer.data(), quint32(n)); });
+        if (!reply || !answeredOk(what, *reply))
+            return 0;
+        file.offset += quint64(n);
         done += n;
         percent(done, total, last);
         if (heartbeat())
@@ -270,48 +295,37 @@ SftpBatchDownload* LibsshSftp::downloader()
 {
     if (_downloader && !_downloader->broken())
         return _downloader.get();
-    if (_downloader && _oneChannel) {
-        dropSharedChannel();
-        _lastError = QStringLiteral("The SFTP connection is not usable");
-        return nullptr;
-    }
     _downloader.reset();
     QString error;
     if (!_oneChannel && !_downloadChannel.open(_connection.session(), error)) {
         if (!_downloadChannel.openRefused()) {
+            // A peer silent on a new channel is no better on the old one.
+            if (error.contains(SftpBatchDownload::StoppedAnswering))
+                loseLink(error, true);
             _lastError = error;
             return nullptr;
         }
-        // The instrument allows one channel per connection: the downloads share the one the
-        // library's session runs on (between the library's own calls, which wait for their answers).
+        // The instrument allows one channel per connection: the downloads share the session's
+        // own, between its requests (each of which waits for its answer).
         _oneChannel = true;
         if (OnNotice)
             OnNotice(QStringLiteral("The instrument allows one channel only, so downloads are slower."));
     }
-    auto engine = std::make_unique<SftpBatchDownload>(_downloadChannel);
+    SftpStream& stream = _oneChannel ? static_cast<SftpStream&>(_channel) : _downloadChannel;
+    auto engine = std::make_unique<SftpBatchDownload>(stream);
     engine->idleTimeoutMs = IdleTimeoutMs;
     engine->abortRequested = [this] { return heartbeat(); };
     if (_oneChannel) {
-        _downloadChannel.attach(_connection.session(), _sftp->channel);
         engine->adoptAgreedSession(SharedChannelFirstId);
     } else if (!engine->handshake(error)) {
         _downloadChannel.close();
+        if (engine->peerWentSilent())
+            loseLink(error, true);
         _lastError = QStringLiteral("Could not start SFTP: %1").arg(error);
         return nullptr;
     }
     _downloader = std::move(engine);
     return _downloader.get();
-}
-
-void LibsshSftp::dropSharedChannel()
-{
-    // Answers may still be owed on the channel the library reads: its session cannot be trusted
-    // with them, so it goes, and only a new connection helps.
-    closeAll();
-    if (_sftp != nullptr)
-        sftp_free(_sftp);
-    _sftp = nullptr;
-    _linkLost = true;
 }
 
 bool LibsshSftp::LinkDropped() const { return _linkLost || _connection.dropped(); }
@@ -335,10 +349,15 @@ void LibsshSftp::DownloadFiles(const std::vector<SftpDownload>& files, const Dow
         return;
     }
     engine->idleTimeoutMs = IdleTimeoutMs;
-    // Also when `done` raises: a shared channel left with answers owed is not used again.
+    // Also when `done` raises: a shared channel left with answers owed is not used again, and a
+    // peer that went silent on the download channel is no better on the other.
     const auto dropIfBroken = qScopeGuard([this, engine] {
-        if (_oneChannel && engine->broken())
-            dropSharedChannel();
+        if (!engine->broken() || !(_oneChannel || engine->peerWentSilent()))
+            return;
+        const QString reason = engine->peerWentSilent() ? SftpBatchDownload::stoppedAnswering(IdleTimeoutMs)
+                               : engine->aborted()      ? QStringLiteral("Aborted")
+                                                        : QStringLiteral("a download left the SFTP session unusable");
+        loseLink(reason, engine->peerWentSilent() || engine->aborted());
     });
     size_t current = files.size();
     int last = -1;
@@ -363,100 +382,108 @@ void LibsshSftp::DownloadFiles(const std::vector<SftpDownload>& files, const Dow
 
 int LibsshSftp::RemoveFile(const QString& path)
 {
-    if (!ready())
-        return 0;
-    const QByteArray name = sftpwire::nameBytes(path);
-    if (sftp_unlink(_sftp, name.constData()) != SSH_OK)
-        return fail(sftpErrorText(QStringLiteral("Could not remove %1").arg(path)));
-    return 1;
+    const QString what = QStringLiteral("Could not remove %1").arg(path);
+    const QByteArray name = nameBytes(path);
+    const std::optional<Reply> reply = request(what, [&](quint32 id) { return remove(id, name); });
+    return reply && answeredOk(what, *reply) ? 1 : 0;
 }
 
 int LibsshSftp::CloseHandle(const QString& handle)
 {
-    if (auto it = _files.find(handle); it != _files.end()) {
-        const int rc = sftp_close(it->second);
-        _files.erase(it);
-        return rc == SSH_OK ? 1 : fail(sftpErrorText(QStringLiteral("Could not close the file")));
-    }
-    if (auto it = _dirs.find(handle); it != _dirs.end()) {
-        const int rc = sftp_closedir(it->second);
-        _dirs.erase(it);
-        return rc == SSH_OK ? 1 : fail(sftpErrorText(QStringLiteral("Could not close the folder")));
-    }
-    return fail(QStringLiteral("Invalid handle"));
+    if (!ready())
+        return 0;
+    auto it = _handles.find(handle);
+    if (it == _handles.end())
+        return fail(QStringLiteral("Invalid handle"));
+    const RemoteHandle remote = it->second;
+    _handles.erase(it);
+    const QString what = remote.folder ? QStringLiteral("Could not close the folder") : QStringLiteral("Could not close the file");
+    const std::optional<Reply> reply = request(what, [&](quint32 id) { return close(id, remote.handle); });
+    return reply && answeredOk(what, *reply) ? 1 : 0;
 }
 
 qint64 LibsshSftp::GetFileSize64(const QString& path)
 {
-    if (!ready())
+    const QString what = QStringLiteral("Could not get the size of %1").arg(path);
+    const QByteArray name = nameBytes(path);
+    const std::optional<Reply> reply = request(what, [&](quint32 id) { return lstat(id, name); });
+    if (!reply)
         return -1;
-    const QByteArray name = sftpwire::nameBytes(path);
-    sftp_attributes attributes = sftp_lstat(_sftp, name.constData());
-    if (attributes == nullptr) {
-        fail(sftpErrorText(QStringLiteral("Could not get the size of %1").arg(path)));
+    if (reply->type != FXP_ATTRS) {
+        fail(QStringLiteral("%1: %2").arg(what, answerText(*reply)));
         return -1;
     }
-    const qint64 size = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : -1;
-    sftp_attributes_free(attributes);
-    return size;
+    return sizeOf(reply->attributes, -1);
 }
 
 std::optional<SftpPathInfo> LibsshSftp::LstatPath(const QString& path)
 {
-    if (!ready())
+    const QString what = QStringLiteral("Could not look at %1").arg(path);
+    const QByteArray name = nameBytes(path);
+    const std::optional<Reply> reply = request(what, [&](quint32 id) { return lstat(id, name); });
+    if (!reply)
         return std::nullopt;
-    const QByteArray name = sftpwire::nameBytes(path);
-    // The status of an earlier call must not stand in for this one's (a dropped link sets none).
-    _sftp->errnum = SSH_FX_OK;
-    sftp_attributes attributes = sftp_lstat(_sftp, name.constData());
     SftpPathInfo info;
-    if (attributes == nullptr) {
-        const int status = sftp_get_error(_sftp);
-        if ((status == SSH_FX_NO_SUCH_FILE || status == SSH_FX_NO_SUCH_PATH) && !_connection.dropped())
-            return info;
-        fail(sftpErrorText(QStringLiteral("Could not look at %1").arg(path)));
+    if (noSuchFile(*reply))
+        return info;
+    if (reply->type != FXP_ATTRS) {
+        fail(QStringLiteral("%1: %2").arg(what, answerText(*reply)));
         return std::nullopt;
     }
     info.exists = true;
-    info.type = typeText(attributes->type);
-    info.size = (attributes->flags & SSH_FILEXFER_ATTR_SIZE) ? qint64(attributes->size) : 0;
-    sftp_attributes_free(attributes);
+    info.type = typeText(reply->attributes);
+    info.size = sizeOf(reply->attributes, 0);
     return info;
 }
 
 QString LibsshSftp::OpenDir(const QString& path)
 {
-    if (!ready())
+    const QString what = QStringLiteral("Could not open the folder %1").arg(path);
+    const QByteArray name = nameBytes(path);
+    const std::optional<Reply> reply = request(what, [&](quint32 id) { return openDir(id, name); });
+    if (!reply)
         return {};
-    const QByteArray name = sftpwire::nameBytes(path);
-    sftp_dir dir = sftp_opendir(_sftp, name.constData());
-    if (dir == nullptr) {
-        fail(sftpErrorText(QStringLiteral("Could not open the folder %1").arg(path)));
+    if (reply->type != FXP_HANDLE) {
+        fail(QStringLiteral("%1: %2").arg(what, answerText(*reply)));
         return {};
     }
     const QString handle = QStringLiteral("d%1").arg(_nextHandle++);
-    _dirs[handle] = dir;
+    _handles[handle] = RemoteHandle{reply->handle, true, 0};
     return handle;
 }
 
 std::optional<SftpDirListing> LibsshSftp::ReadDir(const QString& handle)
 {
-    auto it = _dirs.find(handle);
-    if (it == _dirs.end()) {
+    if (!ready())
+        return std::nullopt;
+    auto it = _handles.find(handle);
+    if (it == _handles.end() || !it->second.folder) {
         fail(QStringLiteral("Invalid handle"));
         return std::nullopt;
     }
+    const QByteArray folder = it->second.handle;
+    const QString what = QStringLiteral("Could not read the folder");
     SftpDirListing listing;
     // A listing larger than any instrument folder is refused instead of growing without end.
     constexpr size_t MaxEntries = 1000000;
-    while (sftp_attributes attributes = sftp_readdir(_sftp, it->second)) {
-        SftpDirEntry entry;
-        // The name's bytes as they came: one that is no UTF-8 still names its file when sent back.
-        entry.name = sftpwire::nameText(QByteArray(attributes->name));
-        entry.type = typeText(attributes->type);
-        entry.size = qint64(attributes->size);
-        sftp_attributes_free(attributes);
-        listing.entries.push_back(std::move(entry));
+    for (;;) {
+        const std::optional<Reply> reply = request(what, [&](quint32 id) { return readDir(id, folder); });
+        if (!reply)
+            return std::nullopt;
+        if (reply->type == FXP_STATUS && reply->status == FX_EOF)
+            return listing;
+        if (reply->type != FXP_NAME) {
+            fail(QStringLiteral("%1: %2").arg(what, answerText(*reply)));
+            return std::nullopt;
+        }
+        for (const NameEntry& name : reply->names) {
+            SftpDirEntry entry;
+            // The name's bytes as they came: one that is no UTF-8 still names its file when sent back.
+            entry.name = nameText(name.name);
+            entry.type = typeText(name.attributes);
+            entry.size = sizeOf(name.attributes, 0);
+            listing.entries.push_back(std::move(entry));
+        }
         if (listing.entries.size() > MaxEntries) {
             fail(QStringLiteral("The folder holds too many entries"));
             return std::nullopt;
@@ -466,9 +493,4 @@ std::optional<SftpDirListing> LibsshSftp::ReadDir(const QString& handle)
             return std::nullopt;
         }
     }
-    if (!sftp_dir_eof(it->second)) {
-        fail(sftpErrorText(QStringLiteral("Could not read the folder")));
-        return std::nullopt;
-    }
-    return listing;
 }

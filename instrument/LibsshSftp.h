@@ -3,10 +3,11 @@
 
 #include "instrument/LibsshConnection.h"
 #include "instrument/LibsshSftpChannel.h"
+#include "instrument/SftpClient.h"
 #include "instrument/SshComponents.h"
 
 #include <QElapsedTimer>
-#include <libssh/sftp.h>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -33,6 +34,7 @@ public:
     qint64 GetFileSize64(const QString& path) override;
     std::optional<SftpPathInfo> LstatPath(const QString& path) override;
     bool LinkDropped() const override;
+    bool LinkGivenUp() const override { return _givenUp; }
     QString OpenDir(const QString& path) override;
     std::optional<SftpDirListing> ReadDir(const QString& handle) override;
 
@@ -40,29 +42,44 @@ public:
     static constexpr qint64 MaxTextBytes = 64LL * 1024 * 1024;
 
 private:
+    // A file or folder the peer opened for us, and where the next read of it starts.
+    struct RemoteHandle {
+        QByteArray handle;
+        bool folder = false;
+        quint64 offset = 0;
+    };
+
+    // The SFTP session is usable; otherwise false with _lastError saying why.
     bool ready();
     int fail(const QString& text);
-    QString sftpErrorText(const QString& what) const;
+    // One request of the SFTP session and its answer. nullopt with _lastError set ("<what>: why")
+    // when no answer came: the link is then given up (an answer may still be owed).
+    std::optional<sftpwire::Reply> request(const QString& what, const std::function<QByteArray(quint32 id)>& message);
+    // The status answer `reply` is FX_OK; else false with _lastError set ("<what>: why").
+    bool answeredOk(const QString& what, const sftpwire::Reply& reply);
     // Calls OnAbortCheck when a heartbeat has passed; true when the caller asked to abort.
     bool heartbeat();
     void percent(qint64 done, qint64 total, int& last);
     void closeAll();
-    // The download channel, opened on first use; nullptr with the reason in _lastError.
+    // The download engine, opened on first use; nullptr with the reason in _lastError.
     SftpBatchDownload* downloader();
-    // Ends the SFTP session whose channel the downloads shared and left unusable.
-    void dropSharedChannel();
+    // Ends the SFTP session on a stream left unusable: only a new connection helps. `givenUp`: it
+    // was left because the peer went silent or the caller aborted, not because the link broke.
+    void loseLink(const QString& reason, bool givenUp);
 
     LibsshConnection _connection;
-    // Downloads run on a channel of their own (after the connection: closed before it), or on
-    // the session's own channel when the peer allows only one.
+    // The session's own SFTP channel (after the connection: closed before it) and the requests on
+    // it. Downloads run on a channel of their own, or on this one when the peer allows only one.
+    LibsshSftpChannel _channel;
+    std::unique_ptr<SftpClient> _client;
     LibsshSftpChannel _downloadChannel;
     bool _oneChannel = false;
+    std::unique_ptr<SftpBatchDownload> _downloader;
     // The SFTP session was given up on a stream left unusable: only a new connection helps.
     bool _linkLost = false;
-    std::unique_ptr<SftpBatchDownload> _downloader;
-    sftp_session _sftp = nullptr;
-    std::map<QString, sftp_file> _files;
-    std::map<QString, sftp_dir> _dirs;
+    bool _givenUp = false;
+    QString _lostReason;
+    std::map<QString, RemoteHandle> _handles;
     quint64 _nextHandle = 1;
     QString _lastError;
     QElapsedTimer _sinceHeartbeat;

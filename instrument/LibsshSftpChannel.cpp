@@ -20,13 +20,26 @@ bool LibsshSftpChannel::open(ssh_session session, QString& error)
         error = failure(QStringLiteral("Could not open an SFTP channel"));
         return false;
     }
-    if (ssh_channel_open_session(_channel) != SSH_OK) {
+    // The library's wait for the peer's answer ends with SSH_AGAIN after its time-out (the idle
+    // time-out): a peer that says nothing has not refused anything.
+    const auto silent = [&] {
+        error = QStringLiteral("Could not start SFTP on a new channel: ") + SftpBatchDownload::StoppedAnswering;
+        close();
+        return false;
+    };
+    const int opened = ssh_channel_open_session(_channel);
+    if (opened == SSH_AGAIN)
+        return silent();
+    if (opened != SSH_OK) {
         _openRefused = ssh_is_connected(session) != 0;
         error = failure(QStringLiteral("Could not start SFTP on a new channel"));
         close();
         return false;
     }
-    if (ssh_channel_request_subsystem(_channel, "sftp") != SSH_OK) {
+    const int started = ssh_channel_request_subsystem(_channel, "sftp");
+    if (started == SSH_AGAIN)
+        return silent();
+    if (started != SSH_OK) {
         error = failure(QStringLiteral("Could not start SFTP on a new channel"));
         close();
         return false;
@@ -35,24 +48,14 @@ bool LibsshSftpChannel::open(ssh_session session, QString& error)
     return true;
 }
 
-void LibsshSftpChannel::attach(ssh_session session, ssh_channel channel)
-{
-    close();
-    _session = session;
-    _channel = channel;
-    _owned = false;
-    _received = std::make_unique_for_overwrite<char[]>(ReceiveWindow);
-}
-
 void LibsshSftpChannel::close()
 {
-    if (_channel != nullptr && _owned) {
+    if (_channel != nullptr) {
         if (ssh_channel_is_open(_channel))
             ssh_channel_close(_channel);
         ssh_channel_free(_channel);
     }
     _channel = nullptr;
-    _owned = true;
     _received.reset();
     _takenTo = _readTo = 0;
 }
@@ -62,8 +65,13 @@ bool LibsshSftpChannel::send(const QByteArray& bytes, QString& error)
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         const int n = ssh_channel_write(_channel, bytes.constData() + sent, uint32_t(bytes.size() - sent));
-        if (n == SSH_ERROR) {
+        if (n == SSH_ERROR || n < 0) {
             error = failure(QStringLiteral("connection lost"));
+            return false;
+        }
+        if (n == 0) {
+            // The library waited its time-out (the idle time-out) for the peer to take more.
+            error = SftpBatchDownload::StoppedAnswering + QStringLiteral(" (it took no more of what was sent)");
             return false;
         }
         sent += n;

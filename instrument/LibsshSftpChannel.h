@@ -18,8 +18,6 @@ public:
     // The last open failed because the peer refused the channel while the connection stayed up
     // (it allows fewer channels per connection than we asked for).
     bool openRefused() const { return _openRefused; }
-    // Uses a channel that another client owns and has started SFTP on; close() then only lets go.
-    void attach(ssh_session session, ssh_channel channel);
     void close();
     bool isOpen() const { return _channel != nullptr; }
 
@@ -35,7 +33,6 @@ private:
     QString failure(const QString& what) const;
     ssh_session _session = nullptr;
     ssh_channel _channel = nullptr;
-    bool _owned = true;
     bool _openRefused = false;
     // Bytes read from the channel and not yet taken: [_takenTo, _readTo) of ReceiveWindow.
     std::unique_ptr<char[]> _received;

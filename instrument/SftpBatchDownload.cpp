@@ -17,11 +17,6 @@ namespace {
 // A wait for answers is cut into slices so that the abort check and the idle time-out run.
 constexpr int WaitSliceMs = 50;
 
-QString stoppedAnswering(int idleTimeoutMs)
-{
-    return SftpBatchDownload::StoppedAnswering + QStringLiteral(" (nothing came for %1 s)").arg(double(idleTimeoutMs) / 1000.0);
-}
-
 QString refused(const QString& path, const char* why)
 {
     return SftpBatchDownload::RefusedPrefix + path + QStringLiteral(": ") + QLatin1String(why);
@@ -312,9 +307,15 @@ struct SftpBatchDownload::Run {
     }
 };
 
+QString SftpBatchDownload::stoppedAnswering(int idleTimeoutMs)
+{
+    return StoppedAnswering + QStringLiteral(" (nothing came for %1 s)").arg(double(idleTimeoutMs) / 1000.0);
+}
+
 bool SftpBatchDownload::handshake(QString& error)
 {
     _broken = true;
+    _silent = _aborted = false;
     if (!_stream.send(init(), error))
         return false;
     std::vector<char> buffer(64 * 1024);
@@ -347,10 +348,12 @@ bool SftpBatchDownload::handshake(QString& error)
             idle.restart();
         have += qsizetype(n);
         if (abortRequested && abortRequested()) {
+            _aborted = true;
             error = QStringLiteral("Aborted");
             return false;
         }
         if (idleTimeoutMs > 0 && idle.elapsed() > idleTimeoutMs) {
+            _silent = true;
             error = stoppedAnswering(idleTimeoutMs);
             return false;
         }
@@ -367,6 +370,7 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
     Run r(*this, files);
     // Stays set when `done` throws with answers still owed.
     _broken = true;
+    _silent = _aborted = false;
     // Answers are parsed where they arrived; the unparsed rest moves to the front only when a
     // whole message might not fit behind it.
     std::vector<char> buffer(2 * MaxMessageBytes);
@@ -424,16 +428,20 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
         if (begin == end)
             begin = end = 0;
         if (abortRequested && abortRequested()) {
+            _aborted = true;
             r.failAll([](const QString&) { return QStringLiteral("Aborted"); });
             r.report(done);
             return; // answers are still owed: the stream stays marked as broken
         }
         if (n == 0 && idleTimeoutMs > 0 && idle.elapsed() > idleTimeoutMs) {
+            _silent = true;
             streamError = stoppedAnswering(idleTimeoutMs);
             break;
         }
     }
     // The stream failed: every file not yet done fails with the reason.
+    if (streamError.contains(StoppedAnswering))
+        _silent = true; // it took no more of our requests
     r.failAll([&](const QString& path) { return QStringLiteral("Could not read %1: %2").arg(path, streamError); });
     r.report(done);
 }

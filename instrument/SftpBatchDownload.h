@@ -51,6 +51,8 @@ public:
     // Part of the error of every file that failed because the peer sent nothing for the idle
     // time-out: the instrument is gone or hangs, and files after it would wait the same.
     static inline const QString StoppedAnswering = QStringLiteral("the instrument stopped answering");
+    // That failure's text for a wait of idleTimeoutMs.
+    static QString stoppedAnswering(int idleTimeoutMs);
 
     // Agrees on version 3 with the peer; false with `error` set.
     bool handshake(QString& error);
@@ -58,7 +60,7 @@ public:
     // the requests' ids start at firstId, clear of that client's own.
     void adoptAgreedSession(quint32 firstId)
     {
-        _broken = false;
+        _broken = _silent = _aborted = false;
         _nextId = firstId;
     }
     // Downloads every file; `done`(index, error) is called once per file, in list order, with an
@@ -66,10 +68,16 @@ public:
     void run(const std::vector<SftpDownload>& files, const std::function<void(size_t, const QString&)>& done);
     // True once the stream failed, or answers are still owed on it: it must not be used again.
     bool broken() const { return _broken; }
+    // The stream was given up because the peer sent nothing for the idle time-out, or because
+    // the caller aborted.
+    bool peerWentSilent() const { return _silent; }
+    bool aborted() const { return _aborted; }
 
 private:
     struct Run;
     SftpStream& _stream;
     bool _broken = false;
+    bool _silent = false;
+    bool _aborted = false;
     quint32 _nextId = 1;
 };

@@ -152,10 +152,20 @@ QByteArray init()
 
 QByteArray open(quint32 id, const QByteArray& path)
 {
+    return open(id, path, OpenRead, 0);
+}
+
+QByteArray open(quint32 id, const QByteArray& path, quint32 flags, quint32 permissions)
+{
     QByteArray out = start(FXP_OPEN, id);
     putString(out, path);
-    putU32(out, OpenRead);
-    putU32(out, 0); // no attributes
+    putU32(out, flags);
+    if (permissions == 0) {
+        putU32(out, 0); // no attributes
+    } else {
+        putU32(out, ATTR_PERMISSIONS);
+        putU32(out, permissions);
+    }
     return finish(std::move(out));
 }
 
@@ -186,6 +196,37 @@ QByteArray close(quint32 id, const QByteArray& handle)
 {
     QByteArray out = start(FXP_CLOSE, id);
     putString(out, handle);
+    return finish(std::move(out));
+}
+
+QByteArray write(quint32 id, const QByteArray& handle, quint64 offset, const char* data, quint32 length)
+{
+    QByteArray out = start(FXP_WRITE, id);
+    putString(out, handle);
+    putU64(out, offset);
+    putU32(out, length);
+    out.append(data, qsizetype(length));
+    return finish(std::move(out));
+}
+
+QByteArray openDir(quint32 id, const QByteArray& path)
+{
+    QByteArray out = start(FXP_OPENDIR, id);
+    putString(out, path);
+    return finish(std::move(out));
+}
+
+QByteArray readDir(quint32 id, const QByteArray& handle)
+{
+    QByteArray out = start(FXP_READDIR, id);
+    putString(out, handle);
+    return finish(std::move(out));
+}
+
+QByteArray remove(quint32 id, const QByteArray& path)
+{
+    QByteArray out = start(FXP_REMOVE, id);
+    putString(out, path);
     return finish(std::move(out));
 }
 
@@ -227,6 +268,19 @@ std::optional<Reply> takeReply(const char* buffer, qsizetype available, qsizetyp
     case FXP_ATTRS:
         reply.attributes = r.attributes();
         break;
+    case FXP_NAME: {
+        // Each entry takes at least 12 bytes of the (bounded) message: the count cannot run away.
+        const quint32 count = r.u32();
+        for (quint32 i = 0; i < count && r.ok(); ++i) {
+            NameEntry entry;
+            entry.name = r.string();
+            r.string(); // the long name, for people
+            entry.attributes = r.attributes();
+            if (r.ok())
+                reply.names.push_back(std::move(entry));
+        }
+        break;
+    }
     default:
         error = QStringLiteral("the peer sent a message of unexpected type %1").arg(reply.type);
         break;
@@ -251,6 +305,7 @@ QString statusText(quint32 status)
     case 6: return QStringLiteral("no connection");
     case 7: return QStringLiteral("connection lost");
     case 8: return QStringLiteral("operation not supported");
+    case FX_NO_SUCH_PATH: return QStringLiteral("no such path");
     default: return QStringLiteral("status %1").arg(status);
     }
 }

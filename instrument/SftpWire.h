@@ -1,10 +1,11 @@
-// The SFTP version 3 messages a download needs: requests written, answers parsed (bounded).
+// The SFTP version 3 messages the client needs: requests written, answers parsed (bounded).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <optional>
+#include <vector>
 
 namespace sftpwire {
 
@@ -15,16 +16,23 @@ enum : quint8 {
     FXP_OPEN = 3,
     FXP_CLOSE = 4,
     FXP_READ = 5,
+    FXP_WRITE = 6,
     FXP_LSTAT = 7,
     FXP_FSTAT = 8,
+    FXP_OPENDIR = 11,
+    FXP_READDIR = 12,
+    FXP_REMOVE = 13,
     FXP_STATUS = 101,
     FXP_HANDLE = 102,
     FXP_DATA = 103,
+    FXP_NAME = 104,
     FXP_ATTRS = 105,
 };
 
 // Status codes of FXP_STATUS.
 enum : quint32 { FX_OK = 0, FX_EOF = 1, FX_NO_SUCH_FILE = 2, FX_PERMISSION_DENIED = 3 };
+// A later version's "no such path", which some servers send to version 3 clients as well.
+constexpr quint32 FX_NO_SUCH_PATH = 10;
 
 // Attribute flags and the file-type bits of the permissions.
 enum : quint32 {
@@ -39,7 +47,8 @@ constexpr quint32 TypeRegular = 0100000;
 constexpr quint32 TypeDirectory = 0040000;
 constexpr quint32 TypeSymlink = 0120000;
 
-constexpr quint32 OpenRead = 0x1;
+// The flags of FXP_OPEN.
+enum : quint32 { OpenRead = 0x1, OpenWrite = 0x2, OpenCreate = 0x8, OpenTruncate = 0x10, OpenExclusive = 0x20 };
 
 // Answers longer than this are refused: ours ask for at most a few hundred KiB.
 constexpr quint32 MaxMessageBytes = 1024 * 1024;
@@ -59,6 +68,12 @@ struct Attributes {
     bool sameFileAs(const Attributes& other) const;
 };
 
+// One entry of FXP_NAME: the name's bytes as the peer sent them, and its attributes.
+struct NameEntry {
+    QByteArray name;
+    Attributes attributes;
+};
+
 // One answer of the peer.
 struct Reply {
     quint8 type = 0;
@@ -68,15 +83,22 @@ struct Reply {
     QByteArray handle;      // FXP_HANDLE
     QByteArray data;        // FXP_DATA; refers to the caller's buffer (valid until it changes)
     Attributes attributes;  // FXP_ATTRS
+    std::vector<NameEntry> names; // FXP_NAME
 };
 
 // Whole messages, length prefix included.
 QByteArray init();
 QByteArray open(quint32 id, const QByteArray& path);
+// With other flags, and the permissions a created file gets (0: none sent).
+QByteArray open(quint32 id, const QByteArray& path, quint32 flags, quint32 permissions);
 QByteArray lstat(quint32 id, const QByteArray& path);
 QByteArray fstat(quint32 id, const QByteArray& handle);
 QByteArray read(quint32 id, const QByteArray& handle, quint64 offset, quint32 length);
 QByteArray close(quint32 id, const QByteArray& handle);
+QByteArray write(quint32 id, const QByteArray& handle, quint64 offset, const char* data, quint32 length);
+QByteArray openDir(quint32 id, const QByteArray& path);
+QByteArray readDir(quint32 id, const QByteArray& handle);
+QByteArray remove(quint32 id, const QByteArray& path);
 
 // Takes the first whole message off the front of `buffer`. nullopt with `error` empty when more
 // bytes are needed; nullopt with `error` set when the bytes are not a message this client accepts.

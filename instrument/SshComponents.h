@@ -102,6 +102,9 @@ public:
     virtual std::optional<SftpPathInfo> LstatPath(const QString& path) = 0;
     // The connection is gone (reset, closed or timed out): only a new Connect helps.
     virtual bool LinkDropped() const { return false; }
+    // The connection was given up because the peer sent nothing for the idle time-out or the
+    // caller aborted a call (calls fail at once until the next Connect): what is under way ends.
+    virtual bool LinkGivenUp() const { return false; }
     virtual QString OpenDir(const QString& path) = 0;
     // The whole listing of an open folder; nullopt on failure.
     virtual std::optional<SftpDirListing> ReadDir(const QString& handle) = 0;

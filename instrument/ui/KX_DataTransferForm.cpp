@@ -524,6 +524,11 @@ void TfrmDataTransferKX::btnListProjectsClick()
         return;
     }
     if (myKX->KXProject_listingFailed()) {
+        // Said whatever the error switches are (the user waited for it), once: a refused folder may
+        // have said it already.
+        if (const QString why = myKX->KXComm_lastErrorText();
+            why.contains(SftpBatchDownload::StoppedAnswering) && !_log.contains(why))
+            addLogLine(why);
         addLogLine(QStringLiteral("Failed to read list of projects from Brontavane KX!"));
         return;
     }

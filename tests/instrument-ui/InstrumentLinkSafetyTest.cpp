@@ -1,6 +1,7 @@
 // The download window into a project group against instruments that are not the usual one: raw-data
 // folders that are links out of the project, a project without a raw-data folder, an instrument
-// that allows one channel per connection, a link that dropped between the listing and the download.
+// that allows one channel per connection, a link that dropped between the listing and the download,
+// an instrument that stops answering while the projects are listed.
 #include "app/explorer/ProjectExplorerCommands.h"
 #include "app/mainwindow/MainForm.h"
 #include "core/model/InternalProject.h"
@@ -8,10 +9,13 @@
 #include "instrument/InstrumentHandler.h"
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
+#include "instrument/LibsshSftp.h"
+#include "instrument/SftpBatchDownload.h"
 #include "instrument/ui/InstrumentIPDialog.h"
 #include "instrument/ui/KX_DataTransferForm.h"
 #include "protocols/KXProtocolLink.h"
 #include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/instrument-sim/SilenceWatchdog.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
@@ -22,12 +26,64 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QTimer>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
 const QString Projects = QStringLiteral("/media/hda1/projects/");
+
+// The real client, whose instrument stops its connection processes (SIGSTOP) just before the
+// first call about a path that holds `stopAt`: that call, and what follows, get no answer.
+class SilencedSftp : public LibsshSftp {
+public:
+    SilencedSftp(const InstrumentSim& sim, QString stopAt) : _sim(sim), _stopAt(std::move(stopAt)) {}
+    std::atomic<bool> stopped{false};
+
+    std::optional<SftpPathInfo> LstatPath(const QString& path) override
+    {
+        silenceAt(path);
+        return LibsshSftp::LstatPath(path);
+    }
+    QString OpenFile(const QString& path, const QString& access, const QString& disposition) override
+    {
+        silenceAt(path);
+        return LibsshSftp::OpenFile(path, access, disposition);
+    }
+    QString OpenDir(const QString& path) override
+    {
+        silenceAt(path);
+        return LibsshSftp::OpenDir(path);
+    }
+
+private:
+    void silenceAt(const QString& path)
+    {
+        if (!stopped && path.contains(_stopAt)) {
+            _sim.stopSessions();
+            stopped = true;
+        }
+    }
+    const InstrumentSim& _sim;
+    const QString _stopAt;
+};
+
+// The download window on that client.
+class SilencedWindow : public TfrmDataTransferKX {
+public:
+    SilencedWindow(const InstrumentSim& sim, const QString& stopAt)
+    {
+        auto silenced = std::make_unique<SilencedSftp>(sim, stopAt);
+        silenced->OnAbortCheck = sftpComponent->OnAbortCheck;
+        client = silenced.get();
+        sftpComponent = std::move(silenced);
+    }
+    SilencedSftp* client = nullptr;
+};
 
 class LinkSafetyWindows : public ::testing::Test {
 protected:
@@ -268,6 +324,76 @@ TEST_F(LinkSafetyWindows, AfterALinkDroppedTheDownloadConnectsAgainOnce)
     EXPECT_EQ(log.count(QStringLiteral("The link to the instrument had dropped; connecting again.")), 1)
         << text(log).toStdString();
     main.close();
+}
+
+TEST_F(LinkSafetyWindows, AListingOnAnInstrumentThatStopsAnsweringEndsByItselfOrWhenTheUserStopsIt)
+{
+    struct Case {
+        const char* what;
+        int maxSessions;
+        const char* stopAt; // the path whose first call the instrument no longer answers
+        bool userStops;
+    };
+    const Case cases[] = {
+        {"looking at a raw-data folder", 100, "P2/RawData", false},
+        {"opening a project's name file", 100, "P2/project_name.txt", false},
+        {"the user stops it", 100, "P2/RawData", true},
+        {"one channel, looking at a raw-data folder", 1, "P2/RawData", false},
+        {"one channel, the user stops it", 1, "P2/project_name.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstrumentSim sim(at(c.maxSessions));
+        start(sim);
+        for (const QString& p : {QStringLiteral("P1"), QStringLiteral("P2")}) {
+            sim.addProject(p, QStringLiteral("Line ") + p.mid(1));
+            sim.addRawMeasurement(p, QStringLiteral("s1"), 1, 1);
+        }
+        auto instrument = std::make_shared<TInternalInstrument>(sim.serial());
+        instrument->setConnectedIP(sim.host());
+        SilencedWindow window(sim, QString::fromLatin1(c.stopAt));
+        window.initData(nullptr, instrument);
+        // Waiting for the user's "Stop" does not end by itself first (a Stop that does nothing
+        // then ends with the time-out, and its own log lines).
+        window.setIdleTimeout(c.userStops ? 60000 : 1500);
+        window.show();
+        window.cbIncludeRaw->setChecked(true);
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            if (c.userStops && window.client->stopped && window.btnStop->isEnabled())
+                QTest::mouseClick(window.btnStop, Qt::LeftButton);
+        });
+        user.start(20);
+        SilenceWatchdog watchdog(sim, 30);
+        window.btnListProjectsClick();
+        watchdog.end();
+        user.stop();
+
+        const QStringList log = window.logLines();
+        EXPECT_TRUE(window.client->stopped) << "the listing ended before the instrument stopped";
+        EXPECT_FALSE(watchdog.fired) << "the listing waited until the instrument went on";
+        if (c.userStops) {
+            EXPECT_EQ(log.last(), QStringLiteral("The listing was stopped; list the projects again to download them."))
+                << text(log).toStdString();
+        } else {
+            EXPECT_TRUE(log.filter(SftpBatchDownload::StoppedAnswering).size() == 1) << text(log).toStdString();
+            EXPECT_EQ(log.last(), QStringLiteral("Failed to read list of projects from Brontavane KX!")) << text(log).toStdString();
+        }
+        EXPECT_EQ(window.lvwProjectList->topLevelItemCount(), 0) << "a listing cut short shows nothing";
+        EXPECT_FALSE(window.isTransferring());
+        EXPECT_FALSE(window.btnStop->isEnabled());
+        EXPECT_TRUE(window.btnListProjects->isEnabled());
+
+        // Once the instrument goes on, the next listing connects again and shows every project.
+        sim.continueSessions();
+        window.btnListProjectsClick();
+        const QStringList again = window.logLines();
+        EXPECT_EQ(window.lvwProjectList->topLevelItemCount(), 2) << text(again).toStdString();
+        EXPECT_EQ(again.last(), QStringLiteral("Finished reading list of projects from Brontavane KX")) << text(again).toStdString();
+        if (window.lvwProjectList->topLevelItemCount() == 2)
+            EXPECT_EQ(window.lvwProjectList->topLevelItem(1)->text(2), QStringLiteral("2")) << "the raw files were listed";
+        window.close();
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // Names on the instrument as bytes: every byte string comes back as itself after its text, valid
-// UTF-8 reads as its characters, and each other byte stands alone for itself.
+// UTF-8 reads as its characters, and each other byte stands alone for itself; a folder listing
+// keeps each name's bytes, and one that claims more than it holds is refused.
 #include "instrument/SftpWire.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -52,6 +54,79 @@ TEST(SftpNames, TextFromElsewhereIsSentAsUtf8)
     const QString pairWithStandInLowHalf = QString(QChar(0xD83D)) + QChar(0xDC80);
     EXPECT_EQ(sftpwire::nameBytes(pairWithStandInLowHalf), pairWithStandInLowHalf.toUtf8());
     EXPECT_FALSE(sftpwire::hasStandInBytes(pairWithStandInLowHalf));
+}
+
+// A folder listing (FXP_NAME) of id 7 that claims `count` entries and holds `entries` (name, size,
+// permissions), the last `cut` bytes left off.
+QByteArray nameMessage(quint32 count, const std::vector<std::tuple<QByteArray, quint64, quint32>>& entries, int cut = 0)
+{
+    QByteArray body;
+    const auto u32 = [&](quint32 v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        body.append(b, 4);
+    };
+    const auto string = [&](const QByteArray& s) {
+        u32(quint32(s.size()));
+        body.append(s);
+    };
+    body.append(char(sftpwire::FXP_NAME));
+    u32(7);
+    u32(count);
+    for (const auto& [name, size, permissions] : entries) {
+        string(name);
+        string("-rw-r--r-- 1 root root " + name); // the long name
+        u32(sftpwire::ATTR_SIZE | sftpwire::ATTR_PERMISSIONS);
+        u32(quint32(size >> 32));
+        u32(quint32(size));
+        u32(permissions);
+    }
+    body.chop(cut);
+    QByteArray message;
+    const quint32 length = quint32(body.size());
+    const char b[4] = {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
+    message.append(b, 4);
+    message.append(body);
+    return message;
+}
+
+TEST(SftpNames, AFolderListingKeepsEachNameAsItsBytesAndOneThatClaimsMoreIsRefused)
+{
+    const std::vector<std::tuple<QByteArray, quint64, quint32>> two = {
+        {"bad\xff\xfeutf8.raw", 5000000000ULL, sftpwire::TypeRegular | 0644},
+        {"s1", 4096, sftpwire::TypeDirectory | 0755},
+    };
+    struct Case {
+        const char* what;
+        QByteArray message;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"two entries", nameMessage(2, two), true},
+        {"no entry", nameMessage(0, {}), true},
+        {"a count far above the entries", nameMessage(0xFFFFFFFFu, two), false},
+        {"one more than it holds", nameMessage(3, two), false},
+        {"the last entry cut short", nameMessage(2, two, 3), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qsizetype used = 0;
+        QString error;
+        const std::optional<sftpwire::Reply> reply = sftpwire::takeReply(c.message.constData(), c.message.size(), used, error);
+        ASSERT_EQ(reply.has_value(), c.accepted) << error.toStdString();
+        if (!c.accepted) {
+            EXPECT_FALSE(error.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(used, c.message.size());
+        EXPECT_EQ(reply->id, 7u);
+        const size_t expected = c.message == nameMessage(0, {}) ? 0 : two.size();
+        ASSERT_EQ(reply->names.size(), expected);
+        for (size_t i = 0; i < expected; ++i) {
+            EXPECT_EQ(reply->names[i].name, std::get<0>(two[i]));
+            EXPECT_EQ(reply->names[i].attributes.size, std::get<1>(two[i]));
+            EXPECT_EQ(reply->names[i].attributes.permissions, std::get<2>(two[i]));
+        }
+    }
 }
 
 } // namespace

@@ -1,12 +1,15 @@
 // Bad peers and bad input against the simulated instrument: host keys, refused and dying
-// connections, idle commands, hostile names, hostile XML, a full local disk, 64-bit sizes.
+// connections, idle commands, an instrument that stops answering, hostile names, hostile XML, a full
+// local disk, 64-bit sizes.
 #include "common/KXException.h"
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/KXRemoteSH.h"
 #include "instrument/KX_DataTransfer.h"
 #include "instrument/LibsshSftp.h"
 #include "instrument/LibsshSsh.h"
+#include "instrument/SftpBatchDownload.h"
 #include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/instrument-sim/SilenceWatchdog.h"
 #include "tests/instrument/SimulatorClientSupport.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/SmallDisk.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,6 +183,102 @@ TEST_F(SimulatorFaults, IdleCommandTimesOutWithTheComponentsText)
     prompter.messages.clear();
     EXPECT_EQ(noHost.cmd(QStringLiteral("echo")), QString());
     EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("No hostname supplied")});
+}
+
+TEST_F(SimulatorFaults, EverySftpCallOnAnInstrumentThatStopsAnsweringEndsWithTheIdleTimeOutAndTheNextLinkWorks)
+{
+    const QString project = QStringLiteral("/media/hda1/projects/P/");
+    const QString upload = temp.file(QStringLiteral("upload.bin"));
+    {
+        QFile file(upload);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(300 * 1024, 'u')), 300 * 1024);
+    }
+    int removals = 0;
+    // What is open on the instrument before it stops answering: the call's handle.
+    enum class Opened { Nothing, NameFile, Folder, NewFile };
+    struct Case {
+        const char* what;
+        int maxSessions;
+        Opened opened;
+        std::function<bool(LibsshSftp&, const QString& handle)> call; // true when it worked
+    };
+    const Case cases[] = {
+        {"look at a folder", 100, Opened::Nothing, [&](LibsshSftp& s, const QString&) { return s.LstatPath(project + QStringLiteral("RawData")).has_value(); }},
+        {"size of a file", 100, Opened::Nothing, [&](LibsshSftp& s, const QString&) { return s.GetFileSize64(project + QStringLiteral("project.db")) > 0; }},
+        {"open a folder", 100, Opened::Nothing, [&](LibsshSftp& s, const QString&) { return !s.OpenDir(project + QStringLiteral("RawData")).isEmpty(); }},
+        {"read a folder", 100, Opened::Folder, [](LibsshSftp& s, const QString& h) { return s.ReadDir(h).has_value(); }},
+        {"open a file", 100, Opened::Nothing,
+         [&](LibsshSftp& s, const QString&) { return !s.OpenFile(project + QStringLiteral("project_name.txt"), QStringLiteral("readOnly"), QStringLiteral("openExisting")).isEmpty(); }},
+        {"read a text", 100, Opened::NameFile, [](LibsshSftp& s, const QString& h) { return !s.ReadFileText(h, 1000, QStringLiteral("ansi")).isEmpty(); }},
+        {"upload", 100, Opened::NewFile, [&](LibsshSftp& s, const QString& h) { return s.UploadFile(h, upload) == 1; }},
+        // The stopped instrument still removes the first when it goes on.
+        {"remove", 100, Opened::Nothing,
+         [&](LibsshSftp& s, const QString&) { return s.RemoveFile(QStringLiteral("/home/root/protocols/gone%1.xml").arg(removals++)) == 1; }},
+        {"close", 100, Opened::NameFile, [](LibsshSftp& s, const QString& h) { return s.CloseHandle(h) == 1; }},
+        {"download", 100, Opened::Nothing,
+         [&](LibsshSftp& s, const QString&) { return s.DownloadFileByName(project + QStringLiteral("project.db"), temp.file(QStringLiteral("project.db"))) == 1; }},
+        {"one channel: read a folder", 1, Opened::Folder, [](LibsshSftp& s, const QString& h) { return s.ReadDir(h).has_value(); }},
+        {"one channel: read a text", 1, Opened::NameFile, [](LibsshSftp& s, const QString& h) { return !s.ReadFileText(h, 1000, QStringLiteral("ansi")).isEmpty(); }},
+        {"one channel: download", 1, Opened::Nothing,
+         [&](LibsshSftp& s, const QString&) { return s.DownloadFileByName(project + QStringLiteral("project.db"), temp.file(QStringLiteral("project.db"))) == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstrumentSim::Options options;
+        options.maxSessions = c.maxSessions;
+        InstrumentSim sim(options);
+        KX_START_SIM_OR_SKIP(sim);
+        sim.addProject(QStringLiteral("P"), QStringLiteral("Line"));
+        sim.addRawMeasurement(QStringLiteral("P"), QStringLiteral("s1"), 1, 1);
+        for (const char* name : {"gone0.xml", "gone1.xml"})
+            sim.writeFile(QStringLiteral("/home/root/protocols/") + QLatin1String(name), "<Protocol/>");
+        const auto openWhat = [&](LibsshSftp& s) {
+            switch (c.opened) {
+            case Opened::Nothing: return QString();
+            case Opened::NameFile: return s.OpenFile(project + QStringLiteral("project_name.txt"), QStringLiteral("readOnly"), QStringLiteral("openExisting"));
+            case Opened::Folder: return s.OpenDir(project + QStringLiteral("RawData"));
+            case Opened::NewFile: return s.OpenFile(QStringLiteral("/home/root/protocols/up.bin"), QStringLiteral("writeOnly"), QStringLiteral("createTruncate"));
+            }
+            return QString();
+        };
+        LibsshSftp sftp;
+        sftp.IdleTimeoutMs = 1000;
+        QStringList notices;
+        sftp.OnNotice = [&](const QString& line) { notices << line; };
+        open(sim, sftp);
+        QString handle = openWhat(sftp);
+        ASSERT_EQ(handle.isEmpty(), c.opened == Opened::Nothing) << sftp.LastErrorText().toStdString();
+
+        sim.stopSessions();
+        SilenceWatchdog watchdog(sim, 30);
+        EXPECT_FALSE(c.call(sftp, handle));
+        watchdog.end();
+        EXPECT_FALSE(watchdog.fired) << "the call waited until the instrument went on";
+        EXPECT_TRUE(sftp.LastErrorText().contains(SftpBatchDownload::StoppedAnswering)) << sftp.LastErrorText().toStdString();
+        EXPECT_TRUE(sftp.LinkGivenUp());
+        EXPECT_TRUE(sftp.LinkDropped());
+        if (c.maxSessions > 1)
+            EXPECT_TRUE(notices.isEmpty()) << "a silent peer has refused no channel: " << notices.join('|').toStdString();
+        // The calls after it fail at once (an answer may still be owed on the link), saying why.
+        EXPECT_FALSE(sftp.LstatPath(project).has_value());
+        EXPECT_TRUE(sftp.LastErrorText().contains(SftpBatchDownload::StoppedAnswering)) << sftp.LastErrorText().toStdString();
+        if (!handle.isEmpty()) {
+            EXPECT_EQ(sftp.CloseHandle(handle), 0);
+            EXPECT_TRUE(sftp.LastErrorText().contains(SftpBatchDownload::StoppedAnswering)) << sftp.LastErrorText().toStdString();
+        }
+
+        // Once the instrument goes on, a new link does it.
+        sim.continueSessions();
+        open(sim, sftp);
+        EXPECT_FALSE(sftp.LinkGivenUp());
+        handle = openWhat(sftp);
+        EXPECT_TRUE(c.call(sftp, handle)) << sftp.LastErrorText().toStdString();
+        if (c.opened == Opened::NewFile) {
+            sftp.CloseHandle(handle);
+            EXPECT_EQ(sim.readFile(QStringLiteral("/home/root/protocols/up.bin")), readFileBytes(upload));
+        }
+    }
 }
 
 TEST_F(SimulatorFaults, PeerDyingMidTransferLeavesNoPartialFileAndReportsIt)

@@ -1,0 +1,100 @@
+#include "instrument/SftpClient.h"
+
+#include <QElapsedTimer>
+
+using namespace sftpwire;
+
+namespace {
+
+// A wait is cut into slices so that the abort check (which keeps the window answering) and the
+// idle time-out run while nothing comes.
+constexpr int WaitSliceMs = 50;
+
+} // namespace
+
+SftpClient::SftpClient(SftpStream& stream) : _stream(stream), _buffer(MaxMessageBytes + 4) {}
+
+std::optional<Reply> SftpClient::await(QString& error)
+{
+    QElapsedTimer idle;
+    idle.start();
+    for (;;) {
+        qsizetype used = 0;
+        std::optional<Reply> reply = takeReply(_buffer.data(), _have, used, error);
+        if (!error.isEmpty())
+            return std::nullopt;
+        if (reply) {
+            // One request is out at a time: anything behind its answer was never asked for.
+            if (used != _have) {
+                error = QStringLiteral("the instrument answered a request that was not made");
+                return std::nullopt;
+            }
+            reply->data = QByteArray(reply->data.constData(), reply->data.size());
+            _have = 0;
+            return reply;
+        }
+        const qint64 n = _stream.receive(_buffer.data() + _have, qint64(_buffer.size()) - _have, WaitSliceMs, error);
+        if (n < 0) {
+            _silent = error.contains(SftpBatchDownload::StoppedAnswering);
+            return std::nullopt;
+        }
+        if (n > 0)
+            idle.restart();
+        _have += qsizetype(n);
+        if (abortRequested && abortRequested()) {
+            _aborted = true;
+            error = QStringLiteral("Aborted");
+            return std::nullopt;
+        }
+        if (n == 0 && idleTimeoutMs > 0 && idle.elapsed() > idleTimeoutMs) {
+            _silent = true;
+            error = SftpBatchDownload::stoppedAnswering(idleTimeoutMs);
+            return std::nullopt;
+        }
+    }
+}
+
+bool SftpClient::handshake(QString& error)
+{
+    _broken = true;
+    _silent = _aborted = false;
+    _have = 0;
+    if (!_stream.send(init(), error)) {
+        _silent = error.contains(SftpBatchDownload::StoppedAnswering);
+        return false;
+    }
+    const std::optional<Reply> reply = await(error);
+    if (!reply)
+        return false;
+    if (reply->type != FXP_VERSION || reply->id < 3) {
+        error = QStringLiteral("the instrument's SFTP server does not speak version 3");
+        return false;
+    }
+    _broken = false;
+    return true;
+}
+
+std::optional<Reply> SftpClient::call(const std::function<QByteArray(quint32 id)>& message, QString& error)
+{
+    error.clear();
+    if (_broken) {
+        error = QStringLiteral("The SFTP connection is not usable");
+        return std::nullopt;
+    }
+    // Stays set unless the answer comes.
+    _broken = true;
+    const quint32 id = _nextId++;
+    if (!_stream.send(message(id), error)) {
+        _silent = error.contains(SftpBatchDownload::StoppedAnswering);
+        return std::nullopt;
+    }
+    std::optional<Reply> reply = await(error);
+    if (!reply)
+        return std::nullopt;
+    if (reply->id != id || reply->type == FXP_VERSION) {
+        error = QStringLiteral("the instrument answered a request that was not made");
+        return std::nullopt;
+    }
+    _broken = false;
+    return reply;
+}

@@ -1,0 +1,47 @@
+// Single SFTP requests over a stream (stat, folders, small reads and writes), each answer awaited
+// with the idle time-out and the caller's abort check, so that a silent peer never holds a call.
+#pragma once
+
+#include "instrument/SftpBatchDownload.h"
+#include "instrument/SftpWire.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class SftpClient {
+public:
+    explicit SftpClient(SftpStream& stream);
+
+    // A wait for the peer longer than this fails the call (0: no limit).
+    int idleTimeoutMs = 0;
+    // Called while an answer is awaited; true ends the wait ("Aborted").
+    std::function<bool()> abortRequested;
+
+    // Agrees on version 3 with the peer; false with `error` set.
+    bool handshake(QString& error);
+    // Sends the request that `message` makes of the id it is given and returns its answer (FXP_DATA
+    // holds its own copy). nullopt with `error` set when the stream failed, the peer sent nothing
+    // for the idle time-out or the caller aborted: an answer may then still be owed, so the stream
+    // is not used again (broken()).
+    std::optional<sftpwire::Reply> call(const std::function<QByteArray(quint32 id)>& message, QString& error);
+
+    bool broken() const { return _broken; }
+    // Why the stream was given up, when it was: the peer stopped answering, or the caller aborted.
+    bool peerWentSilent() const { return _silent; }
+    bool aborted() const { return _aborted; }
+
+private:
+    // Waits for one whole message; nullopt with `error` set as call() says.
+    std::optional<sftpwire::Reply> await(QString& error);
+
+    SftpStream& _stream;
+    std::vector<char> _buffer;
+    qsizetype _have = 0;
+    quint32 _nextId = 1;
+    bool _broken = true; // until the handshake
+    bool _silent = false;
+    bool _aborted = false;
+};
