@@ -644,6 +644,8 @@ void TfrmDataTransferKX::getProjects(bool BatchMode)
     }
     beginTransfer();
     const auto done = qScopeGuard([this] { endTransfer(); });
+    if (_idleTimeoutMs >= 0)
+        myKX->setIdleTimeout(_idleTimeoutMs);
 
     // The target stays the same for every row: a project's name chooses only its own file name
     // inside it. With the save dialog the user's choice decides, and the next dialog starts there.

@@ -45,8 +45,8 @@ public:
     // The window's log, line by line (what Memo1 shows).
     const QStringList& logLines() const { return _log; }
 
-    // How long a transfer waits for an instrument that sends nothing before its file fails, for
-    // the next listing on (the client's own default until set).
+    // How long a transfer waits for an instrument that sends nothing before its file fails, from
+    // the next listing or download on (the client's own default until set).
     void setIdleTimeout(int milliseconds) { _idleTimeoutMs = milliseconds; }
     // What "Stop" does: the running listing or download ends within a heartbeat; what arrived
     // whole stays, and no project that is not complete is marked or registered.

@@ -355,7 +355,7 @@ TEST_F(LinkSafetyWindows, AListingOnAnInstrumentThatStopsAnsweringEndsByItselfOr
         window.initData(nullptr, instrument);
         // Waiting for the user's "Stop" does not end by itself first (a Stop that does nothing
         // then ends with the time-out, and its own log lines).
-        window.setIdleTimeout(c.userStops ? 60000 : 1500);
+        window.setIdleTimeout(c.userStops ? 60000 : 3000);
         window.show();
         window.cbIncludeRaw->setChecked(true);
         QTimer user;
@@ -386,6 +386,7 @@ TEST_F(LinkSafetyWindows, AListingOnAnInstrumentThatStopsAnsweringEndsByItselfOr
 
         // Once the instrument goes on, the next listing connects again and shows every project.
         sim.continueSessions();
+        window.setIdleTimeout(30000);
         window.btnListProjectsClick();
         const QStringList again = window.logLines();
         EXPECT_EQ(window.lvwProjectList->topLevelItemCount(), 2) << text(again).toStdString();

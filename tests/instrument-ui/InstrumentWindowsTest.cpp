@@ -699,9 +699,22 @@ TEST_F(InstrumentWindows, ALinkThatDropsDuringTheRawFilesRegistersNoProject)
     ASSERT_NE(handler->createNewProjectGroup(), nullptr);
     auto download = listed(handler, true, {QStringLiteral("Line 1")});
     ASSERT_EQ(download->lvwProjectList->topLevelItemCount(), 1);
-    // The instrument goes away while the raw files come (the window processes events meanwhile).
-    QTimer::singleShot(300, [&dropping] { dropping.stop(); });
+    // The instrument goes away once the raw files are coming (the window processes events
+    // meanwhile): its processes freeze first, so that no file more than the link held arrives.
+    QTimer instrumentGoes;
+    QObject::connect(&instrumentGoes, &QTimer::timeout, [&] {
+        for (const QString& line : download->logLines()) {
+            if (line.startsWith(QStringLiteral("Transfering rawdata"))) {
+                instrumentGoes.stop();
+                dropping.stopSessions();
+                dropping.stop();
+                return;
+            }
+        }
+    });
+    instrumentGoes.start(1);
     download->btnGetProjectsClick();
+    instrumentGoes.stop();
     EXPECT_TRUE(std::any_of(download->logLines().begin(), download->logLines().end(),
                             [](const QString& l) { return l.startsWith(QStringLiteral("Could not transfer \"Line 1\" completely")); }))
         << download->logLines().join('\n').toStdString();
@@ -769,13 +782,14 @@ TEST_F(InstrumentWindows, AnInstrumentThatStopsAnsweringEndsTheRunByItselfOrWhen
         const QString group = handler->ProjectGroups()[0]->Path();
         auto download = std::make_unique<TfrmDataTransferKX>();
         download->initData(handler, instrument);
-        // Waiting for the user to press "Stop" does not end by itself first (a Stop that does
-        // nothing then ends with the time-out, and its own log lines).
-        download->setIdleTimeout(c.userStops ? 20000 : 1500);
         download->show();
         download->cbIncludeRaw->setChecked(true);
         download->btnListProjectsClick();
         tickFolders(*download, {QStringLiteral("P1"), QStringLiteral("P2")});
+        // For the download only, so that a loaded machine's slow listing is not taken for silence.
+        // Waiting for the user to press "Stop" does not end by itself first (a Stop that does
+        // nothing then ends with the time-out, and its own log lines).
+        download->setIdleTimeout(c.userStops ? 20000 : 3000);
         ASSERT_EQ(download->lvwProjectList->topLevelItemCount(), 2);
         // The rows are fetched in the order the instrument listed them.
         const QString first = download->lvwProjectList->topLevelItem(0)->text(0);

@@ -243,7 +243,7 @@ TEST_F(SimulatorFaults, EverySftpCallOnAnInstrumentThatStopsAnsweringEndsWithThe
             return QString();
         };
         LibsshSftp sftp;
-        sftp.IdleTimeoutMs = 1000;
+        sftp.IdleTimeoutMs = 2000; // well above a loaded machine's answer, well below the watchdog
         QStringList notices;
         sftp.OnNotice = [&](const QString& line) { notices << line; };
         open(sim, sftp);
