@@ -47,6 +47,10 @@ TKXProtocolLink::TKXProtocolLink(QString instrumentName, QString address, bool c
         if (xmlUpdated)
             xmlUpdated(name, percent);
     };
+    _client->LinkNotice = [this](KXClass*, const QString& line) {
+        if (notice)
+            notice(line);
+    };
     _sftp->OnPercentDone = [this](int percent) {
         if (percentDone)
             percentDone(percent);

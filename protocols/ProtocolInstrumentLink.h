@@ -37,6 +37,8 @@ public:
     // Progress: the XML list being read (file name and percent) and the current file's transfer.
     std::function<void(const QString& name, int percent)> xmlUpdated;
     std::function<void(int percent)> percentDone;
+    // A line for the log about the link itself (it allows one channel only, it was made again).
+    std::function<void(const QString& line)> notice;
     // Called while a transfer waits, so the window keeps painting.
     std::function<void()> keepAlive;
 };

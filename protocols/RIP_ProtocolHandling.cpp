@@ -96,6 +96,7 @@ void TProtocolHandlingModel::setInstrument(TProtocolInstrumentLink* link)
     if (_link) {
         _link->xmlUpdated = nullptr;
         _link->percentDone = nullptr;
+        _link->notice = nullptr;
     }
     _link = link;
     if (!_link)
@@ -113,6 +114,10 @@ void TProtocolHandlingModel::setInstrument(TProtocolInstrumentLink* link)
             log.last() = line;
         else
             log << line;
+    };
+    _link->notice = [this](const QString& line) {
+        dropFileProgress();
+        log << line;
     };
 }
 

@@ -278,6 +278,9 @@ TEST(ManagerOnAOneChannelInstrument, ListsAndDownloadsOnTheOneChannel)
     model.toggleNodeCheck(dd);
     model.log.clear();
     model.transferToComputer(tmp.file("pc"));
+    // The first download finds the second channel refused: the log says once why it is slower.
+    EXPECT_EQ(model.log.filter(QStringLiteral("The instrument allows one channel only")).size(), 1)
+        << model.log.join('\n').toStdString();
     EXPECT_TRUE(model.log.contains("Success in downloading dd.xml to " + tmp.file("pc"))) << model.log.join('\n').toStdString();
     EXPECT_EQ(readFileBytes(tmp.file("pc/dd.xml")), sim.readFile(Protocols + "dd.xml"));
     EXPECT_EQ(readFileBytes(tmp.file("pc/demo.xml")), sim.readFile(Protocols + "demo.xml"));
