@@ -42,6 +42,14 @@ QByteArray finish(QByteArray out)
     return out;
 }
 
+// A request whose one argument is a string: a path or a handle.
+QByteArray withOneString(quint8 type, quint32 id, const QByteArray& text)
+{
+    QByteArray out = start(type, id);
+    putString(out, text);
+    return finish(std::move(out));
+}
+
 // Reads the fields of one message body; any read past its end marks it bad.
 class Reader {
 public:
@@ -171,16 +179,12 @@ QByteArray open(quint32 id, const QByteArray& path, quint32 flags, quint32 permi
 
 QByteArray lstat(quint32 id, const QByteArray& path)
 {
-    QByteArray out = start(FXP_LSTAT, id);
-    putString(out, path);
-    return finish(std::move(out));
+    return withOneString(FXP_LSTAT, id, path);
 }
 
 QByteArray fstat(quint32 id, const QByteArray& handle)
 {
-    QByteArray out = start(FXP_FSTAT, id);
-    putString(out, handle);
-    return finish(std::move(out));
+    return withOneString(FXP_FSTAT, id, handle);
 }
 
 QByteArray read(quint32 id, const QByteArray& handle, quint64 offset, quint32 length)
@@ -194,9 +198,7 @@ QByteArray read(quint32 id, const QByteArray& handle, quint64 offset, quint32 le
 
 QByteArray close(quint32 id, const QByteArray& handle)
 {
-    QByteArray out = start(FXP_CLOSE, id);
-    putString(out, handle);
-    return finish(std::move(out));
+    return withOneString(FXP_CLOSE, id, handle);
 }
 
 QByteArray write(quint32 id, const QByteArray& handle, quint64 offset, const char* data, quint32 length)
@@ -211,23 +213,17 @@ QByteArray write(quint32 id, const QByteArray& handle, quint64 offset, const cha
 
 QByteArray openDir(quint32 id, const QByteArray& path)
 {
-    QByteArray out = start(FXP_OPENDIR, id);
-    putString(out, path);
-    return finish(std::move(out));
+    return withOneString(FXP_OPENDIR, id, path);
 }
 
 QByteArray readDir(quint32 id, const QByteArray& handle)
 {
-    QByteArray out = start(FXP_READDIR, id);
-    putString(out, handle);
-    return finish(std::move(out));
+    return withOneString(FXP_READDIR, id, handle);
 }
 
 QByteArray remove(quint32 id, const QByteArray& path)
 {
-    QByteArray out = start(FXP_REMOVE, id);
-    putString(out, path);
-    return finish(std::move(out));
+    return withOneString(FXP_REMOVE, id, path);
 }
 
 std::optional<Reply> takeReply(const char* buffer, qsizetype available, qsizetype& consumed, QString& error)
