@@ -391,8 +391,9 @@ TEST_F(LinkSafetyWindows, AListingOnAnInstrumentThatStopsAnsweringEndsByItselfOr
         const QStringList again = window.logLines();
         EXPECT_EQ(window.lvwProjectList->topLevelItemCount(), 2) << text(again).toStdString();
         EXPECT_EQ(again.last(), QStringLiteral("Finished reading list of projects from Brontavane KX")) << text(again).toStdString();
-        if (window.lvwProjectList->topLevelItemCount() == 2)
+        if (window.lvwProjectList->topLevelItemCount() == 2) {
             EXPECT_EQ(window.lvwProjectList->topLevelItem(1)->text(2), QStringLiteral("2")) << "the raw files were listed";
+        }
         window.close();
     }
 }

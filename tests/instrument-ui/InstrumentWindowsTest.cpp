@@ -21,6 +21,7 @@
 #include "tests/support/FakePrompter.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
+#include "tests/instrument-ui/UpdatePackage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -539,31 +540,9 @@ TEST_F(InstrumentWindows, AFullDiskIsToldPerProjectAndLeavesNoProjectFile)
 
 // ---- software update ----
 
-namespace {
-
-// An update package whose kxupdate.sh prints its argument and ends with `status`.
-QString makePackage(const TempFolder& temp, const QString& name, int status, bool withScript = true)
-{
-    const QString work = temp.file(QStringLiteral("pkg-") + name);
-    QDir().mkpath(work);
-    if (withScript)
-        temp.write(QStringLiteral("pkg-") + name + QStringLiteral("/kxupdate.sh"),
-                   QByteArray("echo installing $1\nexit ") + QByteArray::number(status) + "\n");
-    else
-        temp.write(QStringLiteral("pkg-") + name + QStringLiteral("/readme.txt"), "no script\n");
-    const QString package = temp.file(name);
-    QProcess tar;
-    tar.setWorkingDirectory(work);
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-cf"), package, QStringLiteral(".")});
-    tar.waitForFinished();
-    return package;
-}
-
-} // namespace
-
 TEST_F(InstrumentWindows, UpdateUploadsUnpacksAndInstallsWithItsLogFile)
 {
-    const QString package = makePackage(home.folder(), QStringLiteral("sw-2.1.tar"), 0);
+    const QString package = makeUpdatePackage(home.folder(), QStringLiteral("sw-2.1.tar"), 0);
     TfrmUpdateBrontavane window;
     window.initData(nullptr, instrument);
     EXPECT_FALSE(window.txtIP->isEnabled());
@@ -600,7 +579,7 @@ TEST_F(InstrumentWindows, AFailingScriptOrAMissingScriptIsReportedAsAFailure)
     for (const bool withScript : {true, false}) {
         SCOPED_TRACE(withScript ? "script fails" : "no script");
         const QString name = withScript ? QStringLiteral("bad-1.tar") : QStringLiteral("empty-1.tar");
-        const QString package = makePackage(home.folder(), name, 3, withScript);
+        const QString package = makeUpdatePackage(home.folder(), name, 3, withScript);
         TfrmUpdateBrontavane window;
         window.initData(nullptr, instrument);
         window.show();

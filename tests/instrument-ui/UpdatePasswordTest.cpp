@@ -12,6 +12,7 @@
 #include "tests/support/FakePrompter.h"
 #include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
+#include "tests/instrument-ui/UpdatePackage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,19 +27,6 @@
 
 namespace {
 
-// A package whose kxupdate.sh only prints its argument.
-QString makePackage(const TempFolder& temp, const QString& name)
-{
-    const QString work = temp.file(QStringLiteral("pkg-") + name);
-    QDir().mkpath(work);
-    temp.write(QStringLiteral("pkg-") + name + QStringLiteral("/kxupdate.sh"), "echo installing $1\nexit 0\n");
-    const QString package = temp.file(name);
-    QProcess tar;
-    tar.setWorkingDirectory(work);
-    tar.start(QStringLiteral("tar"), {QStringLiteral("-cf"), package, QStringLiteral(".")});
-    tar.waitForFinished();
-    return package;
-}
 
 struct UpdatePasswordCase {
     const char* what;
@@ -81,7 +69,7 @@ TEST(UpdatePassword, ARefusedUpdatePasswordIsAskedForAndNamedWhenStillRefused)
         auto instrument = std::make_shared<TInternalInstrument>(sim.serial());
         instrument->setConnectedIP(sim.host());
         const QString name = QStringLiteral("pw-%1.tar").arg(++n);
-        const QString package = makePackage(temp, name);
+        const QString package = makeUpdatePackage(temp, name);
 
         TfrmUpdateBrontavane window;
         window.initData(nullptr, instrument);
