@@ -1,6 +1,7 @@
 #include "framework/DockableWindow.h"
 
 #include "framework/DockableWindowControl.h"
+#include "framework/OpenGLComposition.h"
 #include "framework/WindowToolBase.h"
 
 #include <QApplication>
@@ -145,6 +146,9 @@ bool TfDockableWindow::ManualDock(QTabWidget* newDockSite)
 {
     if (!newDockSite)
         return false;
+    // Before an OpenGL view joins the main window, never after: see prepareOpenGLComposition.
+    if (frame && frame->usesOpenGL())
+        prepareOpenGLComposition(newDockSite->window());
     newDockSite->addTab(this, windowTitle());
     markDocked();
     return true;

@@ -26,6 +26,9 @@ public:
 
     // Called by the host window after every dock and every float.
     virtual void handleWasDocked() {}
+    // The view holds an OpenGL view (3-D towers, web map): the window it docks into is readied
+    // for OpenGL first.
+    virtual bool usesOpenGL() const { return false; }
     // Called by the tab host just before it frees the docked window, and before a floating window
     // is released: the view's last chance to save what it must (no destructor does that).
     virtual void startClosing() {}

@@ -8,6 +8,7 @@
 #include "core/database/ElectrodeContactTestData.h"
 #include "core/export/ContactTestExport.h"
 #include "core/model/InternalProject.h"
+#include "framework/OpenGLComposition.h"
 #include "core/model/InternalTask.h"
 
 #include <QAction>
@@ -79,7 +80,22 @@ TElectrodeContactTestViewerTool::TElectrodeContactTestViewerTool(const TWindowBa
     updateContactPlot();
 }
 
-TElectrodeContactTestViewerTool::~TElectrodeContactTestViewerTool() = default;
+TElectrodeContactTestViewerTool::~TElectrodeContactTestViewerTool()
+{
+    // The towers' native window is taken out of the window before its container goes and freed
+    // afterwards: destroyed in place, inside a window that composes with OpenGL (one that has
+    // shown a map), it leaves that window black for good.
+    if (towers) {
+        towers->hide();
+        towers->setParent(nullptr);
+        towers->deleteLater();
+    }
+}
+
+bool TElectrodeContactTestViewerTool::usesOpenGL() const
+{
+    return towers != nullptr;
+}
 
 bool TElectrodeContactTestViewerTool::towersAvailable()
 {
@@ -330,6 +346,10 @@ void TElectrodeContactTestViewerTool::plotContact3D()
         return;
     }
     if (!towers) {
+        // A view already in a window readies it before the towers' native OpenGL window joins;
+        // one still being made is readied by the window it docks into.
+        if (window() != this)
+            prepareOpenGLComposition(window());
         towers = new Q3DBars();
         QWidget* container = QWidget::createWindowContainer(towers, plotStack);
         container->setObjectName(QStringLiteral("towersContainer"));

@@ -31,6 +31,7 @@ public:
     // (a failure raises).
     TElectrodeContactTestViewerTool(const TWindowBaseParams& params, std::shared_ptr<TInternalProject> project, int taskID);
     ~TElectrodeContactTestViewerTool() override;
+    bool usesOpenGL() const override;
 
     // Whether 3-D towers can be drawn here: they need OpenGL, which the offscreen platform lacks.
     static bool towersAvailable();

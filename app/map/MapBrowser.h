@@ -17,6 +17,8 @@ public:
     virtual void stop() = 0;
     // A page is loading.
     virtual bool isBusy() const = 0;
+    // The browser draws with OpenGL (the web engine does).
+    virtual bool usesOpenGL() const { return false; }
 
 signals:
     void loadStarted();

@@ -1,21 +1,13 @@
 #include "app/map/MapBrowserLoader.h"
 
 #include "common/KXException.h"
+#include "framework/OpenGLComposition.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLibrary>
-#include <QOpenGLContext>
-
-#include <memory>
 
 #include <unistd.h>
-
-QT_BEGIN_NAMESPACE
-// Qt Gui's setter of the context every OpenGL context of the program shares its resources with; the
-// web engine declares it the same way.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
-QT_END_NAMESPACE
 
 namespace {
 
@@ -40,31 +32,6 @@ CreateBrowser browserMaker()
     if (!create)
         throw KXException(QStringLiteral("The map could not be opened: %1 is not the program's web browser library.").arg(path));
     return create;
-}
-
-// The web engine draws its pages with OpenGL in contexts that share with one program-wide context.
-// Linked into the program it makes that context itself while the application starts; loaded later,
-// as here, it only warns and then fails on the missing context (a crash at the first page). Setting
-// Qt::AA_ShareOpenGLContexts before the application exists would make Qt create the context at
-// start-up, loading the GL stack for every user whether a map is opened or not, so the context is
-// made here instead, once, just before the library loads: what the engine does for itself at start.
-void prepareWebEngineGraphics()
-{
-    if (QOpenGLContext::globalShareContext())
-        return;
-    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!application)
-        throw KXException(QStringLiteral("The map could not be opened: the program has no window system."));
-    auto context = std::make_unique<QOpenGLContext>();
-    context->setFormat(QSurfaceFormat::defaultFormat());
-    if (!context->create())
-        throw KXException(QStringLiteral("The map could not be opened: its web browser needs OpenGL, and this "
-                                         "display gave no OpenGL context."));
-    // Owned by the application, so it outlives the web engine, which ends in the application's
-    // closing routines.
-    context->setParent(application);
-    qt_gl_set_global_share_context(context.release());
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 } // namespace
@@ -95,7 +62,12 @@ TMapBrowserFactory webMapBrowserFactory()
     return [](QWidget* parent) -> TMapBrowser* {
         if (const QString problem = mapWebEngineProblem(); !problem.isEmpty())
             throw KXException(problem);
-        prepareWebEngineGraphics();
+        // The web engine draws its pages with OpenGL in contexts that share with one program-wide
+        // context; linked into the program it makes that context at start, loaded later as here it
+        // would fail on the missing context at the first page.
+        if (!ensureSharedOpenGLContext())
+            throw KXException(QStringLiteral("The map could not be opened: its web browser needs OpenGL, and this "
+                                             "display gave no OpenGL context."));
         return browserMaker()(parent);
     };
 }

@@ -55,6 +55,11 @@ TShowOnMapTool::~TShowOnMapTool()
     delete WebBrowser1.data();
 }
 
+bool TShowOnMapTool::usesOpenGL() const
+{
+    return WebBrowser1 && WebBrowser1->usesOpenGL();
+}
+
 void TShowOnMapTool::handleWasDocked()
 {
     showTaskOnMap();

@@ -24,6 +24,7 @@ public:
 
     // After every dock and float the page is asked for again.
     void handleWasDocked() override;
+    bool usesOpenGL() const override;
     // Stops the browser and frees it before its window goes.
     void startClosing() override;
 

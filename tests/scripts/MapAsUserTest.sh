@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Opens a map view the way a user does: the program binary itself, started as an ordinary user
-# (nobody, when the test runs as root) with the web browser's default settings (sandbox and GPU as
-# they come), under a real X server, driven through the explorer by key presses: Demo surveys >
-# A) Riverside > 1) Line 1 IP > context menu > "Show on map". The program must still be running
-# with the browser's processes started. A page that cannot load for want of internet is fine.
+# Opens the program's OpenGL views the way a user does: the program binary itself, started as an
+# ordinary user (nobody, when the test runs as root) with the web browser's default settings
+# (sandbox and GPU as they come), under a real X server, driven through the explorer by key presses
+# and the menu by clicks. The 3-D contact test (towers) of the grid task and the map of the first
+# task are opened in both orders, with Window > Close all after each pair: after every step the
+# program must still run and its main window must not be black. A page that cannot load for want
+# of internet is fine.
 #   MapAsUserTest.sh <program> <demo maker>
 set -uo pipefail
 
 program="$1"
 make_demo="$2"
-for tool in Xvfb xdotool runuser; do
+for tool in Xvfb xdotool runuser import convert; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
@@ -101,15 +103,64 @@ done
 [ -n "$window" ] || fail "the main window did not show"
 sleep 1
 
-# The explorer has the focus: find the demo group by typing, open the first project, its first
-# task, the task's menu by the menu key, and its third command.
+# The main window's X window: Qt makes it anew when the window starts to compose with OpenGL.
+find_window() {
+  window="$(xdotool search --onlyvisible --name '^Brontavane KX Toolbox$' 2>/dev/null | head -n 1)"
+  [ -n "$window" ] || fail "the main window is gone"
+}
+# The main window's mean brightness (0 black .. 1 white) as the X server shows it.
+brightness() {
+  find_window
+  local geometry
+  geometry="$(xdotool getwindowgeometry "$window" | awk '/Position/ { split($2, p, ",") } /Geometry/ { print $2 "+" p[1] "+" p[2] }')"
+  import -window root "$work/screen.png" 2>/dev/null
+  convert "$work/screen.png" -crop "$geometry" +repage -colorspace Gray -format "%[fx:mean]" info:
+}
+# After each step: the program runs and its window is not black (a working window is mostly light).
+check() {
+  sleep 2
+  alive || fail "the program ended: $1"
+  local mean
+  mean="$(brightness)"
+  awk -v m="$mean" 'BEGIN { exit !(m > 0.3) }' || fail "the main window is black ($mean): $1"
+  echo "ok ($mean): $1"
+}
+
 keys() { xdotool key --delay 150 "$@"; sleep 0.5; }
+# Opens the menu command `command` (its place in the task menu) of the task whose label starts
+# with `task`: a click into the explorer's empty part, the label typed, the menu key.
+task_command() {
+  local task="$1" command="$2" n
+  find_window
+  xdotool mousemove --window "$window" 100 500 click 1
+  sleep 0.5
+  xdotool type --delay 100 "$task"
+  sleep 0.5
+  keys Menu
+  for n in $(seq "$command"); do keys Down; done
+  keys Return
+}
+towers() { task_command "4)" 2; sleep 3; }
+map_view() { task_command "1)" 3; }
+# Window > Close all: the menu's last item.
+close_all() {
+  find_window
+  xdotool mousemove --window "$window" 112 8 click 1
+  sleep 0.7
+  keys Up
+  keys Return
+}
+
+# The explorer has the focus: find the demo group by typing, open it and its first project.
 xdotool windowfocus --sync "$window"
 xdotool type --delay 150 "Demo"
-keys Right Down Right Down
-keys Menu
-keys Down Down Down
-keys Return
+keys Right Down Right
+check "the demo's first project opened"
+
+# The towers first, then the map beside them.
+towers
+check "the 3-D contact test opened"
+map_view
 
 # The web engine starts its helper processes below the program; then the page loads.
 browser_started=""
@@ -124,9 +175,20 @@ done
 [ -n "$browser_started" ] || fail "no map view's web browser started"
 # Long enough for the page to load or fail and the first frames to be drawn.
 sleep 8
-alive || fail "the program ended while the map view loaded"
+check "the map opened beside the 3-D contact test"
 grep -q kx_map_webengine "/proc/$program_pid/maps" || fail "the browser library was not loaded"
 grep -q "could not be opened" "$work/program.log" && fail "the map view refused to open"
+close_all
+check "Window > Close all after the towers and the map"
 
-echo "the map view opened as $(run_as_user id -un) and the program lives"
+# The other order, in the same window.
+map_view
+sleep 5
+check "the map opened again"
+towers
+check "the 3-D contact test opened beside the map"
+close_all
+check "Window > Close all after the map and the towers"
+
+echo "the OpenGL views opened in both orders as $(run_as_user id -un) and the program lives"
 exit 0

@@ -44,6 +44,7 @@ public:
     void navigate(const QUrl& url) override;
     void stop() override;
     bool isBusy() const override { return _busy; }
+    bool usesOpenGL() const override { return true; }
 
     TMapWebPage* page() const { return _page; }
     QWebEngineView* view() const { return _view; }
