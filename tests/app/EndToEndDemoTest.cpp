@@ -94,7 +94,7 @@ TEST(EndToEndDemo, ANewcomerSeesAGroupOfSurveysWithDataAtOnce)
     EXPECT_TRUE(group->ProjectsList()[1]->isLinked());
     for (const auto& project : group->ProjectsList()) {
         ASSERT_EQ(project->tasks().size(), 5u) << project->name().toStdString();
-        // An IP line, a resistivity line, a borehole log, a 3-D grid and a Schlumberger IP line,
+        // An IP line, a resistivity line, a borehole log, a 3-D grid and a Schlumberger IP sounding,
         // each with data.
         EXPECT_EQ(project->tasks()[0]->taskMode(), QStringLiteral("IP"));
         EXPECT_EQ(project->tasks()[1]->taskMode(), QStringLiteral("Resistivity"));
@@ -282,7 +282,7 @@ TEST(EndToEndDemo, EachExportFormatTakesATaskOfTheDemo)
         const char* file;
     } cases[] = {
         {TXT, "Line 1 IP", "line1.txt"},
-        {USF, "Line 3 Schlumberger IP", "line3.usf"},
+        {USF, "VES 1 Schlumberger IP", "ves1.usf"},
         {RES2DINV, "Line 2 resistivity", "line2.dat"},
         {RES3DINV, "Grid 3D", "grid.dat"},
         {VLTLOG, "Borehole BH-1", "bh1.log"},
