@@ -1,7 +1,7 @@
 // Fills a fresh folder with what a newcomer needs to see the program at work: the settings, and a
 // project group holding generated surveys (an IP line, a resistivity line, a borehole log, a 3-D
-// grid and a Schlumberger IP line in each project database, with full-waveform recordings of the
-// surface tasks). Start the program with KX_HOME set to that folder.
+// grid and a Schlumberger IP sounding in each project database, with full-waveform recordings of
+// the surface tasks). Start the program with KX_HOME set to that folder.
 #include "common/AppPaths.h"
 #include "core/model/ApplicationSettings.h"
 #include "core/model/InternalProjectGroup.h"
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
         riverside.resChannels = 6;
         riverside.boreholeMeasures = 60; // 20 depths, 0.5 m apart: temperature, short and long normal
         riverside.gridPoints = 576; // 12 x 12 grid, dipole-dipole lines in both directions
-        riverside.schlumbergerPoints = 96; // 6 levels over 24 electrodes, for the sounding export
+        riverside.soundingPoints = 25; // AB/2 from 1 m to 100 m, 12 a decade, for the sounding export
         const kxfix::ProjectFolder stored =
             kxfix::makeProjectFolder(field, QStringLiteral("KX_20260611_Riverside"), QStringLiteral("Riverside"), riverside);
         kxfix::SurveyOptions quarry = recorded;
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
         quarry.resPoints = 120;
         quarry.boreholeMeasures = 30;
         quarry.gridPoints = 200;
-        quarry.schlumbergerPoints = 60;
+        quarry.soundingPoints = 19; // 9 a decade
         const kxfix::ProjectFolder linked =
             kxfix::makeProjectFolder(field, QStringLiteral("KX_20260612_Quarry"), QStringLiteral("Quarry"), quarry);
 

@@ -6,6 +6,7 @@
 #include "app/charts/ElectrodeContactTestViewerToolFrame.h"
 #include "app/charts/ViewIPCurveToolFrame.h"
 #include "app/charts/ViewRawWaveformToolFrame.h"
+#include "app/table/ProjectSummaryToolFrame.h"
 #include "core/database/ElectrodeContactTestData.h"
 #include "core/waveform/QEVA_BIN.h"
 #include "framework/DockableWindowControl.h"
@@ -22,6 +23,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QtCharts/QLineSeries>
 #include <gtest/gtest.h>
@@ -94,7 +97,7 @@ TEST(EndToEndDemo, ANewcomerSeesAGroupOfSurveysWithDataAtOnce)
     EXPECT_TRUE(group->ProjectsList()[1]->isLinked());
     for (const auto& project : group->ProjectsList()) {
         ASSERT_EQ(project->tasks().size(), 5u) << project->name().toStdString();
-        // An IP line, a resistivity line, a borehole log, a 3-D grid and a Schlumberger IP line,
+        // An IP line, a resistivity line, a borehole log, a 3-D grid and a Schlumberger IP sounding,
         // each with data.
         EXPECT_EQ(project->tasks()[0]->taskMode(), QStringLiteral("IP"));
         EXPECT_EQ(project->tasks()[1]->taskMode(), QStringLiteral("Resistivity"));
@@ -282,7 +285,7 @@ TEST(EndToEndDemo, EachExportFormatTakesATaskOfTheDemo)
         const char* file;
     } cases[] = {
         {TXT, "Line 1 IP", "line1.txt"},
-        {USF, "Line 3 Schlumberger IP", "line3.usf"},
+        {USF, "VES 1 Schlumberger IP", "ves1.usf"},
         {RES2DINV, "Line 2 resistivity", "line2.dat"},
         {RES3DINV, "Grid 3D", "grid.dat"},
         {VLTLOG, "Borehole BH-1", "bh1.log"},
@@ -312,4 +315,73 @@ TEST(EndToEndDemo, EachExportFormatTakesATaskOfTheDemo)
         }
     }
     window.close();
+}
+
+// One task of the demo goes by one number in every view: the explorer's node, the summary's "No"
+// column and the captions of its table, contact test, full-waveform, pseudosection and IP decay
+// tabs. Some of them name the task by its place in the project, the others by its id, so the
+// demo's ids follow the order of its tasks.
+TEST(EndToEndDemo, EveryViewNamesATaskByOneNumber)
+{
+    KxHome home;
+    const QString demo = home.path() + QStringLiteral("/demo");
+    QString output;
+    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
+    qputenv("KX_HOME", demo.toUtf8());
+
+    FakePrompter prompter;
+    TfBrontavaneUtilitySoftwareMain window;
+    window.resize(1400, 900);
+    window.show();
+    TDockableWindowControl* host = window.tabHost();
+    const QRegularExpression taskNumber(QStringLiteral(" Task: ?(\\d+) "));
+    QTreeWidgetItem* group = window.getProjectGroupsNode()->child(0);
+    ASSERT_NE(group, nullptr);
+    QStringList mismatches;
+    int tasks = 0;
+    for (int p = 0; p < group->childCount(); ++p) {
+        QTreeWidgetItem* projectNode = group->child(p);
+        projectNode->setExpanded(true);
+        while (host->count() > 0)
+            host->closePage(host->count() - 1);
+        ASSERT_TRUE(choose(window, projectNode, QStringLiteral("miProjectSummary")));
+        auto* summary = lastView<TProjectSummaryFrame>(window);
+        ASSERT_NE(summary, nullptr);
+        ASSERT_EQ(summary->gridTasks->rowCount(), projectNode->childCount());
+        const auto& project = window.getProjectHandler()->ProjectGroups().front()->ProjectsList()[size_t(p)];
+        for (int t = 0; t < projectNode->childCount(); ++t, ++tasks) {
+            QTreeWidgetItem* taskNode = projectNode->child(t);
+            const auto& task = project->tasks()[size_t(t)];
+            const QString where = projectNode->text(0) + QLatin1Char('/') + taskNode->text(0);
+            const QString shown = taskNode->text(0).section(QLatin1Char(')'), 0, 0);
+            const auto expect = [&](const QString& view, const QString& number) {
+                if (number != shown)
+                    mismatches << where + QStringLiteral(": ") + view + QStringLiteral(" shows ") + number;
+            };
+            expect(QStringLiteral("the summary's \"No\""), summary->gridTasks->item(t, 0)->text());
+
+            const int before = host->count();
+            QStringList commands{QStringLiteral("miViewInTable")};
+            if (!task->isBHData())
+                commands << QStringLiteral("miTaskViewElectrodeContactTest") << QStringLiteral("miTaskViewRawWaveform")
+                         << QStringLiteral("miTaskShowPseudoSection");
+            if (task->hasIP())
+                commands << QStringLiteral("miViewIPDecayCurves");
+            for (const QString& command : commands)
+                ASSERT_TRUE(choose(window, taskNode, command)) << where.toStdString() << " " << command.toStdString();
+            ASSERT_EQ(host->count(), before + commands.size()) << where.toStdString();
+            for (int tab = before; tab < host->count(); ++tab) {
+                const QString caption = host->tabText(tab);
+                const QRegularExpressionMatch match = taskNumber.match(caption);
+                expect(QStringLiteral("tab \"") + caption + QLatin1Char('"'), match.hasMatch() ? match.captured(1) : QString());
+            }
+            while (host->count() > before)
+                host->closePage(host->count() - 1);
+        }
+    }
+    EXPECT_EQ(tasks, 10);
+    EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join('\n').toStdString();
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
+    window.close();
+    prompter.messages.clear();
 }
