@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -324,6 +325,42 @@ TEST(QtPrompter, ProgressBoxCanBeCancelled)
     prompter.progressEnd();
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<QProgressDialog*>(w), nullptr);
+}
+
+// A line wider than the screen is wrapped by the box, which stays within the screen; the text
+// is kept as it is.
+TEST(QtPrompter, ABoxWithALineWiderThanTheScreenStaysWithinIt)
+{
+    const QString line = QStringLiteral("Could not transfer the project: ") + QStringLiteral("overlong ").repeated(300).trimmed();
+    QtPrompter prompter;
+    for (const bool question : {false, true}) {
+        SCOPED_TRACE(question ? "question" : "message");
+        int width = 0;
+        int room = 0;
+        int labelRight = 0; // where the text ends, in the box
+        int boxWidth = 0;
+        QString text;
+        whenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            if (box->screen())
+                room = box->screen()->availableGeometry().width();
+            width = box->frameGeometry().width();
+            boxWidth = box->width();
+            text = box->text();
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            labelRight = label ? label->mapTo(box, QPoint(label->width(), 0)).x() : boxWidth + 1;
+            box->button(question ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        });
+        if (question)
+            prompter.askYesNo(line);
+        else
+            prompter.showMessage(line);
+        ASSERT_GT(room, 0);
+        EXPECT_LE(width, room);
+        EXPECT_LE(labelRight, boxWidth) << "the text runs out of the box";
+        EXPECT_EQ(text, line);
+    }
 }
 
 } // namespace

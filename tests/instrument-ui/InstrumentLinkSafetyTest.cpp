@@ -16,6 +16,7 @@
 #include "protocols/KXProtocolLink.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument-sim/SilenceWatchdog.h"
+#include "tests/instrument-ui/EventGapMeter.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
@@ -24,6 +25,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <QPushButton>
@@ -358,16 +360,29 @@ TEST_F(LinkSafetyWindows, AListingOnAnInstrumentThatStopsAnsweringEndsByItselfOr
         window.setIdleTimeout(c.userStops ? 60000 : 3000);
         window.show();
         window.cbIncludeRaw->setChecked(true);
+        QElapsedTimer sinceStop;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
-            if (c.userStops && window.client->stopped && window.btnStop->isEnabled())
+            if (c.userStops && window.client->stopped && window.btnStop->isEnabled() && !sinceStop.isValid()) {
+                sinceStop.start();
                 QTest::mouseClick(window.btnStop, Qt::LeftButton);
+            }
         });
         user.start(20);
         SilenceWatchdog watchdog(sim, 30);
+        EventGapMeter gaps([&] { return window.client->stopped.load(); });
         window.btnListProjectsClick();
+        gaps.end();
+        const qint64 stopToEndMs = sinceStop.isValid() ? sinceStop.elapsed() : -1;
         watchdog.end();
         user.stop();
+        // The window kept answering while the instrument was silent, and a Stop ended the run at once.
+        EXPECT_GE(gaps.longestMs(), 0) << "the window took no events while the instrument was silent";
+        EXPECT_LE(gaps.longestMs(), 200) << "the window went this long without taking its events";
+        if (c.userStops) {
+            EXPECT_GE(stopToEndMs, 0) << "Stop was never clicked";
+            EXPECT_LE(stopToEndMs, 1000) << "the run ended this long after Stop was clicked";
+        }
 
         const QStringList log = window.logLines();
         EXPECT_TRUE(window.client->stopped) << "the listing ended before the instrument stopped";

@@ -21,12 +21,14 @@
 #include "tests/support/FakePrompter.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
+#include "tests/instrument-ui/EventGapMeter.h"
 #include "tests/instrument-ui/UpdatePackage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QThread>
 #include <QFileInfo>
@@ -788,16 +790,29 @@ TEST_F(InstrumentWindows, AnInstrumentThatStopsAnsweringEndsTheRunByItselfOrWhen
             stopped = true;
         });
         // The user presses "Stop" in the window while the download hangs.
+        QElapsedTimer sinceStop;
         QTimer user;
         QObject::connect(&user, &QTimer::timeout, [&] {
-            if (c.userStops && stopped && download->btnStop->isEnabled())
+            if (c.userStops && stopped && download->btnStop->isEnabled() && !sinceStop.isValid()) {
+                sinceStop.start();
                 QTest::mouseClick(download->btnStop, Qt::LeftButton);
+            }
         });
         user.start(20);
+        EventGapMeter gaps([&] { return stopped.load(); });
         download->btnGetProjectsClick();
+        gaps.end();
+        const qint64 stopToEndMs = sinceStop.isValid() ? sinceStop.elapsed() : -1;
         finished = true;
         watcher.join();
         user.stop();
+        // The window kept answering while the instrument was silent, and a Stop ended the run at once.
+        EXPECT_GE(gaps.longestMs(), 0) << "the window took no events while the instrument was silent";
+        EXPECT_LE(gaps.longestMs(), 200) << "the window went this long without taking its events";
+        if (c.userStops) {
+            EXPECT_GE(stopToEndMs, 0) << "Stop was never clicked";
+            EXPECT_LE(stopToEndMs, 1000) << "the run ended this long after Stop was clicked";
+        }
 
         const QStringList log = download->logLines();
         const std::string shown = log.join('\n').toStdString();

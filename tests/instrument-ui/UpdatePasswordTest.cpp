@@ -7,6 +7,7 @@
 #include "core/model/GlobalVariables.h"
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
+#include "instrument/LibsshSsh.h"
 #include "instrument/ui/KX_UpdateBrontavane.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/support/FakePrompter.h"
@@ -22,7 +23,9 @@
 #include <QScopeGuard>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -107,4 +110,74 @@ TEST(UpdatePassword, ARefusedUpdatePasswordIsAskedForAndNamedWhenStillRefused)
         EXPECT_FALSE(log.contains(QStringLiteral("Uploading"))) << log.toStdString();
         EXPECT_TRUE(window.btnUpdate->isEnabled());
     }
+}
+
+namespace {
+
+// The window's SSH component, whose instrument goes away just before the update's own login: that
+// login fails for another reason than its password.
+class InstrumentGoesBeforeTheUpdateLogin : public LibsshSsh {
+public:
+    explicit InstrumentGoesBeforeTheUpdateLogin(InstrumentSim& sim) : _sim(sim) {}
+    int Connect(const QString& host, int port) override
+    {
+        if (!std::exchange(_gone, true))
+            _sim.stop();
+        return LibsshSsh::Connect(host, port);
+    }
+
+private:
+    InstrumentSim& _sim;
+    bool _gone = false;
+};
+
+class UpdateWindowOnAnInstrumentThatGoes : public TfrmUpdateBrontavane {
+public:
+    explicit UpdateWindowOnAnInstrumentThatGoes(InstrumentSim& sim)
+    {
+        auto ssh = std::make_unique<InstrumentGoesBeforeTheUpdateLogin>(sim);
+        ssh->OnAbortCheck = sshComponent->OnAbortCheck;
+        sshComponent = std::move(ssh);
+    }
+};
+
+} // namespace
+
+TEST(UpdatePassword, AnUpdateLoginThatFailsForAnotherReasonIsNotTakenForARefusedPassword)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    const QString oldUpdateDirectory = UpdateDirectory;
+    const auto restore = qScopeGuard([&] {
+        InstrumentLinkSettings::setRootPassword({});
+        InstrumentLinkSettings::setUpdatePassword({});
+        InstrumentLinkSettings::setKnownHostsFile({});
+        UpdateDirectory = oldUpdateDirectory;
+    });
+    TempFolder temp;
+    KxHomeScope home(temp.path());
+    FakePrompter prompter;
+    InstrumentLinkSettings::setRootPassword(sim.password());
+    InstrumentLinkSettings::setUpdatePassword(sim.password());
+    InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts")));
+    ASSERT_TRUE(sim.trustHostKey(temp.file(QStringLiteral("known_hosts"))));
+    auto instrument = std::make_shared<TInternalInstrument>(sim.serial());
+    instrument->setConnectedIP(sim.host());
+    const QString package = makeUpdatePackage(temp, QStringLiteral("gone.tar"));
+
+    UpdateWindowOnAnInstrumentThatGoes window(sim);
+    window.initData(nullptr, instrument);
+    window.show();
+    prompter.answers = {PromptAnswer::Yes};
+    prompter.fileAnswers.push_back(package);
+    EXPECT_FALSE(window.btnUpdateClick());
+
+    const QString shown = (prompter.log + window.logLines()).join('\n');
+    EXPECT_FALSE(shown.contains(QStringLiteral("refused the update password"))) << shown.toStdString();
+    EXPECT_TRUE(prompter.log.filter(QRegularExpression(QStringLiteral("^password: "))).isEmpty())
+        << "no password is asked for: none was refused\n" << shown.toStdString();
+    EXPECT_FALSE(window.logLines().filter(QStringLiteral("Update process failed: ")).isEmpty()) << shown.toStdString();
+    const QString log = QString::fromLatin1(readFileBytes(temp.file(QStringLiteral("gone.log"))));
+    EXPECT_FALSE(log.contains(QStringLiteral("refused the update password"))) << log.toStdString();
+    EXPECT_TRUE(window.btnUpdate->isEnabled());
 }

@@ -235,9 +235,14 @@ TEST_F(Trust, AChangedKeyOfAnAddressNoListedInstrumentUsesCanBeForgottenAtConnec
         std::deque<PromptAnswer> answers;
         int questions;
         bool connects;
+        // How the listed instrument holds the address: as its last used one, with the blanks a
+        // hand-edited list may hold, or only as the one it is connected at.
+        enum class Held { LastUsed, LastUsedWithBlanks, ConnectedAt } held = Held::LastUsed;
     };
     const Case cases[] = {
         {"listedInstrumentUsesIt", true, true, {}, 0, false},
+        {"listedInstrumentUsesItWithBlanks", true, true, {}, 0, false, Case::Held::LastUsedWithBlanks},
+        {"listedInstrumentIsConnectedThere", true, true, {}, 0, false, Case::Held::ConnectedAt},
         {"offerDeclined", true, false, {PromptAnswer::No}, 1, false},
         // A new key the user declines leaves no stored key to offer to forget.
         {"newKeyDeclined", false, false, {PromptAnswer::No}, 1, false},
@@ -250,7 +255,13 @@ TEST_F(Trust, AChangedKeyOfAnAddressNoListedInstrumentUsesCanBeForgottenAtConnec
         std::shared_ptr<TInternalInstrument> other;
         if (c.listedUsesAddress) {
             other = handler.createInstrument(QStringLiteral("KX9999"));
-            other->setLastUsedIP(sim.host());
+            if (c.held == Case::Held::ConnectedAt) {
+                other->setConnectedIP(sim.host());
+                other->setLastUsedIP(QStringLiteral("10.9.8.7"));
+            } else {
+                other->setLastUsedIP(c.held == Case::Held::LastUsedWithBlanks ? QLatin1Char(' ') + sim.host() + QLatin1Char(' ')
+                                                                               : sim.host());
+            }
         }
         prompter.messages.clear();
         prompter.questions.clear();

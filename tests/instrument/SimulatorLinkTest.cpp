@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -298,15 +300,29 @@ TEST_F(SimulatorLink, TransfersReportRisingPercentsAndCanBeAborted)
     QFile::remove(sim->path(QStringLiteral("/updates/back.bin")));
 }
 
-// The channel as the download sees it, but giving at most `most` bytes at a time.
+// The channel as the download sees it, but giving at most `most` bytes at a time. The channel
+// gets a buffer of exactly the room it is told of (so that a write past it is caught) and must
+// give no more than that.
 class TakeAtMost : public SftpStream {
 public:
     TakeAtMost(LibsshSftpChannel& channel, qint64 most) : _channel(channel), _most(most) {}
     bool send(const QByteArray& bytes, QString& error) override { return _channel.send(bytes, error); }
     qint64 receive(char* buffer, qint64 capacity, int timeoutMs, QString& error) override
     {
-        return _channel.receive(buffer, qMin(capacity, _most), timeoutMs, error);
+        const qint64 room = qMin(capacity, _most);
+        const auto exact = std::make_unique_for_overwrite<char[]>(size_t(room));
+        const qint64 n = _channel.receive(exact.get(), room, timeoutMs, error);
+        if (n > room) {
+            ADD_FAILURE() << "the channel gave " << n << " bytes for a room of " << room;
+            return -1;
+        }
+        if (n > 0) {
+            std::memcpy(buffer, exact.get(), size_t(n));
+            taken += n;
+        }
+        return n;
     }
+    qint64 taken = 0;
 
 private:
     LibsshSftpChannel& _channel;
@@ -364,6 +380,46 @@ TEST_F(SimulatorLink, ABatchOfFilesBeyondTheChannelsReadAheadArrivesByteForByte)
     }
     for (const SftpDownload& f : batch)
         QFile::remove(sim->path(f.remotePath));
+}
+
+// A channel closed while it still holds bytes read ahead (a download stopped halfway) starts
+// empty when it is opened again: the new handshake and download read only what the peer sends
+// on the new channel.
+TEST_F(SimulatorLink, AChannelClosedWithBytesReadAheadStartsEmptyWhenOpenedAgain)
+{
+    QByteArray bytes(3 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    const QString remote = QStringLiteral("/updates/reopened.bin");
+    ASSERT_TRUE(sim->writeFile(remote, bytes));
+    LibsshConnection connection;
+    QString error;
+    ASSERT_TRUE(connection.connect(sim->host(), 22, 10000, error)) << error.toStdString();
+    ASSERT_TRUE(connection.authenticate(QStringLiteral("root"), sim->password(), error)) << error.toStdString();
+    LibsshSftpChannel channel;
+    ASSERT_TRUE(channel.open(connection.session(), error)) << error.toStdString();
+    {
+        // Taken a piece of a packet at a time and stopped once some of the file came: the
+        // channel has read more than was taken.
+        TakeAtMost stream(channel, 4093);
+        SftpBatchDownload download(stream);
+        ASSERT_TRUE(download.handshake(error)) << error.toStdString();
+        download.abortRequested = [&] { return stream.taken > 256 * 1024; };
+        QStringList errors;
+        download.run({SftpDownload{remote, temp.file(QStringLiteral("stopped.bin"))}},
+                     [&](size_t, const QString& e) { errors << e; });
+        ASSERT_EQ(errors, QStringList{QStringLiteral("Aborted")});
+    }
+    channel.close();
+    ASSERT_TRUE(channel.open(connection.session(), error)) << error.toStdString();
+    TakeAtMost stream(channel, 4093);
+    SftpBatchDownload download(stream);
+    ASSERT_TRUE(download.handshake(error)) << error.toStdString();
+    QStringList errors;
+    download.run({SftpDownload{remote, temp.file(QStringLiteral("again.bin"))}}, [&](size_t, const QString& e) { errors << e; });
+    EXPECT_EQ(errors, QStringList{QString()});
+    EXPECT_TRUE(readFileBytes(temp.file(QStringLiteral("again.bin"))) == bytes) << "the bytes differ";
+    QFile::remove(temp.file(QStringLiteral("again.bin")));
+    QFile::remove(sim->path(remote));
 }
 
 } // namespace

@@ -116,6 +116,11 @@ TEST_F(SimulatorRawFolders, FoldersThatAreNoPlainFoldersAreRefusedBeforeTheyAreO
     EXPECT_FALSE(kx->KXDATA_downloadFileFromProject(target, QStringLiteral("Linked"), QStringLiteral("project.db")));
     EXPECT_EQ(log, QStringList{QStringLiteral("Refused to read the folder %1Linked: it is a symbolic link, not a folder").arg(Projects)});
     EXPECT_EQ(everythingBelow(target), QStringList());
+    // Nor are its raw data walked: through the link they would be those of the good project.
+    log.clear();
+    EXPECT_FALSE(kx->KXDATA_downloadNewRawDataFromProject(target + QStringLiteral("/Rawdata"), QStringLiteral("Linked"), none));
+    EXPECT_EQ(log, QStringList{QStringLiteral("Refused to read the folder %1Linked: it is a symbolic link, not a folder").arg(Projects)});
+    EXPECT_EQ(everythingBelow(target), QStringList());
     // The connection still serves the good project.
     QStringList excluded;
     EXPECT_TRUE(kx->KXDATA_downloadNewRawDataFromProject(temp.file(QStringLiteral("Good")), QStringLiteral("Good"), excluded));
