@@ -1,5 +1,7 @@
 #include "instrument/SftpWire.h"
 
+#include <limits>
+
 namespace sftpwire {
 
 namespace {
@@ -242,6 +244,7 @@ std::optional<Reply> takeReply(const char* buffer, qsizetype available, qsizetyp
         return std::nullopt;
     Reader r(buffer + 4, qsizetype(length));
     Reply reply;
+    reply.length = length;
     reply.type = r.u8();
     reply.id = r.u32();
     switch (reply.type) {
@@ -304,6 +307,30 @@ QString statusText(quint32 status)
     case FX_NO_SUCH_PATH: return QStringLiteral("no such path");
     default: return QStringLiteral("status %1").arg(status);
     }
+}
+
+QString answerText(const Reply& reply)
+{
+    return reply.type == FXP_STATUS ? statusText(reply.status) : QStringLiteral("unexpected answer");
+}
+
+QString typeText(const Attributes& attributes)
+{
+    if (!attributes.hasType())
+        return QStringLiteral("unknown");
+    switch (attributes.type()) {
+    case TypeDirectory: return QStringLiteral("directory");
+    case TypeRegular: return QStringLiteral("file");
+    case TypeSymlink: return QStringLiteral("symlink");
+    default: return QStringLiteral("special");
+    }
+}
+
+qint64 sizeOf(const Attributes& attributes, qint64 missing)
+{
+    if (!attributes.hasSize())
+        return missing;
+    return qint64(qMin<quint64>(attributes.size, quint64(std::numeric_limits<qint64>::max())));
 }
 
 namespace {

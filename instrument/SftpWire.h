@@ -78,6 +78,7 @@ struct NameEntry {
 struct Reply {
     quint8 type = 0;
     quint32 id = 0;         // the request's id (the version for FXP_VERSION)
+    quint32 length = 0;     // the message's bytes on the wire, its length field aside
     quint32 status = 0;     // FXP_STATUS
     QString message;        // FXP_STATUS
     QByteArray handle;      // FXP_HANDLE
@@ -107,6 +108,13 @@ std::optional<Reply> takeReply(const char* buffer, qsizetype available, qsizetyp
 
 // "no such file", "permission denied", ... for a status code.
 QString statusText(quint32 status);
+// Why an answer is not the one asked for: the status's text, or "unexpected answer".
+QString answerText(const Reply& reply);
+
+// The kind of file the attributes tell: "directory", "file", "symlink", "special" or "unknown".
+QString typeText(const Attributes& attributes);
+// The announced size (capped to qint64), `missing` when none was announced.
+qint64 sizeOf(const Attributes& attributes, qint64 missing);
 
 // Names on the peer are bytes, not always UTF-8. A byte that is no part of valid UTF-8 stands in
 // the text as the lone surrogate U+DC80 + (byte - 0x80), which valid UTF-8 never gives: a name

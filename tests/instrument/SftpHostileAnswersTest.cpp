@@ -1,0 +1,148 @@
+// Answers no real instrument sends, against the single requests (folder listings) and the batch
+// download: each ends within its bound with an error that says what the peer did, and what the
+// client took of the peer stays bounded.
+#include "instrument/SftpBatchDownload.h"
+#include "instrument/SftpClient.h"
+#include "instrument/SftpFolderListing.h"
+#include "tests/instrument-sim/FakeSftpServer.h"
+#include "tests/support/TempFolder.h"
+
+#include <QDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace sftpwire;
+
+namespace {
+
+// Short, so that the cases that wait for it end soon; only these tests use one this short.
+constexpr int IdleTimeoutMs = 300;
+
+const QString Folder = QStringLiteral("/p");
+const QStringList Files = {QStringLiteral("/p/a.raw"), QStringLiteral("/p/b.raw")};
+
+QByteArray pattern(qint64 size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char('a' + (i * 7 + seed) % 26);
+    return bytes;
+}
+
+class HostileAnswers : public ::testing::Test {
+protected:
+    HostileAnswers() { resetServer(); }
+
+    // A new server with the folder and its files.
+    void resetServer()
+    {
+        server = FakeSftpServer();
+        server.addDir(Folder);
+        for (qsizetype i = 0; i < Files.size(); ++i)
+            server.addFile(Files[i], pattern(10000 + 1000 * i, int(i)));
+    }
+
+    // Lists the folder as the instrument component does: READDIR until the end; the error.
+    QString listFolder(SftpDirListing* listed = nullptr)
+    {
+        SftpClient client(server);
+        client.idleTimeoutMs = IdleTimeoutMs;
+        QString error;
+        if (!client.handshake(error))
+            return error;
+        const std::optional<Reply> opened = client.call([](quint32 id) { return openDir(id, nameBytes(Folder)); }, error);
+        if (!opened)
+            return error;
+        if (opened->type != FXP_HANDLE)
+            return answerText(*opened);
+        SftpFolderListing folder;
+        for (;;) {
+            const std::optional<Reply> reply = client.call([&](quint32 id) { return readDir(id, opened->handle); }, error);
+            if (!reply)
+                return error;
+            switch (folder.take(*reply, error)) {
+            case SftpFolderListing::Next::Done:
+                if (listed)
+                    *listed = folder.listing;
+                client.call([&](quint32 id) { return close(id, opened->handle); }, error);
+                return error;
+            case SftpFolderListing::Next::Failed:
+                return error;
+            case SftpFolderListing::Next::AskAgain:
+                break;
+            }
+        }
+    }
+
+    // Downloads the files into the temporary folder; their errors, one a line (empty: all came).
+    QString download()
+    {
+        SftpBatchDownload engine(server);
+        engine.readChunk = 4096;
+        engine.idleTimeoutMs = IdleTimeoutMs;
+        QString error;
+        if (!engine.handshake(error))
+            return error;
+        std::vector<SftpDownload> files;
+        for (const QString& remote : Files)
+            files.push_back({remote, temp.file(remote.section(QLatin1Char('/'), -1))});
+        QStringList errors;
+        engine.run(files, [&](size_t, const QString& e) {
+            if (!e.isEmpty())
+                errors << e;
+        });
+        if (errors.isEmpty()) {
+            EXPECT_FALSE(engine.broken());
+            for (const SftpDownload& file : files)
+                EXPECT_EQ(readFileBytes(file.localPath), server.entries[file.remotePath].data) << file.remotePath.toStdString();
+        }
+        return errors.join(QLatin1Char('\n'));
+    }
+
+    QStringList localFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
+
+    FakeSftpServer server;
+    TempFolder temp;
+};
+
+TEST_F(HostileAnswers, AWellBehavedPeerIsListedAndDownloadedWhole)
+{
+    // A folder larger than any instrument's: the bounds are far from it.
+    for (int i = 0; i < 3000; ++i)
+        server.addFile(QStringLiteral("/p/%1-a-raw-file-name-of-some-length.raw").arg(i, 5, 10, QLatin1Char('0')), {});
+    SftpDirListing listed;
+    EXPECT_EQ(listFolder(&listed), QString());
+    EXPECT_EQ(listed.entries.size(), size_t(3002));
+    EXPECT_EQ(download(), QString());
+}
+
+TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
+{
+    enum class Action { List, Download };
+    struct Case {
+        const char* what;
+        std::function<void(FakeSftpServer&)> hostile;
+        Action action;
+        const char* error; // part of the error
+        // The most READDIR answers taken: what the client took of the peer stays bounded.
+        int maxFolderReads;
+    };
+    constexpr int NameBytes = 64 * 1024;
+    const Case cases[] = {
+        {"endless 64 KiB names", [](FakeSftpServer& s) { s.endlessNameBytes = NameBytes; }, Action::List,
+         "listing of the folder is larger than 32 MiB", int(SftpFolderListing::MaxAnswerBytes / NameBytes) + 1},
+        {"endless empty names", [](FakeSftpServer& s) { s.endlessEmptyNames = true; }, Action::List,
+         "answered 17 times with no entry and no end", SftpFolderListing::MaxEmptyAnswers + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetServer();
+        c.hostile(server);
+        const QString error = c.action == Action::List ? listFolder() : download();
+        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+        EXPECT_LE(server.folderReads(), c.maxFolderReads);
+        EXPECT_EQ(localFiles(), QStringList()) << "nothing of a failed download stays";
+    }
+}
+
+} // namespace
