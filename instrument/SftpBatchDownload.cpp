@@ -312,6 +312,11 @@ QString SftpBatchDownload::stoppedAnswering(int idleTimeoutMs)
     return StoppedAnswering + QStringLiteral(" (nothing came for %1 s)").arg(double(idleTimeoutMs) / 1000.0);
 }
 
+QString SftpBatchDownload::answerNotEnded(int idleTimeoutMs)
+{
+    return StoppedAnswering + QStringLiteral(" (an answer it began did not end within %1 s)").arg(double(idleTimeoutMs) / 1000.0);
+}
+
 bool SftpBatchDownload::handshake(QString& error)
 {
     _broken = true;
@@ -378,6 +383,11 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
     qsizetype end = 0;
     QElapsedTimer idle;
     idle.start();
+    // The answer at the front of the buffer must end within the idle time-out of its first bytes:
+    // a trickle of it would otherwise hold every file behind it. Checked once per receive, not
+    // per byte.
+    QElapsedTimer frontAnswer;
+    bool frontBegun = false;
     QString streamError;
     for (;;) {
         while (r.active < filesInFlight && r.nextToStart < files.size())
@@ -410,6 +420,7 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
             idle.restart();
         end += qsizetype(n);
         QString wireError;
+        bool tookAnswer = false;
         for (;;) {
             qsizetype used = 0;
             const std::optional<Reply> reply = takeReply(buffer.data() + begin, end - begin, used, wireError);
@@ -420,13 +431,19 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
                 break;
             }
             begin += used;
+            tookAnswer = true;
         }
         if (!wireError.isEmpty()) {
             streamError = wireError;
             break;
         }
-        if (begin == end)
+        if (begin == end) {
             begin = end = 0;
+            frontBegun = false;
+        } else if (!frontBegun || tookAnswer) {
+            frontBegun = true;
+            frontAnswer.restart();
+        }
         if (abortRequested && abortRequested()) {
             _aborted = true;
             r.failAll([](const QString&) { return QStringLiteral("Aborted"); });
@@ -436,6 +453,11 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
         if (n == 0 && idleTimeoutMs > 0 && idle.elapsed() > idleTimeoutMs) {
             _silent = true;
             streamError = stoppedAnswering(idleTimeoutMs);
+            break;
+        }
+        if (frontBegun && idleTimeoutMs > 0 && frontAnswer.elapsed() > idleTimeoutMs) {
+            _silent = true;
+            streamError = answerNotEnded(idleTimeoutMs);
             break;
         }
     }

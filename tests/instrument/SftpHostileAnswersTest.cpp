@@ -133,6 +133,11 @@ TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
          "listing of the folder is larger than 32 MiB", int(SftpFolderListing::MaxAnswerBytes / NameBytes) + 1},
         {"endless empty names", [](FakeSftpServer& s) { s.endlessEmptyNames = true; }, Action::List,
          "answered 17 times with no entry and no end", SftpFolderListing::MaxEmptyAnswers + 1},
+        // A trickle is never idle, yet holds the listing, or every file behind the one read.
+        {"a READDIR answer trickled one byte at a time", [](FakeSftpServer& s) { s.trickleAnswersTo = FXP_READDIR; },
+         Action::List, "an answer it began did not end within 0.3 s", 1},
+        {"a READ answer trickled one byte at a time", [](FakeSftpServer& s) { s.trickleAnswersTo = FXP_READ; },
+         Action::Download, "an answer it began did not end within 0.3 s", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
