@@ -1,6 +1,7 @@
 #include "instrument/SftpBatchDownload.h"
 
 #include "instrument/LocalPartFile.h"
+#include "instrument/SftpClient.h"
 #include "instrument/SftpWire.h"
 
 #include <QElapsedTimer>
@@ -319,50 +320,15 @@ QString SftpBatchDownload::answerNotEnded(int idleTimeoutMs)
 
 bool SftpBatchDownload::handshake(QString& error)
 {
-    _broken = true;
-    _silent = _aborted = false;
-    if (!_stream.send(init(), error))
-        return false;
-    std::vector<char> buffer(64 * 1024);
-    qsizetype have = 0;
-    QElapsedTimer idle;
-    idle.start();
-    for (;;) {
-        qsizetype used = 0;
-        const std::optional<Reply> reply = takeReply(buffer.data(), have, used, error);
-        if (!error.isEmpty())
-            return false;
-        if (reply) {
-            if (reply->type != FXP_VERSION || reply->id < 3) {
-                error = QStringLiteral("the instrument's SFTP server does not speak version 3");
-                return false;
-            }
-            _broken = have != used; // nothing may follow the version unasked
-            if (_broken)
-                error = QStringLiteral("the instrument's SFTP server sent more than its version at the start");
-            return !_broken;
-        }
-        if (have == qsizetype(buffer.size())) {
-            error = QStringLiteral("the instrument's SFTP server sent too much at the start");
-            return false;
-        }
-        const qint64 n = _stream.receive(buffer.data() + have, qint64(buffer.size()) - have, WaitSliceMs, error);
-        if (n < 0)
-            return false;
-        if (n > 0)
-            idle.restart();
-        have += qsizetype(n);
-        if (abortRequested && abortRequested()) {
-            _aborted = true;
-            error = QStringLiteral("Aborted");
-            return false;
-        }
-        if (idleTimeoutMs > 0 && idle.elapsed() > idleTimeoutMs) {
-            _silent = true;
-            error = stoppedAnswering(idleTimeoutMs);
-            return false;
-        }
-    }
+    // The single-request client's agreement: one bound in size and in time for every channel.
+    SftpClient client(_stream);
+    client.idleTimeoutMs = idleTimeoutMs;
+    client.abortRequested = abortRequested;
+    const bool agreed = client.handshake(error);
+    _broken = !agreed;
+    _silent = client.peerWentSilent();
+    _aborted = client.aborted();
+    return agreed;
 }
 
 void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::function<void(size_t, const QString&)>& done)

@@ -29,7 +29,9 @@ std::optional<Reply> SftpClient::await(QString& error)
         if (reply) {
             // One request is out at a time: anything behind its answer was never asked for.
             if (used != _have) {
-                error = QStringLiteral("the instrument answered a request that was not made");
+                error = reply->type == FXP_VERSION
+                            ? QStringLiteral("the instrument's SFTP server sent more than its version at the start")
+                            : QStringLiteral("the instrument answered a request that was not made");
                 return std::nullopt;
             }
             reply->data = QByteArray(reply->data.constData(), reply->data.size());

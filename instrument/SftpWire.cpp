@@ -240,6 +240,11 @@ std::optional<Reply> takeReply(const char* buffer, qsizetype available, qsizetyp
         error = QStringLiteral("the peer sent a message of %1 bytes").arg(length);
         return std::nullopt;
     }
+    // Refused as soon as its type is known, not after waiting for all of it.
+    if (available > 4 && quint8(buffer[4]) == FXP_VERSION && length > MaxVersionBytes) {
+        error = QStringLiteral("the peer sent a version message of %1 bytes").arg(length);
+        return std::nullopt;
+    }
     if (available - 4 < qsizetype(length))
         return std::nullopt;
     Reader r(buffer + 4, qsizetype(length));

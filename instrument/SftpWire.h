@@ -52,6 +52,8 @@ enum : quint32 { OpenRead = 0x1, OpenWrite = 0x2, OpenCreate = 0x8, OpenTruncate
 
 // Answers longer than this are refused: ours ask for at most a few hundred KiB.
 constexpr quint32 MaxMessageBytes = 1024 * 1024;
+// The version a server answers with, its extensions included, takes a few hundred bytes.
+constexpr quint32 MaxVersionBytes = 64 * 1024;
 
 struct Attributes {
     quint32 flags = 0;

@@ -74,15 +74,35 @@ protected:
         }
     }
 
-    // Downloads the files into the temporary folder; their errors, one a line (empty: all came).
-    QString download()
+    // Agrees on the version as both clients do, each with a server of its own; their errors
+    // (empty: both agreed).
+    QStringList handshake()
+    {
+        QStringList errors;
+        QString error;
+        FakeSftpServer single = server;
+        SftpClient client(single);
+        client.idleTimeoutMs = IdleTimeoutMs;
+        if (!client.handshake(error))
+            errors << error;
+        FakeSftpServer batch = server;
+        SftpBatchDownload engine(batch);
+        engine.idleTimeoutMs = IdleTimeoutMs;
+        if (!engine.handshake(error))
+            errors << error;
+        EXPECT_EQ(engine.broken(), !errors.isEmpty());
+        return errors;
+    }
+
+    // Downloads the files into the temporary folder; their errors (empty: all came).
+    QStringList download()
     {
         SftpBatchDownload engine(server);
         engine.readChunk = 4096;
         engine.idleTimeoutMs = IdleTimeoutMs;
         QString error;
         if (!engine.handshake(error))
-            return error;
+            return {error};
         std::vector<SftpDownload> files;
         for (const QString& remote : Files)
             files.push_back({remote, temp.file(remote.section(QLatin1Char('/'), -1))});
@@ -96,7 +116,7 @@ protected:
             for (const SftpDownload& file : files)
                 EXPECT_EQ(readFileBytes(file.localPath), server.entries[file.remotePath].data) << file.remotePath.toStdString();
         }
-        return errors.join(QLatin1Char('\n'));
+        return errors;
     }
 
     QStringList localFiles() const { return QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System); }
@@ -113,17 +133,20 @@ TEST_F(HostileAnswers, AWellBehavedPeerIsListedAndDownloadedWhole)
     SftpDirListing listed;
     EXPECT_EQ(listFolder(&listed), QString());
     EXPECT_EQ(listed.entries.size(), size_t(3002));
-    EXPECT_EQ(download(), QString());
+    EXPECT_EQ(download(), QStringList());
+    // Extensions of some size are what servers send.
+    server.versionExtensionBytes = 1000;
+    EXPECT_EQ(handshake(), QStringList());
 }
 
 TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
 {
-    enum class Action { List, Download };
+    enum class Action { Handshake, List, Download };
     struct Case {
         const char* what;
         std::function<void(FakeSftpServer&)> hostile;
         Action action;
-        const char* error; // part of the error
+        const char* error; // part of each error
         // The most READDIR answers taken: what the client took of the peer stays bounded.
         int maxFolderReads;
     };
@@ -138,13 +161,26 @@ TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
          Action::List, "an answer it began did not end within 0.3 s", 1},
         {"a READ answer trickled one byte at a time", [](FakeSftpServer& s) { s.trickleAnswersTo = FXP_READ; },
          Action::Download, "an answer it began did not end within 0.3 s", 0},
+        // Both channels refuse it alike, early.
+        {"a version of 100 KiB", [](FakeSftpServer& s) { s.versionExtensionBytes = 100 * 1024; }, Action::Handshake,
+         "the peer sent a version message of", 0},
+        {"a version trickled one byte at a time",
+         [](FakeSftpServer& s) {
+             s.trickleAnswersTo = FXP_INIT;
+             s.versionExtensionBytes = 100;
+         },
+         Action::Handshake, "an answer it began did not end within 0.3 s", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         resetServer();
         c.hostile(server);
-        const QString error = c.action == Action::List ? listFolder() : download();
-        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+        const QStringList errors = c.action == Action::Handshake ? handshake()
+                                   : c.action == Action::List    ? QStringList{listFolder()}
+                                                                 : download();
+        EXPECT_EQ(errors.size(), c.action == Action::List ? 1 : 2);
+        for (const QString& error : errors)
+            EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
         EXPECT_LE(server.folderReads(), c.maxFolderReads);
         EXPECT_EQ(localFiles(), QStringList()) << "nothing of a failed download stays";
     }
