@@ -155,10 +155,8 @@ struct SftpBatchDownload::Run {
     void onLstat(size_t t, const Reply& reply)
     {
         Transfer& x = transfers[t];
-        if (reply.type == FXP_STATUS)
-            return finish(t, QStringLiteral("Could not open %1: %2").arg(x.path, statusText(reply.status)));
         if (reply.type != FXP_ATTRS)
-            return finish(t, QStringLiteral("Could not open %1: unexpected answer").arg(x.path));
+            return finish(t, QStringLiteral("Could not open %1: %2").arg(x.path, answerText(reply)));
         // Checked before opening: opening a FIFO or a link to one would block the peer.
         if (const QString why = refusal(x.path, reply.attributes); !why.isEmpty())
             return finish(t, why);
@@ -171,10 +169,8 @@ struct SftpBatchDownload::Run {
     void onOpen(size_t t, const Reply& reply)
     {
         Transfer& x = transfers[t];
-        if (reply.type == FXP_STATUS)
-            return finish(t, QStringLiteral("Could not open %1: %2").arg(x.path, statusText(reply.status)));
         if (reply.type != FXP_HANDLE)
-            return finish(t, QStringLiteral("Could not open %1: unexpected answer").arg(x.path));
+            return finish(t, QStringLiteral("Could not open %1: %2").arg(x.path, answerText(reply)));
         x.handle = reply.handle;
         x.step = Step::Fstat;
         const quint32 id = nextId();
@@ -185,8 +181,7 @@ struct SftpBatchDownload::Run {
     {
         Transfer& x = transfers[t];
         if (reply.type != FXP_ATTRS)
-            return finish(t, QStringLiteral("Could not read %1: %2")
-                                 .arg(x.path, reply.type == FXP_STATUS ? statusText(reply.status) : QStringLiteral("unexpected answer")));
+            return finish(t, QStringLiteral("Could not read %1: %2").arg(x.path, answerText(reply)));
         const Attributes& a = reply.attributes;
         // The handle is what is read: it must be a regular file, and the one that was checked.
         if (const QString why = refusal(x.path, a); !why.isEmpty())
@@ -219,10 +214,10 @@ struct SftpBatchDownload::Run {
             if (reply.status == FX_EOF)
                 return finish(t, QStringLiteral("Could not download %1: it ended after %2 of the %3 bytes it announced")
                                      .arg(x.path).arg(request.offset).arg(x.size));
-            return finish(t, QStringLiteral("Could not read %1: %2").arg(x.path, statusText(reply.status)));
+            return finish(t, QStringLiteral("Could not read %1: %2").arg(x.path, answerText(reply)));
         }
         if (reply.type != FXP_DATA)
-            return finish(t, QStringLiteral("Could not read %1: unexpected answer").arg(x.path));
+            return finish(t, QStringLiteral("Could not read %1: %2").arg(x.path, answerText(reply)));
         const qint64 n = reply.data.size();
         if (n == 0 || n > qint64(request.length))
             return finish(t, QStringLiteral("Could not read %1: the instrument answered %2 bytes to a read of %3")

@@ -314,9 +314,34 @@ QString statusText(quint32 status)
     }
 }
 
+namespace {
+
+// A status's message as a line of a log: no control character, and short.
+QString shownMessage(const QString& message)
+{
+    constexpr qsizetype MaxShown = 200;
+    QString shown = message.left(MaxShown).simplified();
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    if (message.size() > MaxShown)
+        shown += QStringLiteral("...");
+    return shown;
+}
+
+} // namespace
+
 QString answerText(const Reply& reply)
 {
-    return reply.type == FXP_STATUS ? statusText(reply.status) : QStringLiteral("unexpected answer");
+    if (reply.type != FXP_STATUS)
+        return QStringLiteral("unexpected answer");
+    QString text = reply.status == FX_OK ? QStringLiteral("the instrument answered only \"done\", not what was asked for")
+                                         : statusText(reply.status);
+    // Most servers say the status's own words again: only what adds something is shown.
+    const QString said = shownMessage(reply.message);
+    if (!said.isEmpty() && said.compare(statusText(reply.status), Qt::CaseInsensitive) != 0)
+        text += QStringLiteral(" (the instrument said: %1)").arg(said);
+    return text;
 }
 
 QString typeText(const Attributes& attributes)

@@ -110,7 +110,9 @@ std::optional<Reply> takeReply(const char* buffer, qsizetype available, qsizetyp
 
 // "no such file", "permission denied", ... for a status code.
 QString statusText(quint32 status);
-// Why an answer is not the one asked for: the status's text, or "unexpected answer".
+// Why an answer is not the one asked for: the status's text and what the server said with it
+// ("permission denied (the instrument said: ...)"), or "unexpected answer". A status of success
+// where something else was asked for says so instead of "no error".
 QString answerText(const Reply& reply);
 
 // The kind of file the attributes tell: "directory", "file", "symlink", "special" or "unknown".

@@ -238,7 +238,7 @@ void FakeSftpServer::handle(const QByteArray& m)
         qsizetype at = 1;
         const quint32 id = getU32(m, at);
         log << QStringLiteral("OK to %1").arg(type);
-        _out.append(status(id, 0, OkStatusMessage));
+        _out.append(status(id, 0, okStatusMessage));
     } else {
         answer(m);
     }

@@ -67,9 +67,9 @@ public:
     // does not bound a listing fails its test instead of hanging it.
     static constexpr int EndlessGiveUpAnswers = 2048;
     // Requests of this type (FXP_LSTAT, FXP_READDIR, ...) are answered with STATUS OK and
-    // OkStatusMessage, whatever they asked for (0: off).
+    // okStatusMessage, whatever they asked for (0: off).
     quint8 okStatusTo = 0;
-    static inline const QByteArray OkStatusMessage = "done, says the server";
+    QByteArray okStatusMessage = "done, says the server";
     // From the first answer to a request of this type on (FXP_INIT, FXP_READ, ...), every byte
     // comes alone, one per TrickleMs; a client still taking them after SilentGiveUpMs is told
     // the stream failed (0: off).

@@ -170,6 +170,17 @@ TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
              s.versionExtensionBytes = 100;
          },
          Action::Handshake, "an answer it began did not end within 0.3 s", 0},
+        // What the server said with a status is shown; success is no reason for a failure.
+        {"STATUS OK to READDIR, with a message", [](FakeSftpServer& s) { s.okStatusTo = FXP_READDIR; }, Action::List,
+         "the instrument answered only \"done\", not what was asked for (the instrument said: done, says the server)", 1},
+        {"STATUS OK to LSTAT, with a message", [](FakeSftpServer& s) { s.okStatusTo = FXP_LSTAT; }, Action::Download,
+         "the instrument answered only \"done\", not what was asked for (the instrument said: done, says the server)", 0},
+        {"a message of control characters and no end",
+         [](FakeSftpServer& s) {
+             s.okStatusTo = FXP_LSTAT;
+             s.okStatusMessage = "two\nlines\x1b[2J" + QByteArray(100000, 'x');
+         },
+         Action::Download, "(the instrument said: two lines [2Jxxx", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,8 +190,12 @@ TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
                                    : c.action == Action::List    ? QStringList{listFolder()}
                                                                  : download();
         EXPECT_EQ(errors.size(), c.action == Action::List ? 1 : 2);
-        for (const QString& error : errors)
+        for (const QString& error : errors) {
             EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+            // A line of a log, of some size, whatever the peer sent.
+            EXPECT_LT(error.size(), 400) << error.toStdString();
+            EXPECT_FALSE(error.contains(QLatin1Char('\n')) || error.contains(QChar(0x1b))) << error.toStdString();
+        }
         EXPECT_LE(server.folderReads(), c.maxFolderReads);
         EXPECT_EQ(localFiles(), QStringList()) << "nothing of a failed download stays";
     }
