@@ -99,6 +99,22 @@ bool LibsshSftp::answeredOk(const QString& what, const Reply& reply)
     return false;
 }
 
+bool LibsshSftp::takeHandle(const QString& what, const Reply& reply)
+{
+    if (reply.type != FXP_HANDLE) {
+        fail(QStringLiteral("%1: %2").arg(what, answerText(reply)));
+        return false;
+    }
+    // One handle for two open files or folders: reading one would read the other, closing one
+    // would close both. The new one is not taken (nor closed, which would close the other).
+    for (const auto& [name, open] : _handles)
+        if (open.handle == reply.handle) {
+            fail(QStringLiteral("%1: the instrument gave the handle of another open file or folder").arg(what));
+            return false;
+        }
+    return true;
+}
+
 bool LibsshSftp::heartbeat()
 {
     return runAbortCheck(OnAbortCheck, _sinceHeartbeat, HeartbeatMs);
@@ -182,10 +198,8 @@ QString LibsshSftp::OpenFile(const QString& path, const QString& access, const Q
     const std::optional<Reply> reply = request(what, [&](quint32 id) { return open(id, name, flags, CreatedFileMode); });
     if (!reply)
         return {};
-    if (reply->type != FXP_HANDLE) {
-        fail(QStringLiteral("%1: %2").arg(what, answerText(*reply)));
+    if (!takeHandle(what, *reply))
         return {};
-    }
     const QString handle = QStringLiteral("h%1").arg(_nextHandle++);
     _handles[handle] = RemoteHandle{reply->handle, false, 0};
     return handle;
@@ -419,10 +433,8 @@ QString LibsshSftp::OpenDir(const QString& path)
     const std::optional<Reply> reply = request(what, [&](quint32 id) { return openDir(id, name); });
     if (!reply)
         return {};
-    if (reply->type != FXP_HANDLE) {
-        fail(QStringLiteral("%1: %2").arg(what, answerText(*reply)));
+    if (!takeHandle(what, *reply))
         return {};
-    }
     const QString handle = QStringLiteral("d%1").arg(_nextHandle++);
     _handles[handle] = RemoteHandle{reply->handle, true, 0};
     return handle;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -47,7 +48,8 @@ struct SftpBatchDownload::Run {
     struct Transfer {
         Step step = Step::Queued;
         QString path;
-        QByteArray handle;
+        QByteArray handle; // may be empty: a handle of 0 bytes is still one
+        bool handleOpen = false;
         Attributes listed; // LSTAT's answer
         qint64 size = 0;   // the size FSTAT announced
         qint64 asked = 0;  // bytes [0, asked) are asked for (or received)
@@ -71,6 +73,10 @@ struct SftpBatchDownload::Run {
     std::vector<Transfer> transfers;
     std::unordered_map<quint32, Request> out;
     QByteArray pending; // requests not sent yet
+    // The handles the peer gave that are not closed yet, with the id of their CLOSE (0: none sent).
+    std::map<QByteArray, quint32> heldHandles;
+    // Set when the peer broke the protocol in a way that makes the stream unusable.
+    QString streamFault;
     int active = 0;     // transfers between Queued and Done
     int readsOut = 0;
     size_t nextToStart = 0;
@@ -108,11 +114,13 @@ struct SftpBatchDownload::Run {
         if (!error.isEmpty() && x.part)
             x.part->discard();
         x.part.reset();
-        if (!x.handle.isEmpty()) {
+        if (x.handleOpen) {
             // Its answer is taken and dropped; a read-only handle has nothing to lose.
             const quint32 id = nextId();
             ask(t, Kind::Close, close(id, x.handle), id);
+            heldHandles[x.handle] = id;
             x.handle.clear();
+            x.handleOpen = false;
         }
         x.step = Step::Done;
         --active;
@@ -171,7 +179,17 @@ struct SftpBatchDownload::Run {
         Transfer& x = transfers[t];
         if (reply.type != FXP_HANDLE)
             return finish(t, QStringLiteral("Could not open %1: %2").arg(x.path, answerText(reply)));
+        // A handle the peer still held when it took this OPEN (not closed, or closed by a request
+        // sent after it) belongs to another file: their reads would mix, and closing one would
+        // close the other.
+        if (const auto held = heldHandles.find(reply.handle);
+            held != heldHandles.end() && (held->second == 0 || held->second > reply.id)) {
+            streamFault = QStringLiteral("the instrument gave one handle to two open files");
+            return;
+        }
+        heldHandles[reply.handle] = 0;
         x.handle = reply.handle;
+        x.handleOpen = true;
         x.step = Step::Fstat;
         const quint32 id = nextId();
         ask(t, Kind::Fstat, fstat(id, x.handle), id);
@@ -265,7 +283,9 @@ struct SftpBatchDownload::Run {
         case Kind::Open: onOpen(request.transfer, reply); break;
         case Kind::Fstat: onFstat(request.transfer, reply); break;
         case Kind::Read: onRead(request.transfer, request, reply); break;
-        case Kind::Close: break;
+        case Kind::Close:
+            std::erase_if(heldHandles, [&](const auto& held) { return held.second == reply.id; });
+            break;
         }
         return true;
     }
@@ -389,6 +409,10 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
                 break;
             if (!r.onReply(*reply)) {
                 wireError = QStringLiteral("the instrument answered a request that was not made");
+                break;
+            }
+            if (!r.streamFault.isEmpty()) {
+                wireError = r.streamFault;
                 break;
             }
             begin += used;

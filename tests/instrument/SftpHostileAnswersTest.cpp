@@ -8,6 +8,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -94,10 +95,12 @@ protected:
         return errors;
     }
 
-    // Downloads the files into the temporary folder; their errors (empty: all came).
-    QStringList download()
+    // Downloads the files into the temporary folder, `filesInFlight` at a time; their errors
+    // (empty: all came, and every handle was closed).
+    QStringList download(int filesInFlight = 16)
     {
         SftpBatchDownload engine(server);
+        engine.filesInFlight = filesInFlight;
         engine.readChunk = 4096;
         engine.idleTimeoutMs = IdleTimeoutMs;
         QString error;
@@ -113,6 +116,7 @@ protected:
         });
         if (errors.isEmpty()) {
             EXPECT_FALSE(engine.broken());
+            EXPECT_EQ(server.openHandles(), 0) << "every handle is closed";
             for (const SftpDownload& file : files)
                 EXPECT_EQ(readFileBytes(file.localPath), server.entries[file.remotePath].data) << file.remotePath.toStdString();
         }
@@ -141,12 +145,12 @@ TEST_F(HostileAnswers, AWellBehavedPeerIsListedAndDownloadedWhole)
 
 TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
 {
-    enum class Action { Handshake, List, Download };
+    enum class Action { Handshake, List, Download, DownloadOneAtATime };
     struct Case {
         const char* what;
         std::function<void(FakeSftpServer&)> hostile;
         Action action;
-        const char* error; // part of each error
+        const char* error; // part of each error (empty: no error)
         // The most READDIR answers taken: what the client took of the peer stays bounded.
         int maxFolderReads;
     };
@@ -181,15 +185,24 @@ TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
              s.okStatusMessage = "two\nlines\x1b[2J" + QByteArray(100000, 'x');
          },
          Action::Download, "(the instrument said: two lines [2Jxxx", 0},
+        // A handle of 0 bytes is one, and closed as any other; a new OPEN after a CLOSE may get it.
+        {"a 0-byte handle", [](FakeSftpServer& s) { s.everyHandle = QByteArray(""); }, Action::DownloadOneAtATime, "", 0},
+        {"the same handle for two open files", [](FakeSftpServer& s) { s.everyHandle = QByteArray("h"); },
+         Action::Download, "the instrument gave one handle to two open files", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         resetServer();
         c.hostile(server);
-        const QStringList errors = c.action == Action::Handshake ? handshake()
-                                   : c.action == Action::List    ? QStringList{listFolder()}
-                                                                 : download();
-        EXPECT_EQ(errors.size(), c.action == Action::List ? 1 : 2);
+        QStringList errors;
+        switch (c.action) {
+        case Action::Handshake: errors = handshake(); break;
+        case Action::List: errors = QStringList{listFolder()}; break;
+        case Action::Download: errors = download(); break;
+        case Action::DownloadOneAtATime: errors = download(1); break;
+        }
+        errors.removeAll(QString());
+        EXPECT_EQ(errors.size(), *c.error == 0 ? 0 : c.action == Action::List ? 1 : 2) << errors.join('\n').toStdString();
         for (const QString& error : errors) {
             EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
             // A line of a log, of some size, whatever the peer sent.
@@ -197,7 +210,10 @@ TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
             EXPECT_FALSE(error.contains(QLatin1Char('\n')) || error.contains(QChar(0x1b))) << error.toStdString();
         }
         EXPECT_LE(server.folderReads(), c.maxFolderReads);
-        EXPECT_EQ(localFiles(), QStringList()) << "nothing of a failed download stays";
+        if (!errors.isEmpty())
+            EXPECT_EQ(localFiles(), QStringList()) << "nothing of a failed download stays";
+        for (const QString& name : localFiles())
+            QFile::remove(temp.file(name));
     }
 }
 
