@@ -1,13 +1,13 @@
 #include "instrument/LibsshSftp.h"
 
 #include "common/UserPrompter.h"
+#include "instrument/SftpFolderListing.h"
 #include "instrument/SftpWire.h"
 
 #include <QFile>
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 using namespace sftpwire;
@@ -22,33 +22,9 @@ constexpr quint32 CreatedFileMode = 0644;
 // reach, so an answer can never be taken for the other's.
 constexpr quint32 SharedChannelFirstId = 0x80000000u;
 
-QString typeText(const Attributes& attributes)
-{
-    if (!attributes.hasType())
-        return QStringLiteral("unknown");
-    switch (attributes.type()) {
-    case TypeDirectory: return QStringLiteral("directory");
-    case TypeRegular: return QStringLiteral("file");
-    case TypeSymlink: return QStringLiteral("symlink");
-    default: return QStringLiteral("special");
-    }
-}
-
-qint64 sizeOf(const Attributes& attributes, qint64 missing)
-{
-    if (!attributes.hasSize())
-        return missing;
-    return qint64(qMin<quint64>(attributes.size, quint64(std::numeric_limits<qint64>::max())));
-}
-
 bool noSuchFile(const Reply& reply)
 {
     return reply.type == FXP_STATUS && (reply.status == FX_NO_SUCH_FILE || reply.status == FX_NO_SUCH_PATH);
-}
-
-QString answerText(const Reply& reply)
-{
-    return reply.type == FXP_STATUS ? statusText(reply.status) : QStringLiteral("unexpected answer");
 }
 
 } // namespace
@@ -121,6 +97,22 @@ bool LibsshSftp::answeredOk(const QString& what, const Reply& reply)
         return true;
     fail(QStringLiteral("%1: %2").arg(what, answerText(reply)));
     return false;
+}
+
+bool LibsshSftp::takeHandle(const QString& what, const Reply& reply)
+{
+    if (reply.type != FXP_HANDLE) {
+        fail(QStringLiteral("%1: %2").arg(what, answerText(reply)));
+        return false;
+    }
+    // One handle for two open files or folders: reading one would read the other, closing one
+    // would close both. The new one is not taken (nor closed, which would close the other).
+    for (const auto& [name, open] : _handles)
+        if (open.handle == reply.handle) {
+            fail(QStringLiteral("%1: the instrument gave the handle of another open file or folder").arg(what));
+            return false;
+        }
+    return true;
 }
 
 bool LibsshSftp::heartbeat()
@@ -206,10 +198,8 @@ QString LibsshSftp::OpenFile(const QString& path, const QString& access, const Q
     const std::optional<Reply> reply = request(what, [&](quint32 id) { return open(id, name, flags, CreatedFileMode); });
     if (!reply)
         return {};
-    if (reply->type != FXP_HANDLE) {
-        fail(QStringLiteral("%1: %2").arg(what, answerText(*reply)));
+    if (!takeHandle(what, *reply))
         return {};
-    }
     const QString handle = QStringLiteral("h%1").arg(_nextHandle++);
     _handles[handle] = RemoteHandle{reply->handle, false, 0};
     return handle;
@@ -443,10 +433,8 @@ QString LibsshSftp::OpenDir(const QString& path)
     const std::optional<Reply> reply = request(what, [&](quint32 id) { return openDir(id, name); });
     if (!reply)
         return {};
-    if (reply->type != FXP_HANDLE) {
-        fail(QStringLiteral("%1: %2").arg(what, answerText(*reply)));
+    if (!takeHandle(what, *reply))
         return {};
-    }
     const QString handle = QStringLiteral("d%1").arg(_nextHandle++);
     _handles[handle] = RemoteHandle{reply->handle, true, 0};
     return handle;
@@ -463,30 +451,20 @@ std::optional<SftpDirListing> LibsshSftp::ReadDir(const QString& handle)
     }
     const QByteArray folder = it->second.handle;
     const QString what = QStringLiteral("Could not read the folder");
-    SftpDirListing listing;
-    // A listing larger than any instrument folder is refused instead of growing without end.
-    constexpr size_t MaxEntries = 1000000;
+    SftpFolderListing folderListing;
     for (;;) {
         const std::optional<Reply> reply = request(what, [&](quint32 id) { return readDir(id, folder); });
         if (!reply)
             return std::nullopt;
-        if (reply->type == FXP_STATUS && reply->status == FX_EOF)
-            return listing;
-        if (reply->type != FXP_NAME) {
-            fail(QStringLiteral("%1: %2").arg(what, answerText(*reply)));
+        QString error;
+        switch (folderListing.take(*reply, error)) {
+        case SftpFolderListing::Next::Done:
+            return std::move(folderListing.listing);
+        case SftpFolderListing::Next::Failed:
+            fail(QStringLiteral("%1: %2").arg(what, error));
             return std::nullopt;
-        }
-        for (const NameEntry& name : reply->names) {
-            SftpDirEntry entry;
-            // The name's bytes as they came: one that is no UTF-8 still names its file when sent back.
-            entry.name = nameText(name.name);
-            entry.type = typeText(name.attributes);
-            entry.size = sizeOf(name.attributes, 0);
-            listing.entries.push_back(std::move(entry));
-        }
-        if (listing.entries.size() > MaxEntries) {
-            fail(QStringLiteral("The folder holds too many entries"));
-            return std::nullopt;
+        case SftpFolderListing::Next::AskAgain:
+            break;
         }
         if (heartbeat()) {
             fail(QStringLiteral("Aborted"));

@@ -57,6 +57,9 @@ private:
     std::optional<sftpwire::Reply> request(const QString& what, const std::function<QByteArray(quint32 id)>& message);
     // The status answer `reply` is FX_OK; else false with _lastError set ("<what>: why").
     bool answeredOk(const QString& what, const sftpwire::Reply& reply);
+    // `reply` is a handle (of any size, 0 bytes too) that no open file or folder holds; else false
+    // with _lastError set ("<what>: why").
+    bool takeHandle(const QString& what, const sftpwire::Reply& reply);
     // Calls OnAbortCheck when a heartbeat has passed; true when the caller asked to abort.
     bool heartbeat();
     void percent(qint64 done, qint64 total, int& last);

@@ -1,12 +1,14 @@
 #include "instrument/SftpBatchDownload.h"
 
 #include "instrument/LocalPartFile.h"
+#include "instrument/SftpClient.h"
 #include "instrument/SftpWire.h"
 
 #include <QElapsedTimer>
 
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -46,7 +48,8 @@ struct SftpBatchDownload::Run {
     struct Transfer {
         Step step = Step::Queued;
         QString path;
-        QByteArray handle;
+        QByteArray handle; // may be empty: a handle of 0 bytes is still one
+        bool handleOpen = false;
         Attributes listed; // LSTAT's answer
         qint64 size = 0;   // the size FSTAT announced
         qint64 asked = 0;  // bytes [0, asked) are asked for (or received)
@@ -70,6 +73,10 @@ struct SftpBatchDownload::Run {
     std::vector<Transfer> transfers;
     std::unordered_map<quint32, Request> out;
     QByteArray pending; // requests not sent yet
+    // The handles the peer gave that are not closed yet, with the id of their CLOSE (0: none sent).
+    std::map<QByteArray, quint32> heldHandles;
+    // Set when the peer broke the protocol in a way that makes the stream unusable.
+    QString streamFault;
     int active = 0;     // transfers between Queued and Done
     int readsOut = 0;
     size_t nextToStart = 0;
@@ -107,11 +114,13 @@ struct SftpBatchDownload::Run {
         if (!error.isEmpty() && x.part)
             x.part->discard();
         x.part.reset();
-        if (!x.handle.isEmpty()) {
+        if (x.handleOpen) {
             // Its answer is taken and dropped; a read-only handle has nothing to lose.
             const quint32 id = nextId();
             ask(t, Kind::Close, close(id, x.handle), id);
+            heldHandles[x.handle] = id;
             x.handle.clear();
+            x.handleOpen = false;
         }
         x.step = Step::Done;
         --active;
@@ -154,10 +163,8 @@ struct SftpBatchDownload::Run {
     void onLstat(size_t t, const Reply& reply)
     {
         Transfer& x = transfers[t];
-        if (reply.type == FXP_STATUS)
-            return finish(t, QStringLiteral("Could not open %1: %2").arg(x.path, statusText(reply.status)));
         if (reply.type != FXP_ATTRS)
-            return finish(t, QStringLiteral("Could not open %1: unexpected answer").arg(x.path));
+            return finish(t, QStringLiteral("Could not open %1: %2").arg(x.path, answerText(reply)));
         // Checked before opening: opening a FIFO or a link to one would block the peer.
         if (const QString why = refusal(x.path, reply.attributes); !why.isEmpty())
             return finish(t, why);
@@ -170,11 +177,19 @@ struct SftpBatchDownload::Run {
     void onOpen(size_t t, const Reply& reply)
     {
         Transfer& x = transfers[t];
-        if (reply.type == FXP_STATUS)
-            return finish(t, QStringLiteral("Could not open %1: %2").arg(x.path, statusText(reply.status)));
         if (reply.type != FXP_HANDLE)
-            return finish(t, QStringLiteral("Could not open %1: unexpected answer").arg(x.path));
+            return finish(t, QStringLiteral("Could not open %1: %2").arg(x.path, answerText(reply)));
+        // A handle the peer still held when it took this OPEN (not closed, or closed by a request
+        // sent after it) belongs to another file: their reads would mix, and closing one would
+        // close the other.
+        if (const auto held = heldHandles.find(reply.handle);
+            held != heldHandles.end() && (held->second == 0 || held->second > reply.id)) {
+            streamFault = QStringLiteral("the instrument gave one handle to two open files");
+            return;
+        }
+        heldHandles[reply.handle] = 0;
         x.handle = reply.handle;
+        x.handleOpen = true;
         x.step = Step::Fstat;
         const quint32 id = nextId();
         ask(t, Kind::Fstat, fstat(id, x.handle), id);
@@ -184,8 +199,7 @@ struct SftpBatchDownload::Run {
     {
         Transfer& x = transfers[t];
         if (reply.type != FXP_ATTRS)
-            return finish(t, QStringLiteral("Could not read %1: %2")
-                                 .arg(x.path, reply.type == FXP_STATUS ? statusText(reply.status) : QStringLiteral("unexpected answer")));
+            return finish(t, QStringLiteral("Could not read %1: %2").arg(x.path, answerText(reply)));
         const Attributes& a = reply.attributes;
         // The handle is what is read: it must be a regular file, and the one that was checked.
         if (const QString why = refusal(x.path, a); !why.isEmpty())
@@ -218,10 +232,10 @@ struct SftpBatchDownload::Run {
             if (reply.status == FX_EOF)
                 return finish(t, QStringLiteral("Could not download %1: it ended after %2 of the %3 bytes it announced")
                                      .arg(x.path).arg(request.offset).arg(x.size));
-            return finish(t, QStringLiteral("Could not read %1: %2").arg(x.path, statusText(reply.status)));
+            return finish(t, QStringLiteral("Could not read %1: %2").arg(x.path, answerText(reply)));
         }
         if (reply.type != FXP_DATA)
-            return finish(t, QStringLiteral("Could not read %1: unexpected answer").arg(x.path));
+            return finish(t, QStringLiteral("Could not read %1: %2").arg(x.path, answerText(reply)));
         const qint64 n = reply.data.size();
         if (n == 0 || n > qint64(request.length))
             return finish(t, QStringLiteral("Could not read %1: the instrument answered %2 bytes to a read of %3")
@@ -269,7 +283,9 @@ struct SftpBatchDownload::Run {
         case Kind::Open: onOpen(request.transfer, reply); break;
         case Kind::Fstat: onFstat(request.transfer, reply); break;
         case Kind::Read: onRead(request.transfer, request, reply); break;
-        case Kind::Close: break;
+        case Kind::Close:
+            std::erase_if(heldHandles, [&](const auto& held) { return held.second == reply.id; });
+            break;
         }
         return true;
     }
@@ -312,52 +328,22 @@ QString SftpBatchDownload::stoppedAnswering(int idleTimeoutMs)
     return StoppedAnswering + QStringLiteral(" (nothing came for %1 s)").arg(double(idleTimeoutMs) / 1000.0);
 }
 
+QString SftpBatchDownload::answerNotEnded(int idleTimeoutMs)
+{
+    return StoppedAnswering + QStringLiteral(" (an answer it began did not end within %1 s)").arg(double(idleTimeoutMs) / 1000.0);
+}
+
 bool SftpBatchDownload::handshake(QString& error)
 {
-    _broken = true;
-    _silent = _aborted = false;
-    if (!_stream.send(init(), error))
-        return false;
-    std::vector<char> buffer(64 * 1024);
-    qsizetype have = 0;
-    QElapsedTimer idle;
-    idle.start();
-    for (;;) {
-        qsizetype used = 0;
-        const std::optional<Reply> reply = takeReply(buffer.data(), have, used, error);
-        if (!error.isEmpty())
-            return false;
-        if (reply) {
-            if (reply->type != FXP_VERSION || reply->id < 3) {
-                error = QStringLiteral("the instrument's SFTP server does not speak version 3");
-                return false;
-            }
-            _broken = have != used; // nothing may follow the version unasked
-            if (_broken)
-                error = QStringLiteral("the instrument's SFTP server sent more than its version at the start");
-            return !_broken;
-        }
-        if (have == qsizetype(buffer.size())) {
-            error = QStringLiteral("the instrument's SFTP server sent too much at the start");
-            return false;
-        }
-        const qint64 n = _stream.receive(buffer.data() + have, qint64(buffer.size()) - have, WaitSliceMs, error);
-        if (n < 0)
-            return false;
-        if (n > 0)
-            idle.restart();
-        have += qsizetype(n);
-        if (abortRequested && abortRequested()) {
-            _aborted = true;
-            error = QStringLiteral("Aborted");
-            return false;
-        }
-        if (idleTimeoutMs > 0 && idle.elapsed() > idleTimeoutMs) {
-            _silent = true;
-            error = stoppedAnswering(idleTimeoutMs);
-            return false;
-        }
-    }
+    // The single-request client's agreement: one bound in size and in time for every channel.
+    SftpClient client(_stream);
+    client.idleTimeoutMs = idleTimeoutMs;
+    client.abortRequested = abortRequested;
+    const bool agreed = client.handshake(error);
+    _broken = !agreed;
+    _silent = client.peerWentSilent();
+    _aborted = client.aborted();
+    return agreed;
 }
 
 void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::function<void(size_t, const QString&)>& done)
@@ -378,6 +364,11 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
     qsizetype end = 0;
     QElapsedTimer idle;
     idle.start();
+    // The answer at the front of the buffer must end within the idle time-out of its first bytes:
+    // a trickle of it would otherwise hold every file behind it. Checked once per receive, not
+    // per byte.
+    QElapsedTimer frontAnswer;
+    bool frontBegun = false;
     QString streamError;
     for (;;) {
         while (r.active < filesInFlight && r.nextToStart < files.size())
@@ -410,6 +401,7 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
             idle.restart();
         end += qsizetype(n);
         QString wireError;
+        bool tookAnswer = false;
         for (;;) {
             qsizetype used = 0;
             const std::optional<Reply> reply = takeReply(buffer.data() + begin, end - begin, used, wireError);
@@ -419,14 +411,24 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
                 wireError = QStringLiteral("the instrument answered a request that was not made");
                 break;
             }
+            if (!r.streamFault.isEmpty()) {
+                wireError = r.streamFault;
+                break;
+            }
             begin += used;
+            tookAnswer = true;
         }
         if (!wireError.isEmpty()) {
             streamError = wireError;
             break;
         }
-        if (begin == end)
+        if (begin == end) {
             begin = end = 0;
+            frontBegun = false;
+        } else if (!frontBegun || tookAnswer) {
+            frontBegun = true;
+            frontAnswer.restart();
+        }
         if (abortRequested && abortRequested()) {
             _aborted = true;
             r.failAll([](const QString&) { return QStringLiteral("Aborted"); });
@@ -436,6 +438,11 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
         if (n == 0 && idleTimeoutMs > 0 && idle.elapsed() > idleTimeoutMs) {
             _silent = true;
             streamError = stoppedAnswering(idleTimeoutMs);
+            break;
+        }
+        if (frontBegun && idleTimeoutMs > 0 && frontAnswer.elapsed() > idleTimeoutMs) {
+            _silent = true;
+            streamError = answerNotEnded(idleTimeoutMs);
             break;
         }
     }

@@ -34,7 +34,8 @@ public:
     int filesInFlight = 16;
     int readsInFlight = 32;
     quint32 readChunk = 128 * 1024;
-    // A wait for the peer longer than this fails the stream (0: no limit).
+    // A wait for the peer longer than this fails the stream, and so does an answer that does not
+    // end this long after it began (0: no limit).
     int idleTimeoutMs = 0;
     // A file may take at most size / minAnswerBytes + answerSlack answers to its reads: a peer that
     // answers a few bytes at a time never goes idle, yet would hold a large file for days.
@@ -51,8 +52,10 @@ public:
     // Part of the error of every file that failed because the peer sent nothing for the idle
     // time-out: the instrument is gone or hangs, and files after it would wait the same.
     static inline const QString StoppedAnswering = QStringLiteral("the instrument stopped answering");
-    // That failure's text for a wait of idleTimeoutMs.
+    // That failure's text for a wait of idleTimeoutMs, and for an answer that began and did not
+    // end within it (a peer that trickles is as stuck as a silent one).
     static QString stoppedAnswering(int idleTimeoutMs);
+    static QString answerNotEnded(int idleTimeoutMs);
 
     // Agrees on version 3 with the peer; false with `error` set.
     bool handshake(QString& error);

@@ -16,8 +16,11 @@ SftpClient::SftpClient(SftpStream& stream) : _stream(stream), _buffer(MaxMessage
 
 std::optional<Reply> SftpClient::await(QString& error)
 {
-    QElapsedTimer idle;
-    idle.start();
+    // Since the request until the answer begins, then since it began: a peer that trickles its
+    // answer a byte at a time holds the call no longer than one that sends nothing.
+    QElapsedTimer waited;
+    waited.start();
+    bool begun = _have > 0;
     for (;;) {
         qsizetype used = 0;
         std::optional<Reply> reply = takeReply(_buffer.data(), _have, used, error);
@@ -26,7 +29,9 @@ std::optional<Reply> SftpClient::await(QString& error)
         if (reply) {
             // One request is out at a time: anything behind its answer was never asked for.
             if (used != _have) {
-                error = QStringLiteral("the instrument answered a request that was not made");
+                error = reply->type == FXP_VERSION
+                            ? QStringLiteral("the instrument's SFTP server sent more than its version at the start")
+                            : QStringLiteral("the instrument answered a request that was not made");
                 return std::nullopt;
             }
             reply->data = QByteArray(reply->data.constData(), reply->data.size());
@@ -38,17 +43,19 @@ std::optional<Reply> SftpClient::await(QString& error)
             _silent = error.contains(SftpBatchDownload::StoppedAnswering);
             return std::nullopt;
         }
-        if (n > 0)
-            idle.restart();
+        if (n > 0 && !begun) {
+            begun = true;
+            waited.restart();
+        }
         _have += qsizetype(n);
         if (abortRequested && abortRequested()) {
             _aborted = true;
             error = QStringLiteral("Aborted");
             return std::nullopt;
         }
-        if (n == 0 && idleTimeoutMs > 0 && idle.elapsed() > idleTimeoutMs) {
+        if (idleTimeoutMs > 0 && waited.elapsed() > idleTimeoutMs) {
             _silent = true;
-            error = SftpBatchDownload::stoppedAnswering(idleTimeoutMs);
+            error = begun ? SftpBatchDownload::answerNotEnded(idleTimeoutMs) : SftpBatchDownload::stoppedAnswering(idleTimeoutMs);
             return std::nullopt;
         }
     }

@@ -15,7 +15,8 @@ class SftpClient {
 public:
     explicit SftpClient(SftpStream& stream);
 
-    // A wait for the peer longer than this fails the call (0: no limit).
+    // A wait for the peer longer than this fails the call, and so does an answer that does not end
+    // this long after it began (0: no limit).
     int idleTimeoutMs = 0;
     // Called while an answer is awaited; true ends the wait ("Aborted").
     std::function<bool()> abortRequested;

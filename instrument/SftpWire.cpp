@@ -1,5 +1,7 @@
 #include "instrument/SftpWire.h"
 
+#include <limits>
+
 namespace sftpwire {
 
 namespace {
@@ -238,10 +240,16 @@ std::optional<Reply> takeReply(const char* buffer, qsizetype available, qsizetyp
         error = QStringLiteral("the peer sent a message of %1 bytes").arg(length);
         return std::nullopt;
     }
+    // Refused as soon as its type is known, not after waiting for all of it.
+    if (available > 4 && quint8(buffer[4]) == FXP_VERSION && length > MaxVersionBytes) {
+        error = QStringLiteral("the peer sent a version message of %1 bytes").arg(length);
+        return std::nullopt;
+    }
     if (available - 4 < qsizetype(length))
         return std::nullopt;
     Reader r(buffer + 4, qsizetype(length));
     Reply reply;
+    reply.length = length;
     reply.type = r.u8();
     reply.id = r.u32();
     switch (reply.type) {
@@ -304,6 +312,55 @@ QString statusText(quint32 status)
     case FX_NO_SUCH_PATH: return QStringLiteral("no such path");
     default: return QStringLiteral("status %1").arg(status);
     }
+}
+
+namespace {
+
+// A status's message as a line of a log: no control character, and short.
+QString shownMessage(const QString& message)
+{
+    constexpr qsizetype MaxShown = 200;
+    QString shown = message.left(MaxShown).simplified();
+    for (QChar& c : shown)
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            c = QLatin1Char(' ');
+    if (message.size() > MaxShown)
+        shown += QStringLiteral("...");
+    return shown;
+}
+
+} // namespace
+
+QString answerText(const Reply& reply)
+{
+    if (reply.type != FXP_STATUS)
+        return QStringLiteral("unexpected answer");
+    QString text = reply.status == FX_OK ? QStringLiteral("the instrument answered only \"done\", not what was asked for")
+                                         : statusText(reply.status);
+    // Most servers say the status's own words again: only what adds something is shown.
+    const QString said = shownMessage(reply.message);
+    if (!said.isEmpty() && said.compare(statusText(reply.status), Qt::CaseInsensitive) != 0)
+        text += QStringLiteral(" (the instrument said: %1)").arg(said);
+    return text;
+}
+
+QString typeText(const Attributes& attributes)
+{
+    if (!attributes.hasType())
+        return QStringLiteral("unknown");
+    switch (attributes.type()) {
+    case TypeDirectory: return QStringLiteral("directory");
+    case TypeRegular: return QStringLiteral("file");
+    case TypeSymlink: return QStringLiteral("symlink");
+    default: return QStringLiteral("special");
+    }
+}
+
+qint64 sizeOf(const Attributes& attributes, qint64 missing)
+{
+    if (!attributes.hasSize())
+        return missing;
+    return qint64(qMin<quint64>(attributes.size, quint64(std::numeric_limits<qint64>::max())));
 }
 
 namespace {

@@ -52,6 +52,8 @@ enum : quint32 { OpenRead = 0x1, OpenWrite = 0x2, OpenCreate = 0x8, OpenTruncate
 
 // Answers longer than this are refused: ours ask for at most a few hundred KiB.
 constexpr quint32 MaxMessageBytes = 1024 * 1024;
+// The version a server answers with, its extensions included, takes a few hundred bytes.
+constexpr quint32 MaxVersionBytes = 64 * 1024;
 
 struct Attributes {
     quint32 flags = 0;
@@ -78,6 +80,7 @@ struct NameEntry {
 struct Reply {
     quint8 type = 0;
     quint32 id = 0;         // the request's id (the version for FXP_VERSION)
+    quint32 length = 0;     // the message's bytes on the wire, its length field aside
     quint32 status = 0;     // FXP_STATUS
     QString message;        // FXP_STATUS
     QByteArray handle;      // FXP_HANDLE
@@ -107,6 +110,15 @@ std::optional<Reply> takeReply(const char* buffer, qsizetype available, qsizetyp
 
 // "no such file", "permission denied", ... for a status code.
 QString statusText(quint32 status);
+// Why an answer is not the one asked for: the status's text and what the server said with it
+// ("permission denied (the instrument said: ...)"), or "unexpected answer". A status of success
+// where something else was asked for says so instead of "no error".
+QString answerText(const Reply& reply);
+
+// The kind of file the attributes tell: "directory", "file", "symlink", "special" or "unknown".
+QString typeText(const Attributes& attributes);
+// The announced size (capped to qint64), `missing` when none was announced.
+qint64 sizeOf(const Attributes& attributes, qint64 missing);
 
 // Names on the peer are bytes, not always UTF-8. A byte that is no part of valid UTF-8 stands in
 // the text as the lone surrogate U+DC80 + (byte - 0x80), which valid UTF-8 never gives: a name

@@ -56,13 +56,49 @@ QByteArray message(quint8 type, quint32 id, const QByteArray& body)
     return out;
 }
 
-QByteArray status(quint32 id, quint32 code)
+QByteArray status(quint32 id, quint32 code, const QByteArray& text = "text")
 {
     QByteArray body;
     putU32(body, code);
-    putString(body, "text");
+    putString(body, text);
     putString(body, "en");
     return message(101, id, body);
+}
+
+QByteArray attributesOf(const FakeSftpServer::Entry& e)
+{
+    using Type = FakeSftpServer::Entry::Type;
+    QByteArray body;
+    putU32(body, 0x1 | 0x2 | 0x4 | 0x8);
+    const qint64 size = e.type == Type::Symlink ? e.target.size() : e.announced >= 0 ? e.announced : e.data.size();
+    putU64(body, quint64(size));
+    putU32(body, 0);
+    putU32(body, 0);
+    quint32 mode = 0100644;
+    switch (e.type) {
+    case Type::Regular: mode = 0100644; break;
+    case Type::Directory: mode = 0040755; break;
+    case Type::Symlink: mode = 0120777; break;
+    case Type::Device: mode = 0020666; break;
+    case Type::Fifo: mode = 0010644; break;
+    }
+    putU32(body, mode);
+    putU32(body, e.mtime);
+    putU32(body, e.mtime);
+    return body;
+}
+
+// A NAME answer of the entries (name, attributes).
+QByteArray names(quint32 id, const std::vector<std::pair<QByteArray, QByteArray>>& entries)
+{
+    QByteArray body;
+    putU32(body, quint32(entries.size()));
+    for (const auto& [name, attributes] : entries) {
+        putString(body, name);
+        putString(body, "-rw-r--r-- 1 0 0 " + name);
+        body.append(attributes);
+    }
+    return message(104, id, body);
 }
 
 } // namespace
@@ -141,6 +177,18 @@ bool FakeSftpServer::send(const QByteArray& bytes, QString&)
 
 qint64 FakeSftpServer::receive(char* buffer, qint64 capacity, int timeoutMs, QString& error)
 {
+    if (_untrickled == 0 && !_out.isEmpty()) {
+        QThread::msleep(ulong(std::clamp(timeoutMs, 0, TrickleMs)));
+        if (!_tricklingSince.isValid())
+            _tricklingSince.start();
+        if (_tricklingSince.elapsed() > SilentGiveUpMs) {
+            error = QStringLiteral("the test server gave up trickling to a client that takes it");
+            return -1;
+        }
+        buffer[0] = _out[0];
+        _out.remove(0, 1);
+        return 1;
+    }
     if (_out.isEmpty() && silent()) {
         // Nothing comes: the wait takes its time, as a real stream's would.
         QThread::msleep(ulong(std::max(timeoutMs, 0)));
@@ -150,47 +198,114 @@ qint64 FakeSftpServer::receive(char* buffer, qint64 capacity, int timeoutMs, QSt
         }
         return 0;
     }
-    const qint64 n = std::min<qint64>(capacity, _out.size());
+    const qint64 n = std::min<qint64>(capacity, _untrickled >= 0 ? _untrickled : _out.size());
+    if (_untrickled > 0)
+        _untrickled -= n;
     std::memcpy(buffer, _out.constData(), size_t(n));
     _out.remove(0, qsizetype(n));
     return n;
+}
+
+QByteArray FakeSftpServer::newHandle()
+{
+    if (everyHandle)
+        return *everyHandle;
+    QByteArray h = QByteArray::number(_nextHandle++);
+    if (handleBytes > h.size())
+        h += QByteArray(handleBytes - h.size(), 'h');
+    return h;
+}
+
+QByteArray FakeSftpServer::listing(quint32 id, const QString& folder) const
+{
+    std::vector<std::pair<QByteArray, QByteArray>> found;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const auto& [path, entry] : entries) {
+        if (!path.startsWith(prefix) || path.size() == prefix.size() || path.indexOf(QLatin1Char('/'), prefix.size()) >= 0)
+            continue;
+        found.emplace_back(path.mid(prefix.size()).toUtf8(), attributesOf(entry));
+    }
+    return names(id, found);
 }
 
 void FakeSftpServer::handle(const QByteArray& m)
 {
     if (silent())
         return;
+    const qsizetype before = _out.size();
+    const quint8 type = quint8(m[0]);
+    if (okStatusTo != 0 && type == okStatusTo) {
+        qsizetype at = 1;
+        const quint32 id = getU32(m, at);
+        log << QStringLiteral("OK to %1").arg(type);
+        _out.append(status(id, 0, okStatusMessage));
+    } else {
+        answer(m);
+    }
+    if (trickleAnswersTo != 0 && type == trickleAnswersTo && _untrickled < 0 && _out.size() > before)
+        _untrickled = before;
+}
+
+void FakeSftpServer::answer(const QByteArray& m)
+{
     qsizetype at = 1;
     const quint8 type = quint8(m[0]);
     const quint32 id = getU32(m, at);
-    const auto attributes = [this](const Entry& e) {
-        QByteArray body;
-        putU32(body, 0x1 | 0x2 | 0x4 | 0x8);
-        const qint64 size = e.type == Entry::Type::Symlink ? e.target.size() : e.announced >= 0 ? e.announced : e.data.size();
-        putU64(body, quint64(size));
-        putU32(body, 0);
-        putU32(body, 0);
-        quint32 mode = 0100644;
-        switch (e.type) {
-        case Entry::Type::Regular: mode = 0100644; break;
-        case Entry::Type::Directory: mode = 0040755; break;
-        case Entry::Type::Symlink: mode = 0120777; break;
-        case Entry::Type::Device: mode = 0020666; break;
-        case Entry::Type::Fifo: mode = 0010644; break;
-        }
-        putU32(body, mode);
-        putU32(body, e.mtime);
-        putU32(body, e.mtime);
-        return body;
-    };
     switch (type) {
     case 1: { // INIT: the id field is the version
         log << QStringLiteral("INIT %1").arg(id);
-        QByteArray out;
-        putU32(out, 5);
-        out.append(char(2));
-        putU32(out, version);
-        _out.append(out + afterVersion);
+        QByteArray extensions;
+        if (versionExtensionBytes > 0) {
+            putString(extensions, "padding@fake");
+            putString(extensions, QByteArray(versionExtensionBytes, 'x'));
+        }
+        _out.append(message(2, version, extensions) + afterVersion);
+        return;
+    }
+    case 11: { // OPENDIR
+        const QString path = QString::fromUtf8(getString(m, at));
+        log << QStringLiteral("OPENDIR ") + path;
+        const Entry* e = resolve(path);
+        if (e == nullptr || e->type != Entry::Type::Directory) {
+            _out.append(status(id, e == nullptr ? 2 : 4));
+            return;
+        }
+        const QByteArray h = newHandle();
+        _handles[h] = path;
+        _listed[h] = false;
+        QByteArray body;
+        putString(body, h);
+        _out.append(message(102, id, body));
+        return;
+    }
+    case 12: { // READDIR
+        const QByteArray h = getString(m, at);
+        const auto it = _handles.find(h);
+        log << QStringLiteral("READDIR ") + (it != _handles.end() ? it->second : QStringLiteral("?"));
+        ++_folderReads;
+        if (it == _handles.end() || !_listed.contains(h)) {
+            _out.append(status(id, 4));
+            return;
+        }
+        if ((endlessEmptyNames || endlessNameBytes > 0) && _folderReads > EndlessGiveUpAnswers) {
+            _out.append(status(id, 1));
+            return;
+        }
+        if (endlessEmptyNames) {
+            _out.append(names(id, {}));
+            return;
+        }
+        if (endlessNameBytes > 0) {
+            Entry file;
+            const QByteArray name = QByteArray::number(++_endlessNames).leftJustified(endlessNameBytes, 'n');
+            _out.append(names(id, {{name, attributesOf(file)}}));
+            return;
+        }
+        if (std::exchange(_listed[h], true)) {
+            _out.append(status(id, 1));
+            return;
+        }
+        _out.append(listing(id, it->second));
         return;
     }
     case 7: { // LSTAT
@@ -199,7 +314,7 @@ void FakeSftpServer::handle(const QByteArray& m)
         if (std::exchange(answerUnaskedId, false))
             _out.append(status(0x7fffffffu, 0));
         const auto it = entries.find(path);
-        _out.append(it == entries.end() ? status(id, 2) : message(105, id, attributes(it->second)));
+        _out.append(it == entries.end() ? status(id, 2) : message(105, id, attributesOf(it->second)));
         return;
     }
     case 3: { // OPEN
@@ -219,9 +334,7 @@ void FakeSftpServer::handle(const QByteArray& m)
             _out.append(status(id, 4));
             return;
         }
-        QByteArray h = QByteArray::number(_nextHandle++);
-        if (handleBytes > h.size())
-            h += QByteArray(handleBytes - h.size(), 'h');
+        const QByteArray h = newHandle();
         for (const auto& [key, value] : entries)
             if (&value == e)
                 _handles[h] = key;
@@ -235,7 +348,7 @@ void FakeSftpServer::handle(const QByteArray& m)
         const QByteArray h = getString(m, at);
         const auto it = _handles.find(h);
         log << QStringLiteral("FSTAT ") + (it != _handles.end() ? it->second : QStringLiteral("?"));
-        _out.append(it == _handles.end() ? status(id, 4) : message(105, id, attributes(entries.at(it->second))));
+        _out.append(it == _handles.end() ? status(id, 4) : message(105, id, attributesOf(entries.at(it->second))));
         return;
     }
     case 5: { // READ
@@ -278,6 +391,7 @@ void FakeSftpServer::handle(const QByteArray& m)
             return;
         }
         _handles.erase(it);
+        _listed.erase(h);
         _out.append(status(id, 0));
         return;
     }

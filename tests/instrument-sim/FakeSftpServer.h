@@ -1,6 +1,7 @@
-// An in-memory SFTP version 3 server behind the byte-stream seam of the batch download: files of
-// every type, and what real servers and hostile peers do on demand (short answers, files that
-// grow, shrink or are swapped between their check and their opening).
+// An in-memory SFTP version 3 server behind the byte-stream seam of the batch download and the
+// single requests: files and folders of every type, and what real servers and hostile peers do on
+// demand (short answers, files that grow, shrink or are swapped between their check and their
+// opening, listings without end, answers trickled a byte at a time).
 //
 //   FakeSftpServer server;
 //   server.addFile("/p/a.raw", bytes);
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <map>
+#include <optional>
 
 class FakeSftpServer : public SftpStream {
 public:
@@ -33,7 +35,7 @@ public:
     void addLink(const QString& path, const QString& target);
     void addDevice(const QString& path); // endless zeros, like /dev/zero
     void addFifo(const QString& path);   // opening it never answers, like a FIFO without a writer
-    void addDir(const QString& path);
+    void addDir(const QString& path); // lists the entries added below it, in one answer
 
     std::map<QString, Entry> entries;
     // Above 0: no DATA answer carries more bytes than this.
@@ -53,24 +55,54 @@ public:
     QByteArray afterVersion;
     bool answerUnaskedId = false;
     int handleBytes = 0;
+    // Every OPEN and OPENDIR gives this handle (an empty one, or one already given to another).
+    std::optional<QByteArray> everyHandle;
+    // The VERSION answer carries one extension of this many bytes.
+    int versionExtensionBytes = 0;
+    // Every READDIR is answered with one new name of this many bytes, for ever (0: off).
+    int endlessNameBytes = 0;
+    // Every READDIR is answered with a NAME of no entry, for ever.
+    bool endlessEmptyNames = false;
+    // "For ever" ends after this many answers with the end of the folder, so that a client that
+    // does not bound a listing fails its test instead of hanging it.
+    static constexpr int EndlessGiveUpAnswers = 2048;
+    // Requests of this type (FXP_LSTAT, FXP_READDIR, ...) are answered with STATUS OK and
+    // okStatusMessage, whatever they asked for (0: off).
+    quint8 okStatusTo = 0;
+    QByteArray okStatusMessage = "done, says the server";
+    // From the first answer to a request of this type on (FXP_INIT, FXP_READ, ...), every byte
+    // comes alone, one per TrickleMs; a client still taking them after SilentGiveUpMs is told
+    // the stream failed (0: off).
+    quint8 trickleAnswersTo = 0;
+    static constexpr int TrickleMs = 20;
     // Every request as text.
     QStringList log;
     // The most handles open at once.
     int maxOpenHandles = 0;
     int openHandles() const { return int(_handles.size()); }
+    // The READDIR requests answered so far.
+    int folderReads() const { return _folderReads; }
 
     bool send(const QByteArray& bytes, QString& error) override;
     qint64 receive(char* buffer, qint64 capacity, int timeoutMs, QString& error) override;
 
 private:
     void handle(const QByteArray& message);
+    void answer(const QByteArray& message);
+    QByteArray newHandle();
+    QByteArray listing(quint32 id, const QString& folder) const;
     const Entry* resolve(const QString& path, int depth = 0) const;
     bool silent() const { return silentAfterReads >= 0 && _reads > silentAfterReads; }
     int _reads = 0;
     QElapsedTimer _silentSince;
+    QElapsedTimer _tricklingSince;
     QByteArray _in;
     QByteArray _out;
+    qsizetype _untrickled = -1; // bytes of _out that come at once before the trickle (-1: all)
     std::map<QByteArray, QString> _handles; // handle -> path of the entry opened
+    std::map<QByteArray, bool> _listed;     // folder handle -> its entries were sent
+    int _folderReads = 0;
+    int _endlessNames = 0;
     int _nextHandle = 1;
     quint32 _nextMtime = 1000;
 };
