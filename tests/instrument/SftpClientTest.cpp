@@ -46,13 +46,15 @@ TEST(SftpClient, BytesBehindAnAnswerAreRefusedAndTheStreamIsNotUsedAgain)
         const char* what;
         QByteArray afterVersion;   // sent by the server right behind its version
         QByteArray behindTheLstat; // put behind the answer to the first request
+        const char* error;
     };
     const Case cases[] = {
-        {"a whole answer behind the version", statusOk(1), {}},
-        {"a piece of a message behind the version", QByteArray("\0\0", 2), {}},
+        {"a whole answer behind the version", statusOk(1), {}, "the instrument's SFTP server sent more than its version at the start"},
+        {"a piece of a message behind the version", QByteArray("\0\0", 2), {},
+         "the instrument's SFTP server sent more than its version at the start"},
         // The answer the next request would be given, sent before it was made.
-        {"the next request's answer behind an answer", {}, statusOk(2)},
-        {"a piece of a message behind an answer", {}, QByteArray("\0\0\0", 3)},
+        {"the next request's answer behind an answer", {}, statusOk(2), "the instrument answered a request that was not made"},
+        {"a piece of a message behind an answer", {}, QByteArray("\0\0\0", 3), "the instrument answered a request that was not made"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,7 +72,7 @@ TEST(SftpClient, BytesBehindAnAnswerAreRefusedAndTheStreamIsNotUsedAgain)
             const auto reply = client.call([](quint32 id) { return sftpwire::lstat(id, "/p/a.raw"); }, error);
             EXPECT_FALSE(reply.has_value());
         }
-        EXPECT_EQ(error.toStdString(), "the instrument answered a request that was not made");
+        EXPECT_EQ(error.toStdString(), c.error);
         EXPECT_TRUE(client.broken());
         // Nothing more is asked of that stream.
         const qsizetype asked = server.log.size();
