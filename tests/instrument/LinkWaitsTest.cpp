@@ -1,0 +1,227 @@
+// Every wait of the link keeps the window answering and ends at "Stop": connecting to a peer that
+// accepts the connection and says nothing, logging in and setting up a channel on an instrument
+// that stopped answering; each measured at a 50 ms round trip.
+#include "instrument/InstrumentLinkSettings.h"
+#include "instrument/LibsshSftp.h"
+#include "instrument/LibsshSsh.h"
+#include "instrument/SftpBatchDownload.h"
+#include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/instrument-sim/SilenceWatchdog.h"
+#include "tests/support/EventGapMeter.h"
+#include "tests/support/FakePrompter.h"
+#include "tests/support/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <arpa/inet.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The longest the window may go without answering, and the waits' bounds in these tests.
+constexpr qint64 MaxGapMs = 200;
+constexpr int WaitLimitMs = 3000;
+constexpr int StopAfterMs = 400;
+constexpr quint16 SilentPort = 2222;
+
+// A 50 ms round trip on the private network's loopback (25 ms each way) while it lives.
+class SlowLoopback {
+public:
+    SlowLoopback() { _on = run({"qdisc", "add", "dev", "lo", "root", "netem", "delay", "25ms"}); }
+    ~SlowLoopback()
+    {
+        if (_on)
+            run({"qdisc", "del", "dev", "lo", "root"});
+    }
+    bool on() const { return _on; }
+
+private:
+    static bool run(const QStringList& arguments)
+    {
+        QProcess tc;
+        tc.start(QStringLiteral("tc"), arguments);
+        return tc.waitForFinished(10000) && tc.exitStatus() == QProcess::NormalExit && tc.exitCode() == 0;
+    }
+    bool _on = false;
+};
+
+// A peer that accepts connections (the system does, on listen) and never sends a byte.
+class SilentListener {
+public:
+    explicit SilentListener(const QString& address)
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        where.sin_port = htons(SilentPort);
+        ::inet_pton(AF_INET, address.toLatin1().constData(), &where.sin_addr);
+        const int yes = 1;
+        ::setsockopt(_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        _listening = _fd >= 0 && ::bind(_fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && ::listen(_fd, 4) == 0;
+    }
+    ~SilentListener()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    bool listening() const { return _listening; }
+
+private:
+    int _fd = -1;
+    bool _listening = false;
+};
+
+// One wait of the link: what leaves the peer silent, then the wait itself.
+struct WaitCase {
+    const char* name;
+    // Connects (and logs in) as far as the case needs, then silences the instrument; false when
+    // that failed (`error` says why).
+    std::function<bool(InstrumentSim&, LibsshSftp&, LibsshSsh&, QString& error)> prepare;
+    // The wait; true when it succeeded (it must not). `error` is the component's text.
+    std::function<bool(InstrumentSim&, LibsshSftp&, LibsshSsh&, QString& error)> wait;
+    const char* silentReason; // part of the error when the wait timed out
+};
+
+class LinkWaits : public ::testing::Test {
+protected:
+    void SetUp() override { InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts"))); }
+    void TearDown() override
+    {
+        InstrumentLinkSettings::setRootPassword({});
+        InstrumentLinkSettings::setKnownHostsFile({});
+    }
+    FakePrompter prompter;
+    TempFolder temp;
+};
+
+bool nothing(InstrumentSim&, LibsshSftp&, LibsshSsh&, QString&) { return true; }
+
+bool sftpConnectedThenSilent(InstrumentSim& sim, LibsshSftp& sftp, LibsshSsh&, QString& error)
+{
+    if (sftp.Connect(sim.host(), 22) != 1) {
+        error = sftp.LastErrorText();
+        return false;
+    }
+    sim.stopSessions();
+    return true;
+}
+
+bool sftpLoggedInThenSilent(InstrumentSim& sim, LibsshSftp& sftp, LibsshSsh&, QString& error)
+{
+    if (sftp.Connect(sim.host(), 22) != 1 || sftp.AuthenticatePw(QStringLiteral("root"), sim.password()) != 1) {
+        error = sftp.LastErrorText();
+        return false;
+    }
+    sim.stopSessions();
+    return true;
+}
+
+bool sshLoggedInThenSilent(InstrumentSim& sim, LibsshSftp&, LibsshSsh& ssh, QString& error)
+{
+    if (ssh.Connect(sim.host(), 22) != 1 || ssh.AuthenticatePw(QStringLiteral("root"), sim.password()) != 1) {
+        error = ssh.LastErrorText();
+        return false;
+    }
+    sim.stopSessions();
+    return true;
+}
+
+const std::vector<WaitCase>& waitCases()
+{
+    static const std::vector<WaitCase> cases{
+        {"SFTP connect to a peer that sends no banner", nothing,
+         [](InstrumentSim& sim, LibsshSftp& sftp, LibsshSsh&, QString& error) {
+             const int rc = sftp.Connect(sim.host(), SilentPort);
+             error = sftp.LastErrorText();
+             return rc == 1;
+         },
+         "timed out"},
+        {"SSH connect to a peer that sends no banner", nothing,
+         [](InstrumentSim& sim, LibsshSftp&, LibsshSsh& ssh, QString& error) {
+             const int rc = ssh.Connect(sim.host(), SilentPort);
+             error = ssh.LastErrorText();
+             return rc == 1;
+         },
+         "timed out"},
+        {"SFTP login to an instrument that stopped answering", sftpConnectedThenSilent,
+         [](InstrumentSim& sim, LibsshSftp& sftp, LibsshSsh&, QString& error) {
+             const int rc = sftp.AuthenticatePw(QStringLiteral("root"), sim.password());
+             error = sftp.LastErrorText();
+             return rc == 1;
+         },
+         "timed out"},
+        {"SFTP channel set-up on an instrument that stopped answering", sftpLoggedInThenSilent,
+         [](InstrumentSim&, LibsshSftp& sftp, LibsshSsh&, QString& error) {
+             const int rc = sftp.InitializeSftp();
+             error = sftp.LastErrorText();
+             return rc == 1;
+         },
+         "stopped answering"},
+        {"SSH channel set-up on an instrument that stopped answering", sshLoggedInThenSilent,
+         [](InstrumentSim&, LibsshSftp&, LibsshSsh& ssh, QString& error) {
+             const int channel = ssh.OpenSessionChannel();
+             error = ssh.LastErrorText();
+             return channel >= 0;
+         },
+         "stopped answering"},
+    };
+    return cases;
+}
+
+} // namespace
+
+TEST_F(LinkWaits, EveryWaitKeepsTheWindowAnsweringAndEndsAtStop)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    ASSERT_TRUE(sim.trustHostKey(temp.file(QStringLiteral("known_hosts"))));
+    SilentListener silent(sim.host());
+    ASSERT_TRUE(silent.listening());
+    InstrumentLinkSettings::setRootPassword(sim.password());
+    const SlowLoopback slow;
+    // Without the kernel's netem the round trip is the machine's own: the bounds still hold.
+    if (!slow.on())
+        RecordProperty("round_trip", "loopback (netem unavailable)");
+
+    for (const WaitCase& c : waitCases()) {
+        for (const bool stop : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (stop ? ", stopped" : ", timed out"));
+            LibsshSftp sftp;
+            LibsshSsh ssh;
+            QElapsedTimer running;
+            // The window's abort check as the windows set it: its events, then "Stop" once pressed.
+            const auto keepAnswering = [&](bool& abort) {
+                QCoreApplication::processEvents();
+                abort = stop && running.isValid() && running.elapsed() >= StopAfterMs;
+            };
+            sftp.OnAbortCheck = ssh.OnAbortCheck = keepAnswering;
+            sftp.HeartbeatMs = ssh.HeartbeatMs = 50;
+            sftp.ConnectTimeoutMs = ssh.ConnectTimeoutMs = WaitLimitMs;
+            sftp.IdleTimeoutMs = ssh.IdleTimeoutMs = WaitLimitMs;
+            SilenceWatchdog watchdog(sim, 30);
+            QString error;
+            ASSERT_TRUE(c.prepare(sim, sftp, ssh, error)) << error.toStdString();
+            running.start();
+            EventGapMeter gaps;
+            const bool succeeded = c.wait(sim, sftp, ssh, error);
+            gaps.stop();
+            const qint64 took = running.elapsed();
+            watchdog.end();
+            sim.continueSessions();
+            EXPECT_FALSE(succeeded) << error.toStdString();
+            EXPECT_FALSE(watchdog.fired) << "the wait lasted until the instrument went on";
+            EXPECT_LE(gaps.longestGapMs(), MaxGapMs);
+            if (stop) {
+                EXPECT_EQ(error.toStdString(), "Aborted");
+                EXPECT_LT(took, WaitLimitMs) << "\"Stop\" did not end the wait before its time-out";
+            } else {
+                EXPECT_TRUE(error.contains(QLatin1String(c.silentReason))) << error.toStdString();
+            }
+        }
+    }
+}
