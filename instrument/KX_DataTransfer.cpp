@@ -106,7 +106,9 @@ int KXClass::KXComm_initComm()
         ownSftp = std::make_unique<LibsshSftp>();
         sftp = ownSftp.get();
     }
-    sftp->HeartbeatMs = 1000;
+    // A window that keeps answering more often (and takes "Stop") keeps its shorter heartbeat.
+    if (sftp->HeartbeatMs <= 0 || sftp->HeartbeatMs > 1000)
+        sftp->HeartbeatMs = 1000;
     sftp->OnNotice = [alive = prAlive](const QString& line) {
         if (*alive != nullptr)
             (*alive)->notice(line);
