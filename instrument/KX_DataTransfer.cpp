@@ -125,8 +125,10 @@ int KXClass::KXComm_initComm()
             prHostKeyRefused = true;
             return 0;
         }
-        checkResult(connected);
-        checkResult(authenticateRoot(*sftp, C_HOSTNAME));
+        // The first step that failed is the one reported: the steps after it would only say
+        // that there is no connection.
+        if (!checkResult(connected) || !checkResult(authenticateRoot(*sftp, C_HOSTNAME)))
+            return 0;
         const int status = sftp->InitializeSftp();
         prInitialized = status == 1;
         if (!prInitialized)
@@ -172,7 +174,10 @@ bool KXClass::relinkAfterDrop()
     // The next operation connects again.
     if (prEndOnGiveUp && sftp->LinkGivenUp())
         return false;
-    notice(QStringLiteral("The link to the instrument had dropped; connecting again."));
+    // A link given up because the instrument went silent did not drop: it says what happened.
+    notice(sftp->LinkGivenUp() && sftp->LastErrorText().contains(SftpBatchDownload::StoppedAnswering)
+               ? QStringLiteral("The instrument stopped answering; connecting again.")
+               : QStringLiteral("The link to the instrument had dropped; connecting again."));
     KXComm_initComm();
     return prInitialized;
 }
