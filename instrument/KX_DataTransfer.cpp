@@ -64,7 +64,9 @@ void KXClass::reportError(const QString& text)
 {
     // While the link is down because its host key was refused, every failure is a consequence of
     // that one, which the user has been told about: no further box.
-    if (prReportError && !(prHostKeyRefused && !prInitialized))
+    // A wait the user stopped needs no box either: the window says that it stopped.
+    const bool stopped = sftp != nullptr && sftp->LastErrorText() == QLatin1String("Aborted");
+    if (prReportError && !stopped && !(prHostKeyRefused && !prInitialized))
         prompter().showMessage(prVerboseError ? text : QStringLiteral("Error"), MessageKind::Error);
     if (prRaiseExceptionOnError)
         throw KXException(text);
