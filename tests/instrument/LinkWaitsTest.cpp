@@ -6,6 +6,7 @@
 #include "instrument/LibsshSsh.h"
 #include "instrument/SftpBatchDownload.h"
 #include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/instrument-sim/SilentPeer.h"
 #include "tests/instrument-sim/SilenceWatchdog.h"
 #include "tests/support/EventGapMeter.h"
 #include "tests/support/FakePrompter.h"
@@ -14,12 +15,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -48,32 +45,6 @@ private:
         return tc.waitForFinished(10000) && tc.exitStatus() == QProcess::NormalExit && tc.exitCode() == 0;
     }
     bool _on = false;
-};
-
-// A peer that accepts connections (the system does, on listen) and never sends a byte.
-class SilentListener {
-public:
-    explicit SilentListener(const QString& address)
-    {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        where.sin_port = htons(SilentPort);
-        ::inet_pton(AF_INET, address.toLatin1().constData(), &where.sin_addr);
-        const int yes = 1;
-        ::setsockopt(_fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        _listening = _fd >= 0 && ::bind(_fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 && ::listen(_fd, 4) == 0;
-    }
-    ~SilentListener()
-    {
-        if (_fd >= 0)
-            ::close(_fd);
-    }
-    bool listening() const { return _listening; }
-
-private:
-    int _fd = -1;
-    bool _listening = false;
 };
 
 // One wait of the link: what leaves the peer silent, then the wait itself.
@@ -180,7 +151,7 @@ TEST_F(LinkWaits, EveryWaitKeepsTheWindowAnsweringAndEndsAtStop)
     InstrumentSim sim;
     KX_START_SIM_OR_SKIP(sim);
     ASSERT_TRUE(sim.trustHostKey(temp.file(QStringLiteral("known_hosts"))));
-    SilentListener silent(sim.host());
+    SilentPeer silent(sim.host(), SilentPort);
     ASSERT_TRUE(silent.listening());
     InstrumentLinkSettings::setRootPassword(sim.password());
     const SlowLoopback slow;
