@@ -1,8 +1,12 @@
 // Every wait of the link keeps the window answering and ends at "Stop": connecting to a peer that
-// accepts the connection and says nothing, logging in and setting up a channel on an instrument
-// that stopped answering; each measured at a 50 ms round trip.
+// accepts the connection and says nothing, logging in, setting up a channel and sending into a
+// full window on an instrument that stopped answering; measured at a 50 ms round trip where the
+// kernel can delay the loopback.
 #include "instrument/InstrumentLinkSettings.h"
+#include "instrument/KX_DataTransfer.h"
+#include "instrument/LibsshConnection.h"
 #include "instrument/LibsshSftp.h"
+#include "instrument/LibsshSftpChannel.h"
 #include "instrument/LibsshSsh.h"
 #include "instrument/SftpBatchDownload.h"
 #include "tests/instrument-sim/InstrumentSim.h"
@@ -195,4 +199,73 @@ TEST_F(LinkWaits, EveryWaitKeepsTheWindowAnsweringAndEndsAtStop)
             }
         }
     }
+}
+
+// Sending more than the peer's window into a channel of an instrument that stopped answering: the
+// send waits for room in slices, keeps the window answering and ends at "Stop" or after the
+// time the peer took nothing.
+TEST_F(LinkWaits, SendingIntoAFullWindowKeepsTheWindowAnsweringAndEndsAtStop)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    ASSERT_TRUE(sim.trustHostKey(temp.file(QStringLiteral("known_hosts"))));
+    // Far more than the peer's window (2 MB for OpenSSH) and the sockets' buffers together.
+    const QByteArray bytes(64 * 1024 * 1024, 'w');
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "timed out");
+        QElapsedTimer running;
+        LibsshConnection connection;
+        LibsshSftpChannel channel;
+        channel.waitLimitMs = WaitLimitMs;
+        channel.abortRequested = [&] {
+            QCoreApplication::processEvents();
+            return stop && running.isValid() && running.elapsed() >= StopAfterMs;
+        };
+        QString error;
+        ASSERT_TRUE(connection.connect(sim.host(), 22, WaitLimitMs, error)) << error.toStdString();
+        ASSERT_TRUE(connection.authenticate(QStringLiteral("root"), sim.password(), error)) << error.toStdString();
+        ASSERT_TRUE(channel.open(connection.session(), error)) << error.toStdString();
+        sim.stopSessions();
+        SilenceWatchdog watchdog(sim, 30);
+        running.start();
+        EventGapMeter gaps;
+        const bool sent = channel.send(bytes, error);
+        gaps.stop();
+        const qint64 took = running.elapsed();
+        watchdog.end();
+        sim.continueSessions();
+        EXPECT_FALSE(sent);
+        EXPECT_FALSE(watchdog.fired);
+        EXPECT_LE(gaps.longestGapMs(), MaxGapMs);
+        if (stop) {
+            EXPECT_TRUE(channel.aborted());
+            EXPECT_EQ(error.toStdString(), "Aborted");
+            EXPECT_LT(took, WaitLimitMs);
+        } else {
+            EXPECT_TRUE(channel.peerWentSilent());
+            EXPECT_TRUE(error.contains(SftpBatchDownload::StoppedAnswering)) << error.toStdString();
+        }
+    }
+}
+
+// An instrument that accepts the connection and says nothing: the client's set-up reports the
+// connection's time-out, not that a later step found no connection.
+TEST_F(LinkWaits, AHungInstrumentIsReportedAsTimedOut)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    const QString hungAddress = QStringLiteral("127.0.0.2");
+    SilentPeer hung(hungAddress, 22);
+    ASSERT_TRUE(hung.listening());
+    LibsshSftp sftp;
+    KXClass client(&sftp, nullptr);
+    client.setKXError_reportError(false);
+    client.setKXError_raiseExceptionOnError(false);
+    client.setConnectTimeout(1000);
+    client.setHostname(hungAddress);
+    EXPECT_EQ(client.KXComm_initComm(), 0);
+    const QString why = client.KXComm_lastErrorText();
+    EXPECT_TRUE(why.contains(QStringLiteral("did not answer within 1 s (the connection timed out)"))) << why.toStdString();
+    EXPECT_FALSE(why.contains(QStringLiteral("not open and authenticated"))) << why.toStdString();
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
 }
