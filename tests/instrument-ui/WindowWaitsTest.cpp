@@ -137,3 +137,49 @@ TEST(WindowWaits, TheWindowsAnswerWhileAHungInstrumentIsConnectedAndStopEndsTheW
         }
     }
 }
+
+// "Stop" while the update package is uploaded: the link is given up with the package half there,
+// and the log says that the incomplete file stayed on the instrument.
+TEST(WindowWaits, AnUploadStoppedMidwaySaysThatTheIncompletePackageStayed)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    const QString oldUpdateDirectory = UpdateDirectory;
+    TempFolder temp;
+    KxHomeScope home(temp.path());
+    FakePrompter prompter;
+    const auto restore = qScopeGuard([&] {
+        InstrumentLinkSettings::setRootPassword({});
+        InstrumentLinkSettings::setUpdatePassword({});
+        InstrumentLinkSettings::setKnownHostsFile({});
+        UpdateDirectory = oldUpdateDirectory;
+    });
+    InstrumentLinkSettings::setRootPassword(sim.password());
+    InstrumentLinkSettings::setUpdatePassword(sim.password());
+    InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts")));
+    ASSERT_TRUE(sim.trustHostKey(temp.file(QStringLiteral("known_hosts"))));
+    // Large enough to be under way when "Stop" comes; never unpacked.
+    const QString package = temp.write("big.tar", QByteArray(64 * 1024 * 1024, 't'));
+    auto instrument = std::make_shared<TInternalInstrument>(sim.serial());
+    instrument->setConnectedIP(sim.host());
+    TfrmUpdateBrontavane window;
+    window.initData(nullptr, instrument);
+    window.show();
+    prompter.answers = {PromptAnswer::Yes};
+    prompter.fileAnswers.push_back(package);
+    // "Stop" once the upload reports its first progress.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!window.logLines().filter(QStringLiteral("Current file")).isEmpty() && window.btnStop->isEnabled())
+            window.btnStop->click();
+    });
+    watch.start(10);
+    EXPECT_FALSE(window.btnUpdateClick());
+    watch.stop();
+    const QString log = window.logLines().join('\n');
+    EXPECT_TRUE(log.contains(QStringLiteral("The incomplete /updates/big.tar stayed on the instrument"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Update process stopped. Nothing was installed."))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Unpacking"))) << log.toStdString();
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('|').toStdString();
+    EXPECT_LT(sim.readFile(QStringLiteral("/updates/big.tar")).size(), 64 * 1024 * 1024);
+}
