@@ -221,7 +221,19 @@ int LibsshSsh::ChannelReceiveToClose(int channel)
     }
     if (drain(*c) < 0)
         return 0;
-    c->exitStatus = ssh_channel_get_exit_status(c->channel);
+    // The exit status may come after the end of the output: it is waited for in slices too,
+    // until the peer closes the channel (a command killed by a signal has none).
+    ssh_session session = _connection.session();
+    LibsshWait wait(session, [this] { return heartbeat(); }, IdleTimeoutMs > 0 ? IdleTimeoutMs : _connection.waitLimitMs());
+    {
+        LibsshNonBlocking nonBlocking(session);
+        while ((c->exitStatus = ssh_channel_get_exit_status(c->channel)) == -1 && !ssh_channel_is_closed(c->channel)
+               && (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0)
+            if (!wait.next())
+                break;
+    }
+    if (wait.aborted())
+        return fail(QStringLiteral("Aborted"));
     ssh_channel_close(c->channel);
     return 1;
 }
