@@ -25,8 +25,9 @@ QString KXRemoteSHClass::convertLineEnds(const QString& text)
 
 QString KXRemoteSHClass::failed()
 {
-    // A refused host key has been explained in its own message already.
-    if (ssh->LastRefusal() != LinkRefusal::HostKey)
+    // A refused host key has been explained in its own message already; a command the user
+    // stopped needs no box.
+    if (ssh->LastRefusal() != LinkRefusal::HostKey && ssh->LastErrorText() != QLatin1String("Aborted"))
         prompter().showMessage(ssh->LastErrorText(), MessageKind::Error);
     return {};
 }
@@ -46,7 +47,9 @@ QString KXRemoteSHClass::cmd(const QString& cline)
         prompter().showMessage(QStringLiteral("No SSH component"), MessageKind::Error);
         return {};
     }
-    ssh->HeartbeatMs = 500;
+    // A window that keeps answering more often (and takes "Stop") keeps its shorter heartbeat.
+    if (ssh->HeartbeatMs <= 0 || ssh->HeartbeatMs > 500)
+        ssh->HeartbeatMs = 500;
     // Connect frees whatever an earlier, failed command left.
     if (ssh->Connect(prHostname, 22) != 1)
         return failed();

@@ -16,8 +16,9 @@ bool InitInstrumentComm(KXClass& connector, const std::function<void(const QStri
     const QString error = QStringLiteral("ERROR: Could not initialise communication with Brontavane KX!");
     if (logLine)
         logLine(error);
-    // A refused host key has been explained in its own message, with what to do about it.
-    if (connector.KXComm_hostKeyRefused())
+    // A refused host key has been explained in its own message, with what to do about it; a
+    // connection the user stopped needs no advice.
+    if (connector.KXComm_hostKeyRefused() || connector.KXComm_lastErrorText().endsWith(QLatin1String("Aborted")))
         return false;
     prompter().showMessage(error + QStringLiteral("\n\r\n\rPlease check that the Brontavane KX:\n\r- is switched on,\n\r"
                                                   "- is connected to the same network as the PC,\n\r"

@@ -64,7 +64,9 @@ void KXClass::reportError(const QString& text)
 {
     // While the link is down because its host key was refused, every failure is a consequence of
     // that one, which the user has been told about: no further box.
-    if (prReportError && !(prHostKeyRefused && !prInitialized))
+    // A wait the user stopped needs no box either: the window says that it stopped.
+    const bool stopped = sftp != nullptr && sftp->LastErrorText() == QLatin1String("Aborted");
+    if (prReportError && !stopped && !(prHostKeyRefused && !prInitialized))
         prompter().showMessage(prVerboseError ? text : QStringLiteral("Error"), MessageKind::Error);
     if (prRaiseExceptionOnError)
         throw KXException(text);
@@ -106,7 +108,9 @@ int KXClass::KXComm_initComm()
         ownSftp = std::make_unique<LibsshSftp>();
         sftp = ownSftp.get();
     }
-    sftp->HeartbeatMs = 1000;
+    // A window that keeps answering more often (and takes "Stop") keeps its shorter heartbeat.
+    if (sftp->HeartbeatMs <= 0 || sftp->HeartbeatMs > 1000)
+        sftp->HeartbeatMs = 1000;
     sftp->OnNotice = [alive = prAlive](const QString& line) {
         if (*alive != nullptr)
             (*alive)->notice(line);
@@ -123,8 +127,10 @@ int KXClass::KXComm_initComm()
             prHostKeyRefused = true;
             return 0;
         }
-        checkResult(connected);
-        checkResult(authenticateRoot(*sftp, C_HOSTNAME));
+        // The first step that failed is the one reported: the steps after it would only say
+        // that there is no connection.
+        if (!checkResult(connected) || !checkResult(authenticateRoot(*sftp, C_HOSTNAME)))
+            return 0;
         const int status = sftp->InitializeSftp();
         prInitialized = status == 1;
         if (!prInitialized)
@@ -170,7 +176,10 @@ bool KXClass::relinkAfterDrop()
     // The next operation connects again.
     if (prEndOnGiveUp && sftp->LinkGivenUp())
         return false;
-    notice(QStringLiteral("The link to the instrument had dropped; connecting again."));
+    // A link given up because the instrument went silent did not drop: it says what happened.
+    notice(sftp->LinkGivenUp() && sftp->LastErrorText().contains(SftpBatchDownload::StoppedAnswering)
+               ? QStringLiteral("The instrument stopped answering; connecting again.")
+               : QStringLiteral("The link to the instrument had dropped; connecting again."));
     KXComm_initComm();
     return prInitialized;
 }

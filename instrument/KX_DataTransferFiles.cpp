@@ -323,9 +323,10 @@ bool KXClass::uploadFile(const QString& localPath, const QString& remoteFolder, 
     const int closeStatus = sftp->CloseHandle(handle);
     const QString closeError = sftp->LastErrorText();
     // A file that did not arrive whole is not left there looking complete (removed before any
-    // report, which may raise).
-    if (!handle.isEmpty() && (uploadStatus != 1 || closeStatus != 1))
-        sftp->RemoveFile(remote);
+    // report, which may raise). A link given up cannot remove it: the log says that it stayed.
+    if (!handle.isEmpty() && (uploadStatus != 1 || closeStatus != 1) && sftp->RemoveFile(remote) != 1)
+        notice(QStringLiteral("The incomplete %1 stayed on the instrument: it could not be removed (%2).")
+                   .arg(remote, sftp->LastErrorText()));
     if (uploadStatus != 1)
         reportError(uploadError);
     if (closeStatus != 1)

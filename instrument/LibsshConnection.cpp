@@ -5,6 +5,7 @@
 #include "common/UserPrompter.h"
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/KnownHostsFile.h"
+#include "instrument/LibsshWait.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -140,8 +141,10 @@ void LibsshConnection::close()
 
 void LibsshConnection::setTimeout(int milliseconds)
 {
+    _timeoutMs = qMax(milliseconds, 0);
     if (_session == nullptr)
         return;
+    // The library's own waits (those not cut into slices: closing) keep this bound too.
     long seconds = milliseconds > 0 ? milliseconds / 1000 : 0;
     long usec = milliseconds > 0 ? (milliseconds % 1000) * 1000L : 0;
     ssh_options_set(_session, SSH_OPTIONS_TIMEOUT, &seconds);
@@ -152,16 +155,18 @@ bool LibsshConnection::connect(const QString& host, int port, int timeoutMs, QSt
 {
     close();
     _refusal = LinkRefusal::None;
+    _aborted = false;
+    const auto failed = [&](const QString& text) {
+        error = _failure = text;
+        close();
+        return false;
+    };
     const QString address = host.trimmed();
-    if (address.isEmpty()) {
-        error = QStringLiteral("No host name given");
-        return false;
-    }
+    if (address.isEmpty())
+        return failed(QStringLiteral("No host name given"));
     _session = ssh_new();
-    if (_session == nullptr) {
-        error = QStringLiteral("Could not create an SSH session");
-        return false;
-    }
+    if (_session == nullptr)
+        return failed(QStringLiteral("Could not create an SSH session"));
     // Only what the program says counts: no ssh_config (ProxyCommand, HostName, User) is read,
     // and only the program's own known-hosts file is trusted.
     int no = 0;
@@ -178,44 +183,80 @@ bool LibsshConnection::connect(const QString& host, int port, int timeoutMs, QSt
     ssh_options_set(_session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
     ssh_options_set(_session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
     setTimeout(timeoutMs);
-    if (ssh_connect(_session) != SSH_OK) {
-        error = QStringLiteral("Could not connect to %1: %2").arg(address, QString::fromUtf8(ssh_get_error(_session)));
-        close();
-        return false;
+    // Connecting, the peer's banner and the key exchange take several round trips, and a peer
+    // that accepts the connection may then say nothing: the window answers and "Stop" is taken
+    // meanwhile.
+    int rc = SSH_AGAIN;
+    LibsshWait wait(_session, abortRequested, waitLimitMs());
+    {
+        LibsshNonBlocking nonBlocking(_session);
+        while ((rc = ssh_connect(_session)) == SSH_AGAIN)
+            if (!wait.next())
+                break;
     }
+    if (rc == SSH_AGAIN) {
+        _aborted = wait.aborted();
+        return failed(_aborted ? QStringLiteral("Aborted")
+                               : QStringLiteral("Could not connect to %1: the instrument did not answer within %2 s "
+                                                "(the connection timed out)")
+                                     .arg(address)
+                                     .arg(double(waitLimitMs()) / 1000.0));
+    }
+    if (rc != SSH_OK)
+        return failed(QStringLiteral("Could not connect to %1: %2").arg(address, QString::fromUtf8(ssh_get_error(_session))));
     _connected = true;
     // A key that could not even be read or checked is another failure: nobody was asked or told.
     bool told = false;
     if (!verifyHostKey(_session, address, error, told)) {
         if (told)
             _refusal = LinkRefusal::HostKey;
-        close();
-        return false;
+        return failed(error);
     }
+    _failure.clear();
     return true;
 }
 
 bool LibsshConnection::authenticate(const QString& login, const QString& password, QString& error)
 {
     if (!isConnected()) {
-        error = QStringLiteral("Not connected");
+        // The step that failed says why; "not connected" alone would hide a time-out.
+        error = _failure.isEmpty() ? QStringLiteral("Not connected") : _failure;
         return false;
     }
     const QByteArray user = login.toUtf8();
     ssh_options_set(_session, SSH_OPTIONS_USER, user.constData());
     _refusal = LinkRefusal::None;
+    _aborted = false;
     QByteArray secret = password.toUtf8();
-    const int rc = ssh_userauth_password(_session, nullptr, secret.constData());
+    int rc = SSH_AUTH_AGAIN;
+    LibsshWait wait(_session, abortRequested, waitLimitMs());
+    {
+        LibsshNonBlocking nonBlocking(_session);
+        // The library keeps the pending login: each call goes on with it, with the same arguments.
+        while ((rc = ssh_userauth_password(_session, nullptr, secret.constData())) == SSH_AUTH_AGAIN)
+            if (!wait.next())
+                break;
+    }
     secret.fill('\0');
     if (rc == SSH_AUTH_DENIED)
         _refusal = LinkRefusal::Password;
     if (rc != SSH_AUTH_SUCCESS) {
+        _aborted = rc == SSH_AUTH_AGAIN && wait.aborted();
         // The library's text never holds the password; neither does ours.
         error = rc == SSH_AUTH_DENIED ? QStringLiteral("Authentication failed: the login or password was refused")
-                                      : QStringLiteral("Authentication failed: %1")
-                                            .arg(QString::fromUtf8(ssh_get_error(_session)));
+                : _aborted            ? QStringLiteral("Aborted")
+                : rc == SSH_AUTH_AGAIN
+                    ? QStringLiteral("Authentication failed: the instrument did not answer within %1 s (the connection "
+                                     "timed out)")
+                          .arg(double(waitLimitMs()) / 1000.0)
+                    : QStringLiteral("Authentication failed: %1").arg(QString::fromUtf8(ssh_get_error(_session)));
+        _failure = error;
+        // A login left half done is of no use: the next step says this failure, not "not connected".
+        if (rc == SSH_AUTH_AGAIN)
+            close();
         return false;
     }
+    _failure.clear();
     _authenticated = true;
     return true;
 }

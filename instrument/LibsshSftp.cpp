@@ -32,6 +32,11 @@ bool noSuchFile(const Reply& reply)
 LibsshSftp::LibsshSftp()
 {
     _sinceHeartbeat.start();
+    // Every wait for the peer, the library's own steps included, keeps the caller's heartbeat.
+    const auto aborting = [this] { return heartbeat(); };
+    _connection.abortRequested = aborting;
+    _channel.abortRequested = aborting;
+    _downloadChannel.abortRequested = aborting;
 }
 
 LibsshSftp::~LibsshSftp() { Disconnect(); }
@@ -81,12 +86,14 @@ std::optional<Reply> LibsshSftp::request(const QString& what, const std::functio
     if (!ready())
         return std::nullopt;
     _client->idleTimeoutMs = IdleTimeoutMs;
+    _channel.waitLimitMs = waitLimitMs();
     QString error;
     std::optional<Reply> reply = _client->call(message, error);
     if (reply)
         return reply;
-    const bool aborted = _client->aborted();
-    loseLink(error, aborted || _client->peerWentSilent());
+    // A request that could not even be sent was given up by the channel itself.
+    const bool aborted = _client->aborted() || _channel.aborted();
+    loseLink(error, aborted || _client->peerWentSilent() || _channel.peerWentSilent());
     _lastError = aborted ? error : QStringLiteral("%1: %2").arg(what, error);
     return std::nullopt;
 }
@@ -113,6 +120,11 @@ bool LibsshSftp::takeHandle(const QString& what, const Reply& reply)
             return false;
         }
     return true;
+}
+
+int LibsshSftp::waitLimitMs() const
+{
+    return IdleTimeoutMs > 0 ? IdleTimeoutMs : _connection.waitLimitMs();
 }
 
 bool LibsshSftp::heartbeat()
@@ -151,16 +163,25 @@ int LibsshSftp::AuthenticatePw(const QString& login, const QString& password)
 
 int LibsshSftp::InitializeSftp()
 {
-    if (!_connection.isAuthenticated())
-        return fail(QStringLiteral("Cannot start SFTP: the connection is not open and authenticated"));
+    if (!_connection.isAuthenticated()) {
+        // The step that failed says why (the instrument did not answer, say).
+        const QString why = _connection.failure();
+        return fail(why.isEmpty() ? QStringLiteral("Cannot start SFTP: the connection is not open and authenticated")
+                                  : QStringLiteral("Cannot start SFTP: ") + why);
+    }
     closeAll();
-    // The library's own waits (opening the channel, sending into a full window) are bounded by
-    // the idle time-out when one is set.
+    // The waits of opening the channel and of sending into a full window are bounded by the idle
+    // time-out when one is set.
     if (IdleTimeoutMs > 0)
         _connection.setTimeout(IdleTimeoutMs);
+    _channel.waitLimitMs = waitLimitMs();
     QString error;
-    if (!_channel.open(_connection.session(), error))
+    if (!_channel.open(_connection.session(), error)) {
+        // A channel given up may still be answered: the connection is not used again.
+        if (_channel.aborted() || _channel.peerWentSilent())
+            loseLink(error, true);
         return fail(error);
+    }
     auto client = std::make_unique<SftpClient>(_channel);
     client->idleTimeoutMs = IdleTimeoutMs;
     client->abortRequested = [this] { return heartbeat(); };
@@ -287,10 +308,12 @@ SftpBatchDownload* LibsshSftp::downloader()
         return _downloader.get();
     _downloader.reset();
     QString error;
+    _downloadChannel.waitLimitMs = waitLimitMs();
     if (!_oneChannel && !_downloadChannel.open(_connection.session(), error)) {
         if (!_downloadChannel.openRefused()) {
-            // A peer silent on a new channel is no better on the old one.
-            if (error.contains(SftpBatchDownload::StoppedAnswering))
+            // A peer silent on a new channel is no better on the old one; a channel given up may
+            // still be answered.
+            if (_downloadChannel.peerWentSilent() || _downloadChannel.aborted())
                 loseLink(error, true);
             _lastError = error;
             return nullptr;
@@ -339,15 +362,19 @@ void LibsshSftp::DownloadFiles(const std::vector<SftpDownload>& files, const Dow
         return;
     }
     engine->idleTimeoutMs = IdleTimeoutMs;
+    LibsshSftpChannel& channel = _oneChannel ? _channel : _downloadChannel;
+    channel.waitLimitMs = waitLimitMs();
     // Also when `done` raises: a shared channel left with answers owed is not used again, and a
     // peer that went silent on the download channel is no better on the other.
-    const auto dropIfBroken = qScopeGuard([this, engine] {
-        if (!engine->broken() || !(_oneChannel || engine->peerWentSilent()))
+    const auto dropIfBroken = qScopeGuard([this, engine, &channel] {
+        const bool silent = engine->peerWentSilent() || channel.peerWentSilent();
+        const bool aborted = engine->aborted() || channel.aborted();
+        if (!engine->broken() || !(_oneChannel || silent))
             return;
-        const QString reason = engine->peerWentSilent() ? SftpBatchDownload::stoppedAnswering(IdleTimeoutMs)
-                               : engine->aborted()      ? QStringLiteral("Aborted")
-                                                        : QStringLiteral("a download left the SFTP session unusable");
-        loseLink(reason, engine->peerWentSilent() || engine->aborted());
+        const QString reason = silent    ? SftpBatchDownload::stoppedAnswering(IdleTimeoutMs)
+                               : aborted ? QStringLiteral("Aborted")
+                                         : QStringLiteral("a download left the SFTP session unusable");
+        loseLink(reason, silent || aborted);
     });
     size_t current = files.size();
     int last = -1;

@@ -62,6 +62,9 @@ private:
     bool takeHandle(const QString& what, const sftpwire::Reply& reply);
     // Calls OnAbortCheck when a heartbeat has passed; true when the caller asked to abort.
     bool heartbeat();
+    // How long the channels wait for a peer that does nothing: the idle time-out, else the
+    // connection's bound.
+    int waitLimitMs() const;
     void percent(qint64 done, qint64 total, int& last);
     void closeAll();
     // The download engine, opened on first use; nullptr with the reason in _lastError.

@@ -1,5 +1,7 @@
 #include "instrument/LibsshSftpChannel.h"
 
+#include "instrument/LibsshWait.h"
+
 #include <cstring>
 
 LibsshSftpChannel::~LibsshSftpChannel() { close(); }
@@ -10,35 +12,52 @@ QString LibsshSftpChannel::failure(const QString& what) const
     return reason.isEmpty() ? what : QStringLiteral("%1 (%2)").arg(what, reason);
 }
 
+int LibsshSftpChannel::untilDone(const std::function<int()>& step, int again)
+{
+    LibsshWait wait(_session, abortRequested, waitLimitMs);
+    LibsshNonBlocking nonBlocking(_session);
+    int rc = again;
+    while ((rc = step()) == again) {
+        if (!wait.next()) {
+            _aborted = wait.aborted();
+            _silent = wait.timedOut();
+            break;
+        }
+    }
+    return rc;
+}
+
 bool LibsshSftpChannel::open(ssh_session session, QString& error)
 {
     close();
-    _openRefused = false;
+    _openRefused = _aborted = _silent = false;
     _session = session;
     _channel = ssh_channel_new(session);
     if (_channel == nullptr) {
         error = failure(QStringLiteral("Could not open an SFTP channel"));
         return false;
     }
-    // The library's wait for the peer's answer ends with SSH_AGAIN after its time-out (the idle
-    // time-out): a peer that says nothing has not refused anything.
-    const auto silent = [&] {
-        error = QStringLiteral("Could not start SFTP on a new channel: ") + SftpBatchDownload::StoppedAnswering;
+    // A wait given up: a peer that says nothing has not refused anything.
+    const auto givenUp = [&] {
+        error = _aborted ? QStringLiteral("Aborted")
+                         : QStringLiteral("Could not start SFTP on a new channel: ") + SftpBatchDownload::StoppedAnswering
+                               + QStringLiteral(" (nothing came for %1 s)").arg(double(waitLimitMs) / 1000.0);
         close();
         return false;
     };
-    const int opened = ssh_channel_open_session(_channel);
+    // The library keeps the pending request: each call goes on with it.
+    const int opened = untilDone([this] { return ssh_channel_open_session(_channel); }, SSH_AGAIN);
     if (opened == SSH_AGAIN)
-        return silent();
+        return givenUp();
     if (opened != SSH_OK) {
         _openRefused = ssh_is_connected(session) != 0;
         error = failure(QStringLiteral("Could not start SFTP on a new channel"));
         close();
         return false;
     }
-    const int started = ssh_channel_request_subsystem(_channel, "sftp");
+    const int started = untilDone([this] { return ssh_channel_request_subsystem(_channel, "sftp"); }, SSH_AGAIN);
     if (started == SSH_AGAIN)
-        return silent();
+        return givenUp();
     if (started != SSH_OK) {
         error = failure(QStringLiteral("Could not start SFTP on a new channel"));
         close();
@@ -62,6 +81,15 @@ void LibsshSftpChannel::close()
 
 bool LibsshSftpChannel::send(const QByteArray& bytes, QString& error)
 {
+    if (_channel == nullptr) {
+        error = failure(QStringLiteral("connection lost"));
+        return false;
+    }
+    _aborted = _silent = false;
+    // A full window waits for the peer to take more: in slices, bounded by the time the peer
+    // takes nothing.
+    LibsshWait wait(_session, abortRequested, waitLimitMs);
+    LibsshNonBlocking nonBlocking(_session);
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         const int n = ssh_channel_write(_channel, bytes.constData() + sent, uint32_t(bytes.size() - sent));
@@ -69,12 +97,18 @@ bool LibsshSftpChannel::send(const QByteArray& bytes, QString& error)
             error = failure(QStringLiteral("connection lost"));
             return false;
         }
-        if (n == 0) {
-            // The library waited its time-out (the idle time-out) for the peer to take more.
-            error = SftpBatchDownload::StoppedAnswering + QStringLiteral(" (it took no more of what was sent)");
+        if (n > 0) {
+            sent += n;
+            wait.restart();
+            continue;
+        }
+        if (!wait.next()) {
+            _aborted = wait.aborted();
+            _silent = wait.timedOut();
+            error = _aborted ? QStringLiteral("Aborted")
+                             : SftpBatchDownload::StoppedAnswering + QStringLiteral(" (it took no more of what was sent)");
             return false;
         }
-        sent += n;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include "instrument/SftpBatchDownload.h"
 
+#include <functional>
 #include <libssh/libssh.h>
 #include <memory>
 
@@ -13,11 +14,21 @@ public:
     LibsshSftpChannel(const LibsshSftpChannel&) = delete;
     LibsshSftpChannel& operator=(const LibsshSftpChannel&) = delete;
 
+    // The waits of opening the channel, starting SFTP and sending into a full window run in
+    // slices: this is asked between them (true ends the wait, "Aborted"), and a wait in which the
+    // peer does nothing for waitLimitMs ends it (the peer stopped answering).
+    std::function<bool()> abortRequested;
+    int waitLimitMs = 0;
+
     // Opens a channel of the session and starts the "sftp" subsystem; false with `error` set.
     bool open(ssh_session session, QString& error);
     // The last open failed because the peer refused the channel while the connection stayed up
     // (it allows fewer channels per connection than we asked for).
     bool openRefused() const { return _openRefused; }
+    // The last open or send was given up: the caller aborted it, or the peer stopped answering.
+    // An answer may still be owed on the connection.
+    bool aborted() const { return _aborted; }
+    bool peerWentSilent() const { return _silent; }
     void close();
     bool isOpen() const { return _channel != nullptr; }
 
@@ -31,9 +42,14 @@ public:
 
 private:
     QString failure(const QString& what) const;
+    // Calls `step` until it returns something other than `again`, waiting for the peer between
+    // calls; its last result (`again` when the wait was given up: aborted() or peerWentSilent()).
+    int untilDone(const std::function<int()>& step, int again);
     ssh_session _session = nullptr;
     ssh_channel _channel = nullptr;
     bool _openRefused = false;
+    bool _aborted = false;
+    bool _silent = false;
     // Bytes read from the channel and not yet taken: [_takenTo, _readTo) of ReceiveWindow.
     std::unique_ptr<char[]> _received;
     qint64 _takenTo = 0;

@@ -1,12 +1,19 @@
 #include "instrument/LibsshSsh.h"
 
+#include "instrument/LibsshWait.h"
+
 #include <vector>
 
 namespace {
 constexpr int SliceMs = 100; // one wait for output; abort checks and time-outs are counted in these
 }
 
-LibsshSsh::LibsshSsh() { _sinceHeartbeat.start(); }
+LibsshSsh::LibsshSsh()
+{
+    _sinceHeartbeat.start();
+    // Connecting and logging in keep the caller's heartbeat too.
+    _connection.abortRequested = [this] { return heartbeat(); };
+}
 
 LibsshSsh::~LibsshSsh() { Disconnect(); }
 
@@ -72,10 +79,15 @@ int LibsshSsh::OpenSessionChannel()
         return -1;
     }
     ssh_channel channel = ssh_channel_new(_connection.session());
-    if (channel == nullptr || ssh_channel_open_session(channel) != SSH_OK) {
+    if (channel == nullptr) {
         fail(QStringLiteral("Could not open a channel: %1").arg(_connection.sessionError()));
-        if (channel != nullptr)
-            ssh_channel_free(channel);
+        return -1;
+    }
+    const int opened = untilDone([channel] { return ssh_channel_open_session(channel); });
+    if (opened != SSH_OK) {
+        if (opened != SSH_AGAIN)
+            fail(QStringLiteral("Could not open a channel: %1").arg(_connection.sessionError()));
+        ssh_channel_free(channel);
         return -1;
     }
     const int number = _nextChannel++;
@@ -89,9 +101,30 @@ int LibsshSsh::SendReqExec(int channel, const QString& commandLine)
     if (c == nullptr)
         return 0;
     const QByteArray command = commandLine.toUtf8();
-    if (ssh_channel_request_exec(c->channel, command.constData()) != SSH_OK)
+    const int started = untilDone([&] { return ssh_channel_request_exec(c->channel, command.constData()); });
+    if (started == SSH_AGAIN)
+        return 0;
+    if (started != SSH_OK)
         return fail(QStringLiteral("Could not run the command: %1").arg(_connection.sessionError()));
     return 1;
+}
+
+int LibsshSsh::untilDone(const std::function<int()>& step)
+{
+    // The idle time-out bounds a wait for the peer when one is set; otherwise the connection's.
+    LibsshWait wait(_connection.session(), [this] { return heartbeat(); },
+                    IdleTimeoutMs > 0 ? IdleTimeoutMs : _connection.waitLimitMs());
+    LibsshNonBlocking nonBlocking(_connection.session());
+    int rc = SSH_AGAIN;
+    while ((rc = step()) == SSH_AGAIN) {
+        if (!wait.next()) {
+            fail(wait.aborted() ? QStringLiteral("Aborted")
+                                : QStringLiteral("The instrument stopped answering (nothing came for %1 s)")
+                                      .arg(double(wait.limitMs()) / 1000.0));
+            break;
+        }
+    }
+    return rc;
 }
 
 int LibsshSsh::drain(Channel& c)
@@ -188,7 +221,19 @@ int LibsshSsh::ChannelReceiveToClose(int channel)
     }
     if (drain(*c) < 0)
         return 0;
-    c->exitStatus = ssh_channel_get_exit_status(c->channel);
+    // The exit status may come after the end of the output: it is waited for in slices too,
+    // until the peer closes the channel (a command killed by a signal has none).
+    ssh_session session = _connection.session();
+    LibsshWait wait(session, [this] { return heartbeat(); }, IdleTimeoutMs > 0 ? IdleTimeoutMs : _connection.waitLimitMs());
+    {
+        LibsshNonBlocking nonBlocking(session);
+        while ((c->exitStatus = ssh_channel_get_exit_status(c->channel)) == -1 && !ssh_channel_is_closed(c->channel)
+               && (ssh_get_status(session) & (SSH_CLOSED | SSH_CLOSED_ERROR)) == 0)
+            if (!wait.next())
+                break;
+    }
+    if (wait.aborted())
+        return fail(QStringLiteral("Aborted"));
     ssh_channel_close(c->channel);
     return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <functional>
 #include <map>
 
 class LibsshSsh : public SshComponent {
@@ -40,6 +41,9 @@ private:
     // Reads what is there of both streams; stdout is kept, stderr dropped. Bytes read or -1.
     int drain(Channel& c);
     bool heartbeat();
+    // Calls `step` (a library call that may answer SSH_AGAIN) until it is done, waiting for the
+    // peer in slices; SSH_AGAIN with the reason set when the wait was given up.
+    int untilDone(const std::function<int()>& step);
     void freeChannels();
 
     LibsshConnection _connection;

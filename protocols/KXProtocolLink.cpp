@@ -55,10 +55,13 @@ TKXProtocolLink::TKXProtocolLink(QString instrumentName, QString address, bool c
         if (percentDone)
             percentDone(percent);
     };
-    _sftp->OnAbortCheck = [this](bool&) {
+    _sftp->OnAbortCheck = [this](bool& abort) {
         if (keepAlive)
             keepAlive();
+        abort = stopRequested && stopRequested();
     };
+    // The window answers (and takes "Stop") several times a second; the client keeps this.
+    _sftp->HeartbeatMs = KeepAnsweringMs;
 }
 
 TKXProtocolLink::~TKXProtocolLink()
@@ -74,6 +77,11 @@ bool TKXProtocolLink::checkAndSetAddress()
         return false;
     _client->setHostname(_address);
     return true;
+}
+
+bool TKXProtocolLink::linkGivenUp() const
+{
+    return _sftp->LinkGivenUp();
 }
 
 void TKXProtocolLink::ensureSession()

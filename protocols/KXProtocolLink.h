@@ -23,6 +23,7 @@ public:
     QString currentAddress() const override { return _address; }
     bool isConnected() const override { return _connected; }
     bool checkAndSetAddress() override;
+    bool linkGivenUp() const override;
     int updateSpreadList() override;
     TKXData spreadListRecord(int index) override;
     int updateProtocolList() override;
@@ -34,6 +35,9 @@ public:
     TKXData updateXMLForFile(const QString& remoteName) override;
 
     KXClass& client() { return *_client; }
+
+    // How often a wait of the link lets the window answer.
+    static constexpr int KeepAnsweringMs = 50;
 
 private:
     bool removeByName(const QString& remoteName);

@@ -18,6 +18,9 @@ public:
     virtual bool isConnected() const = 0;
     // The address check before a transfer; it shows its own message and answers False to stop.
     virtual bool checkAndSetAddress() { return true; }
+    // The link was given up (the instrument stopped answering, or "Stop"): what is under way ends
+    // instead of waiting again or reporting each file that is left.
+    virtual bool linkGivenUp() const { return false; }
 
     // Lists of the instrument's spread and protocol files, read without the spreads' full analysis.
     virtual int updateSpreadList() = 0;
@@ -39,8 +42,10 @@ public:
     std::function<void(int percent)> percentDone;
     // A line for the log about the link itself (it allows one channel only, it was made again).
     std::function<void(const QString& line)> notice;
-    // Called while a transfer waits, so the window keeps painting.
+    // Called while a transfer waits (connecting and logging in included), so the window keeps
+    // answering; then stopRequested is asked: true ends the wait under way ("Stop").
     std::function<void()> keepAlive;
+    std::function<bool()> stopRequested;
 };
 
 // The full summary of a file's text (the instrument's summary reader), used to analyse PC files.

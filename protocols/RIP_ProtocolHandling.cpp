@@ -250,6 +250,17 @@ QString TProtocolHandlingModel::failureText(const std::exception& e) const
     return QString::fromLocal8Bit(e.what());
 }
 
+bool TProtocolHandlingModel::transferEnded()
+{
+    if (_link->stopRequested && _link->stopRequested())
+        log << QStringLiteral("Stopped: the files after it were not transferred.");
+    else if (_link->linkGivenUp())
+        log << QStringLiteral("The link to the instrument was given up: the files after it were not transferred.");
+    else
+        return false;
+    return true;
+}
+
 void TProtocolHandlingModel::transferToComputer(const QString& folder)
 {
     if (!_instrument || !_link)
@@ -299,6 +310,8 @@ void TProtocolHandlingModel::transferToComputer(const QString& folder)
             _filesOnComputer.insert(remoteName.toLower(), AddTrailingPathDelimiter(folder));
             downloaded = true;
         }
+        if (!ok && transferEnded())
+            break;
     }
     if (downloaded)
         buildComputerTree(folder);
@@ -312,6 +325,7 @@ void TProtocolHandlingModel::transferToInstrument(bool allowOverwrite)
     _computer->collect(nodes);
     QStringList done;
     bool attempted = false;
+    bool ended = false;
     int uploaded = 0;
     for (TProtocolTreeNode* node : nodes) {
         if (node->state != 2 || !node->data)
@@ -345,9 +359,17 @@ void TProtocolHandlingModel::transferToInstrument(bool allowOverwrite)
         });
         log << (ok ? QStringLiteral("Success in uploading ") : QStringLiteral("Could not upload ")) + path;
         uploaded += ok ? 1 : 0;
+        if (!ok && transferEnded()) {
+            ended = true;
+            break;
+        }
     }
     if (attempted) {
-        buildInstrumentTree();
+        // Listing the folder again would wait for the instrument once more.
+        if (ended)
+            log << QStringLiteral("The instrument's list was not read again: it may not show the files uploaded.");
+        else
+            buildInstrumentTree();
         // The listing read again comes after the lines of each file: the outcome is said once more
         // below it, where the user looks.
         log << QStringLiteral("%1 of %2 files uploaded.").arg(uploaded).arg(done.size());

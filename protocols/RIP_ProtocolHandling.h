@@ -87,6 +87,9 @@ private:
     void dropFileProgress();
     void runBusy(const std::function<void()>& work);
     QString failureText(const std::exception& e) const;
+    // After a file: true (said in the log) when the user stopped the transfer or the link was
+    // given up, so that the files after it are not tried one by one.
+    bool transferEnded();
 
     TProtocolInstrumentLink* _link = nullptr;
     TSummaryReader _summaryReader;

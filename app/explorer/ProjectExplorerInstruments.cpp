@@ -62,7 +62,8 @@ void TProjectExplorer::miConnectNewInstrumentClick()
     TInstrumentIPForm dialog(&main);
     if (execInstrumentDialog(dialog) == QDialog::Accepted) {
         WaitCursor wait;
-        handler->connectNewInstrument(dialog.IPAdress());
+        // The dialog stays up while the instrument is connected: its "Stop" ends the wait.
+        dialog.whileConnecting(*main.sftpComponent, [&] { handler->connectNewInstrument(dialog.IPAdress()); });
     }
     if (QTreeWidgetItem* item = tree->currentItem())
         item->setExpanded(true);
@@ -91,7 +92,7 @@ void TProjectExplorer::miInstrumentConnectClick()
         dialog.cmbIPAdress->setEditText(instrument->LastUsedIP());
     if (execInstrumentDialog(dialog) == QDialog::Accepted) {
         WaitCursor wait;
-        handler->connectInstrument(instrument, dialog.IPAdress());
+        dialog.whileConnecting(*main.sftpComponent, [&] { handler->connectInstrument(instrument, dialog.IPAdress()); });
     }
     updateInstrumentViews();
 }

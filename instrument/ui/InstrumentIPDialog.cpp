@@ -4,8 +4,11 @@
 #include "common/UserPrompter.h"
 #include "core/model/GlobalVariables.h"
 #include "core/ui/QtPrompter.h"
+#include "instrument/SshComponents.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +56,46 @@ void TInstrumentIPForm::btnConnectClick()
         return;
     }
     prompter().showMessage(QStringLiteral("Unvalid IP"), MessageKind::Warning);
+}
+
+void TInstrumentIPForm::whileConnecting(SftpComponent& sftp, const std::function<void()>& connecting)
+{
+    const AbortCheckEvent ownCheck = sftp.OnAbortCheck;
+    const int ownHeartbeat = sftp.HeartbeatMs;
+    // Modal while it waits: the other windows take no input meanwhile.
+    setWindowModality(Qt::ApplicationModal);
+    cmbIPAdress->setEnabled(false);
+    btnConnect->setEnabled(false);
+    btnCancel->setText(QStringLiteral("Stop"));
+    btnCancel->setEnabled(true);
+    _stopRequested = false;
+    _connecting = true;
+    show();
+    const auto done = qScopeGuard([&] {
+        sftp.OnAbortCheck = ownCheck;
+        sftp.HeartbeatMs = ownHeartbeat;
+        _connecting = false;
+        hide();
+        cmbIPAdress->setEnabled(true);
+        btnConnect->setEnabled(true);
+        btnCancel->setText(QStringLiteral("Cancel"));
+    });
+    sftp.OnAbortCheck = [this](bool& abort) {
+        QCoreApplication::processEvents();
+        abort = _stopRequested;
+    };
+    sftp.HeartbeatMs = KeepAnsweringMs;
+    connecting();
+}
+
+void TInstrumentIPForm::reject()
+{
+    if (_connecting) {
+        _stopRequested = true;
+        btnCancel->setEnabled(false);
+        return;
+    }
+    QDialog::reject();
 }
 
 void TInstrumentIPForm::keyPressEvent(QKeyEvent* event)

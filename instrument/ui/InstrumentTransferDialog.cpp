@@ -14,13 +14,17 @@
 TInstrumentTransferDialog::TInstrumentTransferDialog(QWidget* owner)
     : QDialog(owner), sftpComponent(std::make_unique<LibsshSftp>()), sshComponent(std::make_unique<LibsshSsh>())
 {
-    // Long calls keep the window painted (user input waits until the call returns).
-    const auto keepAlive = [](bool& abort) {
-        abort = false;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Long calls keep the window answering, connecting and logging in included; its input is
+    // taken too, so that "Stop" can be pressed (the other commands are disabled meanwhile, and
+    // closing waits until the transfer ends).
+    const auto keepAnswering = [this](bool& abort) {
+        QCoreApplication::processEvents();
+        abort = _stopRequested;
     };
-    sftpComponent->OnAbortCheck = keepAlive;
-    sshComponent->OnAbortCheck = keepAlive;
+    sftpComponent->OnAbortCheck = keepAnswering;
+    sshComponent->OnAbortCheck = keepAnswering;
+    sftpComponent->HeartbeatMs = KeepAnsweringMs;
+    sshComponent->HeartbeatMs = KeepAnsweringMs;
 }
 
 TInstrumentTransferDialog::~TInstrumentTransferDialog()

@@ -19,11 +19,28 @@ public:
     ~TInstrumentTransferDialog() override;
 
     bool isTransferring() const { return _transferring; }
+    // "Stop" was asked for during the running transfer: every wait of the components ends at its
+    // next heartbeat.
+    bool stopRequested() const { return _stopRequested; }
+
+    // How often the components' waits let the window answer (and take "Stop").
+    static constexpr int KeepAnsweringMs = 50;
 
 protected:
     // A button's command; an error it raises is shown, never passed to the event loop.
     void connectCommand(QAbstractButton* button, std::function<void()> command);
-    void setTransferring(bool on) { _transferring = on; }
+    // A transfer that starts forgets an earlier "Stop".
+    void setTransferring(bool on)
+    {
+        _transferring = on;
+        if (on)
+            _stopRequested = false;
+    }
+    void requestStop()
+    {
+        if (_transferring)
+            _stopRequested = true;
+    }
 
     // The first showing centres the window on its screen.
     void showEvent(QShowEvent* event) override;
@@ -37,5 +54,6 @@ protected:
 
 private:
     bool _transferring = false;
+    bool _stopRequested = false;
     bool _placed = false;
 };

@@ -86,10 +86,13 @@ void TfrmUpdateBrontavane::FormCreate()
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     btnUpdate = new QPushButton(QStringLiteral("Update"));
+    btnStop = new QPushButton(QStringLiteral("Stop"));
+    btnStop->setEnabled(false);
     btnClose = new QPushButton(QStringLiteral("Close"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnUpdate);
+    buttons->addWidget(btnStop);
     buttons->addWidget(btnClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblUpdateInstruction);
@@ -101,6 +104,7 @@ void TfrmUpdateBrontavane::FormCreate()
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, [this] { QWidget::update(); });
     connectCommand(btnUpdate, [this] { btnUpdateClick(); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
     connect(btnClose, &QPushButton::clicked, this, &TfrmUpdateBrontavane::reject);
 
     sftpComponent->OnPercentDone = [this](int percent) {
@@ -135,6 +139,8 @@ void TfrmUpdateBrontavane::FormShow()
     myKX->setKXError_verboseError(false);
     myKX->setKXError_raiseExceptionOnError(false);
     myKX->setHostname(TrimBlanks(txtIP->text()).toString());
+    // The link's own lines (a file left behind on the instrument, say) go to the log.
+    myKX->LinkNotice = [this](KXClass*, const QString& line) { addLogLine(line); };
     _log.clear();
     Memo1->clear();
 }
@@ -149,12 +155,24 @@ void TfrmUpdateBrontavane::disableButtons()
 {
     btnUpdate->setEnabled(false);
     btnClose->setEnabled(false);
+    txtIP->setReadOnly(true);
+    btnStop->setEnabled(true);
 }
 
 void TfrmUpdateBrontavane::enableButtons()
 {
     btnUpdate->setEnabled(true);
     btnClose->setEnabled(true);
+    txtIP->setReadOnly(false);
+    btnStop->setEnabled(false);
+}
+
+void TfrmUpdateBrontavane::btnStopClick()
+{
+    if (!isUpdating())
+        return;
+    requestStop();
+    btnStop->setEnabled(false);
 }
 
 bool TfrmUpdateBrontavane::btnUpdateClick()
@@ -212,13 +230,24 @@ bool TfrmUpdateBrontavane::update()
         prompter().showMessage(text, MessageKind::Error);
         return false;
     }
-    if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
+    // "Stop" ends the step that runs; the update says where it stopped and starts nothing more.
+    const auto stoppedBefore = [this](const QString& consequence) {
+        addLogLine(QStringLiteral("Update process stopped. ") + consequence);
         return false;
+    };
+    const QString nothingSent = QStringLiteral("Nothing was installed.");
+    if (!InitInstrumentComm(*myKX, [this](const QString& line) { addLogLine(line); }))
+        return stopRequested() ? stoppedBefore(nothingSent) : false;
 
     UpdateLogFile log(packageInfo.absolutePath() + QLatin1Char('/') + packageInfo.completeBaseName() +
                       QStringLiteral(".log"));
     const auto fail = [&](const QString& what,
                           const QString& consequence = QStringLiteral("The instrument software was not updated completely.")) {
+        if (stopRequested()) {
+            log.add(QStringLiteral("// Update process stopped. ") + consequence);
+            addLogLine(QStringLiteral("A detailed log has been saved as ") + log.path());
+            return stoppedBefore(consequence);
+        }
         const QString text = QStringLiteral("Update process failed: ") + what;
         log.add(QStringLiteral("// ") + text);
         addLogLine(text);
@@ -233,6 +262,8 @@ bool TfrmUpdateBrontavane::update()
     const int login = authenticateUpdate(*sshComponent, host);
     const bool refused = login != 1 && sshComponent->LastRefusal() == LinkRefusal::Password;
     sshComponent->Disconnect();
+    if (stopRequested())
+        return fail(QString(), nothingSent);
     if (refused)
         return fail(QStringLiteral("the instrument refused the update password."),
                     QStringLiteral("Nothing was sent to the instrument."));
@@ -241,6 +272,8 @@ bool TfrmUpdateBrontavane::update()
     remote.setTimeout(30000);
     // The folder may be there already: this command's own failure is no failure of the update.
     const QString mkdirOutput = remote.cmd(QStringLiteral("/bin/mkdir /updates"));
+    if (stopRequested())
+        return fail(QString(), nothingSent);
 
     addLogLine(QStringLiteral("Creating updates directory in Brontavane KX if it does not exist."));
     addLogLine(QStringLiteral("Uploading update package to Brontavane KX. Please wait ..."));
@@ -249,7 +282,8 @@ bool TfrmUpdateBrontavane::update()
     log.add(mkdirOutput);
     log.add(QStringLiteral("// Uploading update package to Brontavane KX."));
     if (!myKX->KXUpgrade_uploadUpgradeArchive(package, true))
-        return fail(QStringLiteral("the package could not be uploaded to ") + KXClass::UpdatesFolder);
+        return stopRequested() ? fail(QString(), nothingSent)
+                               : fail(QStringLiteral("the package could not be uploaded to ") + KXClass::UpdatesFolder);
 
     addLogLine(QStringLiteral("Unpacking update package in Brontavane KX."));
     log.add(QStringLiteral("// Unpacking update package in Brontavane KX."));

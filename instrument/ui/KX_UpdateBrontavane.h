@@ -27,12 +27,15 @@ public:
     void FormShow();
     // The update; true only when the upload and every command succeeded.
     bool btnUpdateClick();
+    // What "Stop" does: the running step ends within a heartbeat and no later step starts.
+    void btnStopClick();
 
     const QStringList& logLines() const { return _log; }
     bool isUpdating() const { return isTransferring(); }
 
     QPlainTextEdit* Memo1 = nullptr;
     QPushButton* btnUpdate = nullptr;
+    QPushButton* btnStop = nullptr; // enabled only while an update runs
     QPushButton* btnClose = nullptr;
     QGroupBox* GroupBox2 = nullptr;
     QLineEdit* txtIP = nullptr;

@@ -80,8 +80,11 @@ TfrmProtocolHandling::TfrmProtocolHandling(QWidget* parent)
     connect(Memo1->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this](int, int maximum) { Memo1->verticalScrollBar()->setValue(maximum); });
     auto* bottom = new QHBoxLayout;
+    btnStop = new QPushButton(QStringLiteral("Stop"), this);
+    btnStop->setEnabled(false);
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     bottom->addStretch();
+    bottom->addWidget(btnStop);
     bottom->addWidget(btnClose);
     layout->addLayout(bottom);
 
@@ -113,7 +116,9 @@ TfrmProtocolHandling::TfrmProtocolHandling(QWidget* parent)
         update();
     });
     _model.busyChanged = [this](bool busy) {
-        setTransferControlsEnabled(!busy);
+        // Within a command the controls stay disabled until it ends: between its files the
+        // window takes input, and the trees' nodes may be made anew meanwhile.
+        setTransferControlsEnabled(!busy && !_running);
         if (busy)
             Timer1->start();
         else
@@ -127,6 +132,7 @@ TfrmProtocolHandling::TfrmProtocolHandling(QWidget* parent)
             [this] { command([this] { btnTransferToInstrumentClick(); }); });
     connect(btnTransferToComputer, &QPushButton::clicked, this,
             [this] { command([this] { btnTransferToComputerClick(); }); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
     resize(900, 640);
 }
@@ -134,8 +140,10 @@ TfrmProtocolHandling::TfrmProtocolHandling(QWidget* parent)
 TfrmProtocolHandling::~TfrmProtocolHandling()
 {
     _model.busyChanged = nullptr;
-    if (_link)
+    if (_link) {
         _link->keepAlive = nullptr;
+        _link->stopRequested = nullptr;
+    }
     _model.setInstrument(nullptr);
 }
 
@@ -143,8 +151,13 @@ void TfrmProtocolHandling::initData(TProtocolInstrumentLink* instrument, TSummar
 {
     _link = instrument;
     _model.setInstrument(instrument);
-    if (_link)
-        _link->keepAlive = [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    if (_link) {
+        // Every wait of the link keeps the window answering, its input included, so that "Stop"
+        // can be pressed: the other controls are disabled while a command runs, and closing
+        // waits until it ends.
+        _link->keepAlive = [] { QApplication::processEvents(); };
+        _link->stopRequested = [this] { return _stopRequested; };
+    }
     _model.setSummaryReader(summaryReader ? std::move(summaryReader) : TSummaryReader(ReadKXSummary));
     if (!ProtocolManagerDirectory.isEmpty())
         QDir().mkpath(ProtocolManagerDirectory);
@@ -162,13 +175,25 @@ void TfrmProtocolHandling::command(const std::function<void()>& work)
     if (_running)
         return;
     _running = true;
+    _stopRequested = false;
+    setTransferControlsEnabled(false);
+    btnStop->setEnabled(true);
     const auto done = qScopeGuard([this] {
         _running = false;
+        btnStop->setEnabled(false);
         setTransferControlsEnabled(true);
         Timer1->stop();
         syncLog();
     });
     runConverterCommand(work);
+}
+
+void TfrmProtocolHandling::btnStopClick()
+{
+    if (!_running)
+        return;
+    _stopRequested = true;
+    btnStop->setEnabled(false);
 }
 
 void TfrmProtocolHandling::closeEvent(QCloseEvent* event)
@@ -255,6 +280,11 @@ void TfrmProtocolHandling::setTransferControlsEnabled(bool enabled)
     edtXMLPathPC->setEnabled(enabled);
     btnTransferToInstrument->setEnabled(enabled);
     btnTransferToComputer->setEnabled(enabled);
+    // The window takes input while a transfer waits: the trees (checks, menus) wait too.
+    tvComputerFiles->setEnabled(enabled);
+    tvInstrumentFiles->setEnabled(enabled);
+    cbInstrumentAllowOverwrite->setEnabled(enabled);
+    btnClose->setEnabled(enabled);
 }
 
 void TfrmProtocolHandling::syncLog()
@@ -303,8 +333,9 @@ void TfrmProtocolHandling::buildComputerTree()
 
 void TfrmProtocolHandling::buildInstrumentTree()
 {
-    setEnabled(false);
-    const auto done = qScopeGuard([this] { setEnabled(true); });
+    // Reading the instrument's list waits for it: "Stop" stays usable.
+    setTransferControlsEnabled(false);
+    const auto done = qScopeGuard([this] { setTransferControlsEnabled(!_running); });
     _model.buildInstrumentTree();
     showTree(tvInstrumentFiles, _model.instrumentRoot());
 }

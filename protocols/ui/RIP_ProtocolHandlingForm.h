@@ -37,6 +37,7 @@ public:
     QPushButton* btnTransferToInstrument = nullptr;
     QPushButton* btnTransferToComputer = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* btnStop = nullptr; // enabled only while a command talks to the instrument
     QPushButton* btnClose = nullptr;
     QMenu* mnuComputer = nullptr;
     QMenu* mnuInstrument = nullptr;
@@ -48,6 +49,8 @@ public:
     // The tree node an item shows (null for none).
     TProtocolTreeNode* nodeOf(QTreeWidgetItem* item) const;
 
+    // What "Stop" does: the wait under way ends within a heartbeat and no later file is tried.
+    void btnStopClick();
     void btnSelectXMLdirPCClick();
     void btnTransferToInstrumentClick();
     void btnTransferToComputerClick();
@@ -79,4 +82,5 @@ private:
     int _shownLogGeneration = 0;
     bool _updatingChecks = false;
     bool _running = false;
+    bool _stopRequested = false;
 };

@@ -1,19 +1,28 @@
 // The manager's instrument side through the real client, on the simulated instrument; and files
 // the converters write, read back by the instrument's summary reader.
 #include "common/MM_Common.h"
+#include "core/model/GlobalVariables.h"
+#include "instrument/KX_DataTransfer.h"
 #include "instrument/InstrumentLinkSettings.h"
 #include "protocols/KXProtocolLink.h"
 #include "protocols/RIP_ConvertADRtoXML.h"
 #include "protocols/RIP_ConvertORGtoXML.h"
 #include "protocols/RIP_ProtocolHandling.h"
+#include "protocols/ui/RIP_ProtocolHandlingForm.h"
 #include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/instrument-sim/SilenceWatchdog.h"
+#include "tests/support/EventGapMeter.h"
 #include "tests/protocols/ProtocolFixtures.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/TempFolder.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -285,4 +294,69 @@ TEST(ManagerOnAOneChannelInstrument, ListsAndDownloadsOnTheOneChannel)
     EXPECT_EQ(readFileBytes(tmp.file("pc/dd.xml")), sim.readFile(Protocols + "dd.xml"));
     EXPECT_EQ(readFileBytes(tmp.file("pc/demo.xml")), sim.readFile(Protocols + "demo.xml"));
     model.setInstrument(nullptr);
+}
+
+// The window's waits on an instrument that stopped answering, a put and a get: the window answers
+// throughout (at most 200 ms without events), "Stop" ends the wait before the idle time-out, and
+// the files after it are not tried one by one.
+TEST_F(ManagerOnInstrument, TheWindowAnswersWhileATransferWaitsAndStopEndsIt)
+{
+    constexpr int IdleTimeoutMs = 3000;
+    model.setInstrument(nullptr); // the window has a model of its own
+    struct Case {
+        const char* name;
+        bool toInstrument;
+        bool stop;
+    };
+    for (const Case& c : {Case{"put, stopped", true, true}, Case{"put, timed out", true, false},
+                          Case{"get, stopped", false, true}}) {
+        SCOPED_TRACE(c.name);
+        link = std::make_unique<TKXProtocolLink>(QStringLiteral("KX1234"), sim->host(), true);
+        link->client().setIdleTimeout(IdleTimeoutMs);
+        SpreadsAndProtocolsDirectory = tmp.file("pc");
+        // A get fetches only what the PC lacks.
+        if (!c.toInstrument)
+            QDir(tmp.file("pc")).remove("dd.xml");
+        TfrmProtocolHandling form;
+        form.initData(link.get());
+        TProtocolHandlingModel& m = form.model();
+        const QStringList names = c.toInstrument ? QStringList{"up.xml", "dd.xml"} : QStringList{"orphan.xml"};
+        for (const QString& name : names) {
+            TProtocolTreeNode* node = find(c.toInstrument ? m.computerRoot() : m.instrumentRoot(), name);
+            ASSERT_NE(node, nullptr) << name.toStdString();
+            m.toggleNodeCheck(node);
+        }
+        form.cbInstrumentAllowOverwrite->setChecked(true);
+        m.log.clear();
+        prompter.messages.clear();
+
+        sim->stopSessions();
+        SilenceWatchdog watchdog(*sim, 30);
+        if (c.stop)
+            QTimer::singleShot(400, form.btnStop, &QPushButton::click);
+        QElapsedTimer running;
+        running.start();
+        EventGapMeter gaps;
+        (c.toInstrument ? form.btnTransferToInstrument : form.btnTransferToComputer)->click();
+        gaps.stop();
+        const qint64 took = running.elapsed();
+        watchdog.end();
+        sim->continueSessions();
+
+        EXPECT_FALSE(watchdog.fired);
+        EXPECT_LE(gaps.longestGapMs(), 200);
+        const std::string log = m.log.join('\n').toStdString();
+        if (c.stop) {
+            EXPECT_LT(took, IdleTimeoutMs) << log;
+            EXPECT_TRUE(m.log.contains(QStringLiteral("Stopped: the files after it were not transferred."))) << log;
+            EXPECT_FALSE(prompter.messages.contains(QStringLiteral("Error"))) << prompter.messages.join('|').toStdString();
+        } else {
+            EXPECT_TRUE(m.log.filter(QStringLiteral("the files after it were not transferred")).size() == 1) << log;
+            EXPECT_LE(prompter.messages.count(QStringLiteral("Error")), 1) << prompter.messages.join('|').toStdString();
+        }
+        // One file was tried; the window is usable again.
+        EXPECT_EQ(m.log.filter(QStringLiteral("Could not")).size(), 1) << log;
+        EXPECT_TRUE(form.btnTransferToInstrument->isEnabled());
+        EXPECT_FALSE(form.btnStop->isEnabled());
+    }
 }
