@@ -16,7 +16,7 @@
 #include "protocols/KXProtocolLink.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument-sim/SilenceWatchdog.h"
-#include "tests/instrument-ui/EventGapMeter.h"
+#include "tests/support/EventGapMeter.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
@@ -372,13 +372,13 @@ TEST_F(LinkSafetyWindows, AListingOnAnInstrumentThatStopsAnsweringEndsByItselfOr
         SilenceWatchdog watchdog(sim, 30);
         EventGapMeter gaps([&] { return window.client->stopped.load(); });
         window.btnListProjectsClick();
-        gaps.end();
+        gaps.stop();
         const qint64 stopToEndMs = sinceStop.isValid() ? sinceStop.elapsed() : -1;
         watchdog.end();
         user.stop();
         // The window kept answering while the instrument was silent, and a Stop ended the run at once.
-        EXPECT_GE(gaps.longestMs(), 0) << "the window took no events while the instrument was silent";
-        EXPECT_LE(gaps.longestMs(), 200) << "the window went this long without taking its events";
+        EXPECT_GE(gaps.longestGapMs(), 0) << "the window took no events while the instrument was silent";
+        EXPECT_LE(gaps.longestGapMs(), 200) << "the window went this long without taking its events";
         if (c.userStops) {
             EXPECT_GE(stopToEndMs, 0) << "Stop was never clicked";
             EXPECT_LE(stopToEndMs, 1000) << "the run ended this long after Stop was clicked";

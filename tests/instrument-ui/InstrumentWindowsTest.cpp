@@ -21,7 +21,7 @@
 #include "tests/support/FakePrompter.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
-#include "tests/instrument-ui/EventGapMeter.h"
+#include "tests/support/EventGapMeter.h"
 #include "tests/instrument-ui/UpdatePackage.h"
 
 #include <QCheckBox>
@@ -801,14 +801,14 @@ TEST_F(InstrumentWindows, AnInstrumentThatStopsAnsweringEndsTheRunByItselfOrWhen
         user.start(20);
         EventGapMeter gaps([&] { return stopped.load(); });
         download->btnGetProjectsClick();
-        gaps.end();
+        gaps.stop();
         const qint64 stopToEndMs = sinceStop.isValid() ? sinceStop.elapsed() : -1;
         finished = true;
         watcher.join();
         user.stop();
         // The window kept answering while the instrument was silent, and a Stop ended the run at once.
-        EXPECT_GE(gaps.longestMs(), 0) << "the window took no events while the instrument was silent";
-        EXPECT_LE(gaps.longestMs(), 200) << "the window went this long without taking its events";
+        EXPECT_GE(gaps.longestGapMs(), 0) << "the window took no events while the instrument was silent";
+        EXPECT_LE(gaps.longestGapMs(), 200) << "the window went this long without taking its events";
         if (c.userStops) {
             EXPECT_GE(stopToEndMs, 0) << "Stop was never clicked";
             EXPECT_LE(stopToEndMs, 1000) << "the run ended this long after Stop was clicked";

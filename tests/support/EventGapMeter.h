@@ -4,29 +4,54 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-// A timer ticks every 10 ms on the calling (GUI) thread; the largest interval between two of its
-// ticks is the longest the window would have gone without answering.
+#include <algorithm>
+#include <functional>
+
+// A timer ticks every 5 ms on the calling (GUI) thread; the largest interval between two of its
+// ticks is the longest the window would have gone without answering (a click on "Stop" waited that
+// long at least). Measuring may start only once a condition holds (the instrument fell silent);
+// the gap in which it began to hold counts whole.
+//
+//   EventGapMeter gaps([&] { return instrumentSilent.load(); });
+//   window.btnListProjectsClick();
+//   gaps.stop();
+//   EXPECT_LE(gaps.longestGapMs(), 200);
 class EventGapMeter {
 public:
-    EventGapMeter()
+    EventGapMeter() : EventGapMeter([] { return true; }) {}
+    explicit EventGapMeter(std::function<bool()> from) : _from(std::move(from))
     {
         _sinceTick.start();
-        _timer.setInterval(10);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            _longestMs = qMax(_longestMs, _sinceTick.restart());
-        });
-        _timer.start();
+        QObject::connect(&_timer, &QTimer::timeout, [this] { tick(); });
+        _timer.start(5);
     }
-    // Also counts the time since the last tick: a wait that ends without handling events is a gap.
-    qint64 longestGapMs() const { return qMax(_longestMs, _sinceTick.elapsed()); }
+    // The time since the last tick counts too: a wait that ends without handling events is a gap.
     void stop()
     {
-        _longestMs = longestGapMs();
+        if (!_timer.isActive())
+            return;
+        tick();
         _timer.stop();
+    }
+    // The longest gap that ended once the condition held; -1 when it never held.
+    qint64 longestGapMs() const
+    {
+        if (!_timer.isActive() || !(_measuring || _from()))
+            return _longestMs;
+        return std::max(_longestMs, _sinceTick.elapsed());
     }
 
 private:
+    void tick()
+    {
+        const qint64 gap = _sinceTick.restart();
+        if (_measuring || (_measuring = _from()))
+            _longestMs = std::max(_longestMs, gap);
+    }
+
+    std::function<bool()> _from;
     QTimer _timer;
     QElapsedTimer _sinceTick;
-    qint64 _longestMs = 0;
+    bool _measuring = false;
+    qint64 _longestMs = -1;
 };
