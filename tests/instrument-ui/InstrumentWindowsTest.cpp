@@ -865,6 +865,9 @@ TEST_F(InstrumentWindows, FailedRawFilesAreNamedWithTheirReasonUpToAScreenfulThe
     EXPECT_TRUE(log.contains(QStringLiteral("... and 5 more raw files could not be downloaded."))) << shown;
     EXPECT_TRUE(logHas(*download, QStringLiteral("Could not transfer \"Line 1\" completely: not every file could be downloaded."))) << shown;
     EXPECT_FALSE(logHas(*download, QStringLiteral("Current file "))) << shown;
+    // The raw-data line says the five of thirty that arrived, not "DONE".
+    EXPECT_FALSE(logHas(*download, QStringLiteral("DONE: Finished transfering rawdata"))) << shown;
+    EXPECT_TRUE(log.contains(QStringLiteral("FAILED: Not every rawdata file was transferred  17%"))) << shown;
     EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed."));
     // The memo shows the log as it is: lines put before the transfer lines, and those lines as
     // the events left them.
