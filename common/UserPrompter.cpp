@@ -1,6 +1,9 @@
 #include "common/UserPrompter.h"
 
+#include "common/AppPaths.h"
+
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 PromptAnswer UserPrompter::askYesNoWarning(const QString& text, const QString& title)
@@ -76,10 +79,21 @@ void setPrompter(UserPrompter* p)
     current = p;
 }
 
+QString saveDialogStart(const QString& suggestedPath)
+{
+    if (!QFileInfo(suggestedPath).isRelative())
+        return suggestedPath;
+    // A dialog given a name alone, or nothing, opens in the program's working folder: for a
+    // program started from its source folder with sudo, that folder.
+    const QString documents = AppPaths::documentsFolder();
+    const QString folder = QFileInfo(documents).isDir() ? documents : AppPaths::homeFolder();
+    return suggestedPath.isEmpty() ? folder : QDir(folder).filePath(suggestedPath);
+}
+
 QString askSaveFilePath(const QString& caption, const QString& suggestedPath, const QString& filter,
                         const QString& defaultSuffix)
 {
-    QString path = prompter().saveFileWithSuffix(caption, suggestedPath, filter, defaultSuffix);
+    QString path = prompter().saveFileWithSuffix(caption, saveDialogStart(suggestedPath), filter, defaultSuffix);
     if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty() || defaultSuffix.isEmpty())
         return path;
     path += QLatin1Char('.') + defaultSuffix;

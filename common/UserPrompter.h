@@ -63,8 +63,12 @@ UserPrompter& prompter();
 // Installs a prompter (not owned); nullptr restores the headless one.
 void setPrompter(UserPrompter* p);
 
-// The path of a file to write, from the save dialog: a name without an extension gets
-// `defaultSuffix`, and when that final file exists (which the dialog may not have asked about) the
-// user is asked before it is replaced. Empty when the user cancels or does not want it replaced.
+// Where a save dialog opens for `suggestedPath`: as it is when it is absolute; a name alone, or
+// nothing, in the user's documents folder (the home folder when there is none).
+QString saveDialogStart(const QString& suggestedPath);
+// The path of a file to write, from the save dialog (opened at saveDialogStart): a name without an
+// extension gets `defaultSuffix`, and when that final file exists (which the dialog may not have
+// asked about) the user is asked before it is replaced. Empty when the user cancels or does not
+// want it replaced.
 QString askSaveFilePath(const QString& caption, const QString& suggestedPath, const QString& filter,
                         const QString& defaultSuffix);

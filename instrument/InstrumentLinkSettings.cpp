@@ -28,6 +28,19 @@ QString fromUserSettings(const QString& key, const QString& defaultValue)
     }
 }
 
+InstrumentLinkSettings::PasswordOrigin originOf(const QString& override, const QString& key)
+{
+    if (!override.isEmpty())
+        return InstrumentLinkSettings::PasswordOrigin::ThisRun;
+    try {
+        if (IniFile(InstrumentLinkSettings::userSettingsFile()).valueExists(LinkSection, key))
+            return InstrumentLinkSettings::PasswordOrigin::SettingsFile;
+    } catch (...) {
+        // A settings file that cannot be read gives the factory value (fromUserSettings).
+    }
+    return InstrumentLinkSettings::PasswordOrigin::Factory;
+}
+
 void storePassword(const QString& key, const QString& password)
 {
     // The settings file is 8-bit text: a password it cannot hold would come back changed.
@@ -55,6 +68,16 @@ QString updatePassword()
     if (!updateOverride.isEmpty())
         return updateOverride;
     return fromUserSettings(UpdatePasswordKey, QStringLiteral("QuillmarshDXpineGrove"));
+}
+
+PasswordOrigin rootPasswordOrigin()
+{
+    return originOf(rootOverride, RootPasswordKey);
+}
+
+PasswordOrigin updatePasswordOrigin()
+{
+    return originOf(updateOverride, UpdatePasswordKey);
 }
 
 void setRootPassword(const QString& password) { rootOverride = password; }

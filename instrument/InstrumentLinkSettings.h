@@ -11,6 +11,11 @@ QString rootPassword();
 // The root password the software update uses. Default "QuillmarshDXpineGrove"; usersettings.ini
 // [Instrument link] "Update password" replaces it.
 QString updatePassword();
+// Where the password in use comes from: the instrument's factory value, usersettings.ini, or an
+// override for this process (a password the user typed).
+enum class PasswordOrigin { Factory, SettingsFile, ThisRun };
+PasswordOrigin rootPasswordOrigin();
+PasswordOrigin updatePasswordOrigin();
 // Overrides for this process (tests, a password the user typed); an empty text goes back to the
 // file/default.
 void setRootPassword(const QString& password);

@@ -14,36 +14,53 @@ const QString Login = QStringLiteral("root");
 
 // One of the instrument's root passwords as the user is asked for it and as it is kept.
 struct PasswordKind {
-    QString title;  // of the prompts
-    QString stored; // "The instrument at %1 refused the stored ..."
-    QString enter;  // "Enter the ... of the instrument:"
+    QString title; // of the prompts
+    QString name;  // "root password", "update password"
+    std::function<InstrumentLinkSettings::PasswordOrigin()> origin;
     std::function<void(const QString&)> useForRun;
     std::function<void(const QString&)> store;
 };
 
 const PasswordKind& rootKind()
 {
-    static const PasswordKind kind{QStringLiteral("Instrument password"),
-                                   QStringLiteral("The instrument at %1 refused the stored password."),
-                                   QStringLiteral("Enter the root password of the instrument:"),
-                                   InstrumentLinkSettings::setRootPassword, InstrumentLinkSettings::storeRootPassword};
+    static const PasswordKind kind{QStringLiteral("Instrument password"), QStringLiteral("root password"),
+                                   InstrumentLinkSettings::rootPasswordOrigin, InstrumentLinkSettings::setRootPassword,
+                                   InstrumentLinkSettings::storeRootPassword};
     return kind;
 }
 
 const PasswordKind& updateKind()
 {
-    static const PasswordKind kind{QStringLiteral("Update password"),
-                                   QStringLiteral("The instrument at %1 refused the stored update password."),
-                                   QStringLiteral("Enter the update password of the instrument:"),
+    static const PasswordKind kind{QStringLiteral("Update password"), QStringLiteral("update password"),
+                                   InstrumentLinkSettings::updatePasswordOrigin,
                                    InstrumentLinkSettings::setUpdatePassword,
                                    InstrumentLinkSettings::storeUpdatePassword};
     return kind;
 }
 
+// The first refusal names the password that was tried: a user who never stored one must not be
+// told that a stored one was refused.
+QString firstRefusal(const PasswordKind& kind, const QString& host)
+{
+    using InstrumentLinkSettings::PasswordOrigin;
+    switch (kind.origin()) {
+    case PasswordOrigin::ThisRun:
+        return QStringLiteral("The instrument at %1 refused the %2 typed earlier in this run.").arg(host, kind.name);
+    case PasswordOrigin::SettingsFile:
+        return QStringLiteral("The instrument at %1 refused the %2 stored in %3.")
+            .arg(host, kind.name, InstrumentLinkSettings::userSettingsFile());
+    case PasswordOrigin::Factory:
+        break;
+    }
+    return QStringLiteral("The instrument at %1 refused the factory %2.").arg(host, kind.name);
+}
+
 std::optional<QString> askPassword(const PasswordKind& kind, const QString& host, int attempt)
 {
-    const QString refused = attempt == 0 ? kind.stored : QStringLiteral("The instrument at %1 refused that password.");
-    return prompter().askPassword(kind.title, refused.arg(host) + QLatin1Char('\n') + kind.enter);
+    const QString refused = attempt == 0 ? firstRefusal(kind, host)
+                                         : QStringLiteral("The instrument at %1 refused that password.").arg(host);
+    return prompter().askPassword(kind.title,
+                                  refused + QStringLiteral("\nEnter the %1 of the instrument:").arg(kind.name));
 }
 
 void keepTypedPassword(const PasswordKind& kind, const QString& password)

@@ -158,6 +158,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         excludedRawFiles = std::move(kept);
     }
     qint64 count = 0;
+    qint64 missing = 0; // names handled that did not arrive
     const auto advance = [&](qsizetype names) {
         for (qsizetype k = 0; k < names; ++k) {
             ++count;
@@ -171,12 +172,19 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             if (RawDataFileFailed)
                 RawDataFileFailed(this, names[i], sftp->LastErrorText());
             allTransferred = false;
+            ++missing;
             checkResult(status);
         }
         advance(1);
     });
     advance(skipped);
-    fireRawDataFileUpdated(QStringLiteral("DONE: Finished transfering rawdata"), 100);
+    // "DONE" only over a complete result: after a Stop or a failed file the line tells how much is
+    // there, beside the failures the window names.
+    if (anyFolder && allTransferred)
+        fireRawDataFileUpdated(QStringLiteral("DONE: Finished transfering rawdata"), 100);
+    else
+        fireRawDataFileUpdated(QStringLiteral("FAILED: Not every rawdata file was transferred"),
+                               roundEven(double(count - missing) * 100.0 / double(total)));
     // A file that did not arrive makes the whole download a failure, never a success.
     return anyFolder && allTransferred;
 }

@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -550,7 +551,10 @@ void TViewRawWaveformTool::miExportToTXTClick()
     const QString proposed = PathSafety::toSafeComponent(_project->name() + QLatin1Char('_') + _task->name() +
                                                          QStringLiteral("_RawData_") + baseNameOf(CurrentFileName) +
                                                          QStringLiteral(".txt"));
-    const QString fileName = TKxChartView::askSaveFile({}, proposed, QStringLiteral("Raw data samples as textfile|*.txt"),
+    // The dialog opens in the project's folder, beside (not in) its raw-data folder.
+    const QString projectFolder = _project->getPath();
+    const QString suggested = QFileInfo(projectFolder).isDir() ? QDir(projectFolder).filePath(proposed) : proposed;
+    const QString fileName = TKxChartView::askSaveFile({}, suggested, QStringLiteral("Raw data samples as textfile|*.txt"),
                                                        QStringLiteral("txt"));
     if (fileName.isEmpty())
         return;

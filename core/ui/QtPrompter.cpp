@@ -29,30 +29,58 @@ QString titleOr(const QString& title)
     return title.isEmpty() ? QtPrompter::applicationTitle() : title;
 }
 
-// A message box lays itself out for its text; a spacer across its grid keeps it as wide as its title.
-void fitTitle(QMessageBox& box)
+// Qt's message box never grows wider than this on its screen (480 pixels less than the screen and
+// at most 1000; the whole screen up to 1024 pixels, which with the window's frame is more than the
+// screen: the frame is left room here). A box whose least width is more is held at this width
+// anyway: its text is then broken inside words and cut at the right edge.
+int messageBoxWidthLimit(const QMessageBox& box)
 {
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(QtPrompter::widthForTitle(box.windowTitle(), box.font()), 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Minimum),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+    const QScreen* screen = box.screen();
+    if (!screen)
+        return 1000;
+    constexpr int WindowFrame = 2 * 8;
+    const int screenWidth = screen->availableGeometry().width();
+    return screenWidth <= 1024 ? screenWidth - WindowFrame : std::min(screenWidth - 480, 1000);
 }
 
-// The box keeps the lines its caller broke: it is made as wide as the widest of them (as far as the
-// screen allows) instead of wrapping them at its own narrower limit, which leaves single words on
-// lines of their own.
+// What the box's layout needs beside its text label (margins, icon, indent): measured with the
+// label held at a known width, as the box itself measures its least width.
+int widthBesideLabel(QMessageBox& box, QLabel& label)
+{
+    constexpr int Probe = 1000;
+    label.setMinimumWidth(Probe);
+    box.layout()->invalidate();
+    return std::max(0, box.layout()->totalMinimumSize().width() - Probe);
+}
+
+// A message box lays itself out for its text; a spacer across its grid keeps it as wide as its
+// title, as far as the box may grow.
+void fitTitle(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int room = messageBoxWidthLimit(box) - margins.left() - margins.right();
+    const int width = std::min(QtPrompter::widthForTitle(box.windowTitle(), box.font()), room);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
+// The box keeps the lines its caller broke: its label is made as wide as the widest of them
+// instead of wrapping them at the box's own narrower default, which leaves single words on lines
+// of their own. It is never wider than the box can grow, so that longer lines wrap inside the box.
 void fitLines(QMessageBox& box)
 {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    if (!label)
+    if (!label || !box.layout())
         return;
     const QFontMetrics metrics(label->font());
     int widest = 0;
     for (const QString& line : box.text().split(QLatin1Char('\n')))
         widest = std::max(widest, metrics.horizontalAdvance(line));
-    const QScreen* screen = box.screen();
-    const int room = screen ? screen->availableGeometry().width() * 3 / 4 : widest;
-    label->setMinimumWidth(std::min(widest + metrics.averageCharWidth(), room));
+    const int room = messageBoxWidthLimit(box) - widthBesideLabel(box, *label);
+    label->setMinimumWidth(std::max(0, std::min(widest + metrics.averageCharWidth(), room)));
 }
 
 PromptAnswer ask(const QString& text, const QString& title, bool withCancel,

@@ -712,9 +712,13 @@ QString TfrmDataTransferKX::existingFolderQuestion(const AcceptedProject& projec
     // unfinished download left, not a project.
     const TProjectFileDirResult marker = readProjectFileDirValue(project.fileName);
     const bool complete = marker.status == TProjectFileDirResult::Ok && marker.value == folderName;
+    // Yes goes on with that download (the files that arrived are kept), No skips the project and
+    // leaves its folder untouched: the question says so rather than "replace".
     if (!complete)
         return QStringLiteral("Directory with an unfinished download of project ") + project.name +
-               QStringLiteral(" already exists. Do you wish to replace it?");
+               QStringLiteral(" already exists. Do you wish to complete that download?\n"
+                              "Yes keeps the files that arrived and fetches the rest; No skips the project and "
+                              "leaves the directory as it is.");
     if (group && group->doProjectExist(project.name))
         return QStringLiteral("Project ") + project.name +
                QStringLiteral(" already exists in this projectgroup. Do you wish to replace it?");

@@ -67,14 +67,15 @@ void TfrmUpdateBrontavane::FormCreate()
     setWindowTitle(QStringLiteral("Update Brontavane KX Instrument Software"));
     setSizeGripEnabled(true);
     resize(640, 560);
+    // A label breaks its lines at LF alone: a CR behind it would start the next line with a blank.
     lblUpdateInstruction = new QLabel(
-        QStringLiteral("Click  <Update> to install a new version of the instrument software in Brontavane KX.\n\r\n\r"
-                       "Before starting the process do the following:\n\r\n\r"
-                       "- Make sure all data has been copied from Brontavane KX and backup has been made.\n\r\n\r"
-                       "- Download the installation package to the computer.\n\r\n\r"
+        QStringLiteral("Click  <Update> to install a new version of the instrument software in Brontavane KX.\n\n"
+                       "Before starting the process do the following:\n\n"
+                       "- Make sure all data has been copied from Brontavane KX and backup has been made.\n\n"
+                       "- Download the installation package to the computer.\n\n"
                        "- Verify that the power supplies of the computer and Brontavane KX are in good condition and "
-                       "stable.\n\r\n\r"
-                       "- Establish a stable network connection between the computer and Brontavane KX.\n\r\n\r"
+                       "stable.\n\n"
+                       "- Establish a stable network connection between the computer and Brontavane KX.\n\n"
                        "After a new version has been installed, create a new project before recoring any data."));
     lblUpdateInstruction->setWordWrap(true);
     lblUpdateInstruction->setTextFormat(Qt::PlainText);

@@ -4,6 +4,7 @@
 #include "common/MM_Common.h"
 #include "common/UserPrompter.h"
 #include "core/model/GlobalVariables.h"
+#include "core/ui/QtPrompter.h"
 #include "protocols/RIP_ConvertADRtoXML.h"
 #include "protocols/ui/ConverterLogView.h"
 
@@ -16,9 +17,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmConvertADRtoXML::TfrmConvertADRtoXML(QWidget* parent)
     : QDialog(parent)
@@ -54,7 +58,11 @@ TfrmConvertADRtoXML::TfrmConvertADRtoXML(QWidget* parent)
     layout->addLayout(buttons);
     connect(btnStart, &QPushButton::clicked, this, [this] { runConverterCommand([this] { btnStartClick(); }); });
     connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
-    resize(640, 480);
+    // The window manager shows the long title with the program's name behind it: the window opens
+    // wide enough for all of it, as far as its screen allows.
+    const int forTitle = QtPrompter::widthForTitle(windowTitle(), font());
+    const int screenWidth = screen() ? screen()->availableGeometry().width() : forTitle;
+    resize(std::max(640, std::min(forTitle, screenWidth)), 480);
 }
 
 void TfrmConvertADRtoXML::btnStartClick()

@@ -4,6 +4,7 @@
 #include "common/MM_Common.h"
 #include "common/UserPrompter.h"
 #include "core/model/GlobalVariables.h"
+#include "core/ui/QtPrompter.h"
 #include "protocols/RIP_ConvertORGtoXML.h"
 #include "protocols/ui/ConverterLogView.h"
 
@@ -13,9 +14,12 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TfrmConvertORGtoXML::TfrmConvertORGtoXML(QWidget* parent)
     : QDialog(parent)
@@ -44,7 +48,11 @@ TfrmConvertORGtoXML::TfrmConvertORGtoXML(QWidget* parent)
     layout->addLayout(buttons);
     connect(btnRun, &QPushButton::clicked, this, [this] { runConverterCommand([this] { btnRunClick(); }); });
     connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
-    resize(640, 480);
+    // The window manager shows the long title with the program's name behind it: the window opens
+    // wide enough for all of it, as far as its screen allows.
+    const int forTitle = QtPrompter::widthForTitle(windowTitle(), font());
+    const int screenWidth = screen() ? screen()->availableGeometry().width() : forTitle;
+    resize(std::max(640, std::min(forTitle, screenWidth)), 480);
 }
 
 void TfrmConvertORGtoXML::showEvent(QShowEvent* event)

@@ -185,10 +185,12 @@ TEST(RawWaveformView, ExportIsRefusedIntoTheRawDataFolderAndAcceptedIntoItsSubFo
     v->miExportToTXT->trigger();
     ASSERT_TRUE(QFileInfo::exists(accepted + QStringLiteral(".txt")));
     EXPECT_EQ(readFileBytes(accepted + QStringLiteral(".txt")).count("\r\n"), 6);
-    // The proposal is the project, task and measurement; the export is no measurement of the next view.
+    // The proposal is the project, task and measurement, in the project's folder (not in the
+    // program's working folder); the export is no measurement of the next view.
     ASSERT_EQ(w.prompter.proposals.size(), 2);
-    EXPECT_EQ(w.prompter.proposals[1], QStringLiteral("Survey_") + w.p.task(kxfix::IpLineTaskId)->name() +
-                                           QStringLiteral("_RawData_0001-%1.txt").arg(w.measure, 6, 10, QLatin1Char('0')));
+    EXPECT_EQ(w.prompter.proposals[1], QDir(w.p.project->getPath()).filePath(
+                                           QStringLiteral("Survey_") + w.p.task(kxfix::IpLineTaskId)->name() +
+                                           QStringLiteral("_RawData_0001-%1.txt").arg(w.measure, 6, 10, QLatin1Char('0'))));
     EXPECT_EQ(w.prompter.filters[1], QStringLiteral("Raw data samples as textfile|*.txt"));
     TViewRawWaveformTool* again = w.open();
     EXPECT_EQ(again->measurements().size(), 1u);

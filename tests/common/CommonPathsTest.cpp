@@ -4,6 +4,8 @@
 #include "common/KXException.h"
 #include "common/MM_Common.h"
 #include "common/PathSafety.h"
+#include "common/UserPrompter.h"
+#include "tests/support/KxHomeScope.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 
@@ -175,6 +177,36 @@ TEST(CommonAppPaths, KxHomeRootsEveryFolder)
         qunsetenv("KX_SHARED_DOCUMENTS");
     else
         qputenv("KX_SHARED_DOCUMENTS", oldShared);
+}
+
+// A save dialog never opens in the program's working folder: a name alone or nothing starts in
+// the documents folder (the home folder while there is none); a whole path is kept.
+TEST(CommonAppPaths, SaveDialogsStartInTheDocumentsFolderUnlessGivenAWholePath)
+{
+    TempFolder temp;
+    const KxHomeScope home(temp.path());
+    const QString documents = temp.file(QStringLiteral("Documents"));
+    struct Case {
+        const char* what;
+        bool documentsExist;
+        QString suggested;
+        QString start;
+    };
+    const Case cases[] = {
+        {"a name alone", true, QStringLiteral("Survey_RawData.txt"), documents + QStringLiteral("/Survey_RawData.txt")},
+        {"nothing", true, QString(), documents},
+        {"a whole path", true, QStringLiteral("/data/projects/Survey/x.txt"), QStringLiteral("/data/projects/Survey/x.txt")},
+        {"a name, no documents folder", false, QStringLiteral("x.png"), temp.file(QStringLiteral("x.png"))},
+        {"nothing, no documents folder", false, QString(), temp.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.documentsExist)
+            QDir().mkpath(documents);
+        else
+            QDir(documents).removeRecursively();
+        EXPECT_EQ(saveDialogStart(c.suggested), c.start);
+    }
 }
 
 } // namespace

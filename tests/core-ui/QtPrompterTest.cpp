@@ -1,5 +1,6 @@
 // The Qt prompter offscreen: every box and dialog opens with its texts and returns its answer.
 #include "core/ui/QtPrompter.h"
+#include "tests/core-ui/RunAtScreenSize.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
@@ -138,6 +139,54 @@ TEST(QtPrompter, QuestionWithAnIconShowsThatIcon)
     EXPECT_EQ(prompter.askYesNoWithIcon(QStringLiteral("Copy?"), QuestionIcon::None), PromptAnswer::No);
 }
 
+// The program's longest texts, as lines their callers break.
+QStringList orgConverterNote()
+{
+    return {QStringLiteral("NOTE:"),
+            QStringLiteral("This conversion routine can be used for single channel or four channel ORG"),
+            QStringLiteral("protocol files. It assumes the same number of channels on each input line. "),
+            QStringLiteral("If all channels are not used the remaining electrode numbers must be "),
+            QStringLiteral("entered as zero."),
+            QStringLiteral("In order to make use of the multi-channel capability measurements using the"),
+            QStringLiteral("same transmitter electrode pair should follow immediately after each other."),
+            QStringLiteral("Given that the measurements are written in the right order a single channel"),
+            QStringLiteral("ORG file will thus convert into a multi-channel XML protocol file.")};
+}
+
+QStringList updateConfirmation()
+{
+    return {QStringLiteral("This routine will update the instrument software of Brontavane KX."),
+            QStringLiteral("Before starting this process there must be a copy of the new instrument "),
+            QStringLiteral("software package on the computer."),
+            QStringLiteral("It is essential to have a reliable power supply of the Brontavane"),
+            QStringLiteral("during this operation."),
+            QStringLiteral("Do not turn off the Brontavane or computer before the update"),
+            QStringLiteral("process has finished!"),
+            QStringLiteral("Do you want to proceed?")};
+}
+
+QStringList rawDataNote()
+{
+    return {QStringLiteral("Copying the raw data files can take long time even if the network"),
+            QStringLiteral("connection is fast. Consider if you want to do this now!")};
+}
+
+// The box that tells how to trust a reinstalled instrument: paragraphs far wider than any screen.
+QString changedKeyText()
+{
+    return QStringLiteral(
+        "The key of the instrument at 192.168.200.17 has changed: it is now "
+        "SHA256:Xq3vN0cT1mZk9fYp2rLw8sHd5gJb7uEa4oKi6nVt0yQ, not the key stored for this address. "
+        "The connection was refused and no password was sent.\n\n"
+        "This is expected when the software of the instrument was reinstalled, or when another instrument "
+        "now uses this address. If neither happened, another device may be answering in the instrument's "
+        "place: check the network before you go on.\n\n"
+        "To trust the new key: under \"KX Instruments\", right-click the instrument that used this address "
+        "and choose \"Delete\" (this also forgets its key), then add it again with \"Connect new "
+        "instrument\". You will be shown the new key and asked whether to trust it. When no instrument in "
+        "the list used this address, \"Connect new instrument\" offers to forget the old key.");
+}
+
 // Texts whose lines end in LF CR (written so for another platform) show one line per line: no
 // blank line between them and no line the box wraps anew, in messages and questions alike.
 TEST(QtPrompter, LinesEndingInLineFeedCarriageReturnShowAsOneLineEach)
@@ -148,31 +197,10 @@ TEST(QtPrompter, LinesEndingInLineFeedCarriageReturnShowAsOneLineEach)
         QString shown;
         int lines;
     };
-    const QStringList note = {QStringLiteral("NOTE:"),
-                              QStringLiteral("This conversion routine can be used for single channel or four channel ORG"),
-                              QStringLiteral("protocol files. It assumes the same number of channels on each input line. "),
-                              QStringLiteral("If all channels are not used the remaining electrode numbers must be "),
-                              QStringLiteral("entered as zero."),
-                              QStringLiteral("In order to make use of the multi-channel capability measurements using the"),
-                              QStringLiteral("same transmitter electrode pair should follow immediately after each other."),
-                              QStringLiteral("Given that the measurements are written in the right order a single channel"),
-                              QStringLiteral("ORG file will thus convert into a multi-channel XML protocol file.")};
-    const QStringList confirmation = {
-        QStringLiteral("This routine will update the instrument software of Brontavane KX."),
-        QStringLiteral("Before starting this process there must be a copy of the new instrument "),
-        QStringLiteral("software package on the computer."),
-        QStringLiteral("It is essential to have a reliable power supply of the Brontavane"),
-        QStringLiteral("during this operation."),
-        QStringLiteral("Do not turn off the Brontavane or computer before the update"),
-        QStringLiteral("process has finished!"),
-        QStringLiteral("Do you want to proceed?")};
+    const QStringList note = orgConverterNote();
+    const QStringList confirmation = updateConfirmation();
     const Case cases[] = {
-        {"raw-data note",
-         QStringLiteral("Copying the raw data files can take long time even if the network\n\r"
-                        "connection is fast. Consider if you want to do this now!"),
-         QStringLiteral("Copying the raw data files can take long time even if the network\n"
-                        "connection is fast. Consider if you want to do this now!"),
-         2},
+        {"raw-data note", rawDataNote().join(QStringLiteral("\n\r")), rawDataNote().join(QLatin1Char('\n')), 2},
         {"converter note", note.join(QStringLiteral("\n\r")), note.join(QLatin1Char('\n')), 9},
         {"update confirmation", confirmation.join(QStringLiteral("\n\r")), confirmation.join(QLatin1Char('\n')), 8},
         {"blank lines kept", QStringLiteral("ERROR: no link\n\r\n\rPlease check the cable."),
@@ -206,6 +234,71 @@ TEST(QtPrompter, LinesEndingInLineFeedCarriageReturnShowAsOneLineEach)
             EXPECT_LT(height, lineSpacing * c.lines + lineSpacing / 2) << text.toStdString();
             EXPECT_GT(height, lineSpacing * c.lines - lineSpacing / 2) << text.toStdString();
         }
+    }
+}
+
+// The program's longest texts are shown whole on the screen the test has: the box is no wider
+// than the screen, the label with the text lies inside the box, and it is as tall as its text
+// wrapped at its own width. Lines the caller broke stay one line each where the box has room
+// for them; longer lines wrap inside the box.
+TEST(QtPrompter, LongTextsShowWholeInsideTheirBoxes)
+{
+    QString screenSize;
+    ASSERT_TRUE(screenSizeAsAsked(screenSize)) << "the screen is " << screenSize.toStdString();
+    struct Case {
+        const char* what;
+        QString text;
+        int lines; // 0: lines longer than any box, which wrap
+    };
+    const Case cases[] = {
+        {"key-changed box", changedKeyText(), 0},
+        {"raw-data note", rawDataNote().join(QStringLiteral("\n\r")), 2},
+        {"update confirmation", updateConfirmation().join(QStringLiteral("\n\r")), 8},
+        {"converter note", orgConverterNote().join(QStringLiteral("\r\n")), 9},
+        {"one line far wider than the screen", QStringLiteral("A measurement line ").repeated(40), 0},
+    };
+    QtPrompter prompter;
+    for (const Case& c : cases) {
+        for (const bool question : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (question ? " (question)" : " (message)") + " at " +
+                         screenSize.toStdString());
+            bool seen = false;
+            whenModal([&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr);
+                auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                ASSERT_NE(label, nullptr);
+                seen = true;
+                const QRect screen = box->screen()->availableGeometry();
+                EXPECT_LE(box->frameGeometry().width(), screen.width());
+                EXPECT_TRUE(box->rect().contains(label->geometry()))
+                    << "label " << label->x() << "+" << label->width() << " in a box " << box->width() << " wide";
+                const int needed = label->heightForWidth(label->width());
+                EXPECT_GE(label->height(), needed);
+                const int lineSpacing = label->fontMetrics().lineSpacing();
+                if (c.lines > 0) {
+                    EXPECT_LT(needed, lineSpacing * c.lines + lineSpacing / 2) << "a line was wrapped";
+                }
+                box->button(question ? QMessageBox::Yes : QMessageBox::Ok)->click();
+            });
+            if (question)
+                prompter.askYesNoWarning(c.text, QStringLiteral("Instrument key changed"));
+            else
+                prompter.showMessage(c.text, MessageKind::Error, QStringLiteral("Instrument key changed"));
+            EXPECT_TRUE(seen);
+        }
+    }
+}
+
+// The same at the screen sizes users have, each in a run of this program with such a screen.
+TEST(QtPrompter, LongTextsShowWholeAtCommonScreenSizes)
+{
+    const QString test = QStringLiteral("QtPrompter.LongTextsShowWholeInsideTheirBoxes");
+    for (const QSize& screen : {QSize(1366, 768), QSize(1920, 1080), QSize(1024, 768)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        const ChildTestRun run = runTestsAtScreenSize(screen, test);
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("[       OK ] ") + test)) << run.output.toStdString();
     }
 }
 

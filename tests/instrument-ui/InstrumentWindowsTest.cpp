@@ -19,6 +19,7 @@
 #include "tests/fixtures/SurveyFixture.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/support/FakePrompter.h"
+#include "tests/support/KxHomeScope.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/EventGapMeter.h"
@@ -490,32 +491,56 @@ TEST_F(InstrumentWindows, AProjectsFolderThatCannotBeReadIsReportedAsAFailedList
         << window->logLines().join('\n').toStdString();
 }
 
-TEST_F(InstrumentWindows, AFolderLeftByAnUnfinishedDownloadIsNamedSoAndItsLeftoversGo)
+// A folder an unfinished download left is named so, and the question says what each answer does:
+// Yes completes the download (the leftovers go, the missing files come, the project is
+// registered), No skips the project and leaves the folder as it was.
+TEST_F(InstrumentWindows, AFolderLeftByAnUnfinishedDownloadIsNamedSoAndCompletedOnYesOnly)
 {
-    TfBrontavaneUtilitySoftwareMain window;
-    TProjectHandler* handler = window.getProjectHandler();
-    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
-    const QString group = handler->ProjectGroups()[0]->Path();
-    // What a download stopped during the raw files leaves: the database, a hidden part of a raw
-    // file, no project file.
-    const QString folder = group + QLatin1Char('/') + Line1Folder;
-    QDir().mkpath(folder + QStringLiteral("/Rawdata"));
-    QFile::copy(sim->path(QStringLiteral("/media/hda1/projects/P1/project.db")), folder + QStringLiteral("/project.db"));
-    const QString part = folder + QStringLiteral("/Rawdata/.0001-000001_1.raw.part-Ab12Cd");
-    { QFile f(part); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("half"); }
+    for (const PromptAnswer answer : {PromptAnswer::Yes, PromptAnswer::No}) {
+        const bool yes = answer == PromptAnswer::Yes;
+        SCOPED_TRACE(yes ? "Yes" : "No");
+        // Each answer with a program home of its own: its lists and project group start empty.
+        const TempFolder ownHome;
+        const KxHomeScope scope(ownHome.path());
+        TfBrontavaneUtilitySoftwareMain window;
+        TProjectHandler* handler = window.getProjectHandler();
+        ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+        const QString group = handler->ProjectGroups()[0]->Path();
+        // What a download stopped during the raw files leaves: the database, a hidden part of a
+        // raw file, no project file.
+        const QString folder = group + QLatin1Char('/') + Line1Folder;
+        QDir().mkpath(folder + QStringLiteral("/Rawdata"));
+        QFile::copy(sim->path(QStringLiteral("/media/hda1/projects/P1/project.db")), folder + QStringLiteral("/project.db"));
+        const QString part = folder + QStringLiteral("/Rawdata/.0001-000001_1.raw.part-Ab12Cd");
+        {
+            QFile f(part);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("half");
+        }
+        const std::vector<std::string> before = folderLayout(folder);
 
-    auto download = listed(handler, true, {QStringLiteral("Line 1")});
-    prompter.answers = {PromptAnswer::Yes};
-    download->btnGetProjectsClick();
-    ASSERT_EQ(prompter.questions.size(), 1) << prompter.questions.join('\n').toStdString();
-    EXPECT_EQ(prompter.questions[0],
-              QStringLiteral("Directory with an unfinished download of project Line 1 already exists. Do you wish to replace it?"));
-    EXPECT_FALSE(QFileInfo::exists(part));
-    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Rawdata/0001-000001_1.raw")).isFile());
-    EXPECT_EQ(handler->ProjectGroups()[0]->ProjectsList().size(), 1u);
-    const QByteArray info = readFileBytes(group + QStringLiteral("/Line 1.brontavane"));
-    EXPECT_TRUE(info.contains("<ProjectFileDir>" + Line1Folder.toUtf8() + "</ProjectFileDir>")) << info.toStdString();
-    window.close();
+        auto download = listed(handler, true, {QStringLiteral("Line 1")});
+        prompter.questions.clear();
+        prompter.answers = {answer};
+        download->btnGetProjectsClick();
+        ASSERT_EQ(prompter.questions.size(), 1) << prompter.questions.join('\n').toStdString();
+        EXPECT_EQ(prompter.questions[0],
+                  QStringLiteral("Directory with an unfinished download of project Line 1 already exists. Do you "
+                                 "wish to complete that download?\nYes keeps the files that arrived and fetches the "
+                                 "rest; No skips the project and leaves the directory as it is."));
+        EXPECT_NE(QFileInfo::exists(part), yes);
+        EXPECT_EQ(QFileInfo(folder + QStringLiteral("/Rawdata/0001-000001_1.raw")).isFile(), yes);
+        EXPECT_EQ(handler->ProjectGroups()[0]->ProjectsList().size(), yes ? 1u : 0u);
+        if (yes) {
+            const QByteArray info = readFileBytes(group + QStringLiteral("/Line 1.brontavane"));
+            EXPECT_TRUE(info.contains("<ProjectFileDir>" + Line1Folder.toUtf8() + "</ProjectFileDir>")) << info.toStdString();
+        } else {
+            EXPECT_EQ(folderLayout(folder), before);
+            EXPECT_FALSE(QFileInfo::exists(group + QStringLiteral("/Line 1.brontavane")));
+        }
+        download.reset();
+        window.close();
+    }
 }
 
 TEST_F(InstrumentWindows, AFullDiskIsToldPerProjectAndLeavesNoProjectFile)
@@ -880,6 +905,9 @@ TEST_F(InstrumentWindows, FailedRawFilesAreNamedWithTheirReasonUpToAScreenfulThe
     EXPECT_TRUE(log.contains(QStringLiteral("... and 5 more raw files could not be downloaded."))) << shown;
     EXPECT_TRUE(logHas(*download, QStringLiteral("Could not transfer \"Line 1\" completely: not every file could be downloaded."))) << shown;
     EXPECT_FALSE(logHas(*download, QStringLiteral("Current file "))) << shown;
+    // The raw-data line says the five of thirty that arrived, not "DONE".
+    EXPECT_FALSE(logHas(*download, QStringLiteral("DONE: Finished transfering rawdata"))) << shown;
+    EXPECT_TRUE(log.contains(QStringLiteral("FAILED: Not every rawdata file was transferred  17%"))) << shown;
     EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed."));
     // The memo shows the log as it is: lines put before the transfer lines, and those lines as
     // the events left them.

@@ -87,7 +87,8 @@ TEST(UpdatePassword, ARefusedUpdatePasswordIsAskedForAndNamedWhenStillRefused)
         // Asked for as the root password is: masked, once per refusal, naming the update password.
         const QStringList prompts = prompter.log.filter(QRegularExpression(QStringLiteral("^password: ")));
         ASSERT_EQ(prompts.size(), qsizetype(c.typed.size())) << prompter.log.join('\n').toStdString();
-        EXPECT_TRUE(prompts[0].contains(QStringLiteral("refused the stored update password"))) << prompts[0].toStdString();
+        EXPECT_TRUE(prompts[0].contains(QStringLiteral("refused the update password typed earlier in this run")))
+            << prompts[0].toStdString();
         const QString logFile = temp.file(QFileInfo(name).completeBaseName() + QStringLiteral(".log"));
         const QString log = QString::fromLatin1(readFileBytes(logFile));
         for (const QString& line : prompter.log + window.logLines() + QStringList{log})

@@ -121,6 +121,48 @@ TEST_F(ClientEvents, RawDataDownloadProgressAndExcludedNames)
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).size(), 3);
 }
 
+// "DONE" is said only when every raw file arrived; otherwise the last line says not every one
+// did, with the share that is on the PC.
+TEST_F(ClientEvents, RawDataThatDidNotAllArriveIsNotReportedDone)
+{
+    const QString raw = QStringLiteral("/media/hda1/projects/P/RawData/s1/");
+    struct Case {
+        const char* what;
+        QString refusedByInstrument; // a raw file the instrument fails to give
+        QString folderOnPc;          // a raw file whose place on the PC is a folder
+        std::pair<QString, int> last;
+    };
+    const QString notEvery = QStringLiteral("FAILED: Not every rawdata file was transferred");
+    const Case cases[] = {
+        {"every file arrives", {}, {}, {QStringLiteral("DONE: Finished transfering rawdata"), 100}},
+        {"the instrument fails one", QStringLiteral("b.raw"), {}, {notEvery, 75}},
+        {"one cannot be written", {}, QStringLiteral("c.raw"), {notEvery, 75}},
+    };
+    addProject(QStringLiteral("P"));
+    for (const char* name : {"a.raw", "b.raw", "c.raw", "d.raw"})
+        kx.addFile(raw + QLatin1String(name), name);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempFolder target;
+        kx.failPaths.clear();
+        if (!c.refusedByInstrument.isEmpty())
+            kx.failPaths.insert(raw + c.refusedByInstrument);
+        if (!c.folderOnPc.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(target.file(c.folderOnPc)));
+        }
+        events.clear();
+        QStringList excluded;
+        auto kxc = client();
+        EXPECT_EQ(kxc->KXDATA_downloadNewRawDataFromProject(target.path(), QStringLiteral("P"), excluded),
+                  c.last.first.startsWith(QLatin1String("DONE")));
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), c.last);
+        EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                                [](const auto& e) { return e.first.startsWith(QLatin1String("DONE")); }),
+                  c.last.first.startsWith(QLatin1String("DONE")) ? 1 : 0);
+    }
+}
+
 TEST_F(ClientEvents, NamesAlreadyOnThePcAreSkippedOnceEachIgnoringCase)
 {
     struct Case {

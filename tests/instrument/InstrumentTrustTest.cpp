@@ -114,7 +114,8 @@ TEST_P(TypedPassword, IsAskedForWhenRefusedAndKeptOnlyWhenTheUserSaysSo)
 
     const QStringList prompts = prompter.log.filter(QRegularExpression(QStringLiteral("^password: ")));
     ASSERT_EQ(prompts.size(), qsizetype(c.typed.size()));
-    EXPECT_TRUE(prompts[0].contains(QStringLiteral("refused the stored password"))) << prompts[0].toStdString();
+    // Nothing was stored: the factory password was the one refused.
+    EXPECT_TRUE(prompts[0].contains(QStringLiteral("refused the factory root password"))) << prompts[0].toStdString();
     for (const QString& line : prompter.log)
         EXPECT_FALSE(line.contains(sim.password())) << line.toStdString();
     EXPECT_EQ(prompter.questions.size(), c.connects ? 1 : 0); // "Remember this password ...?"
@@ -160,6 +161,43 @@ INSTANTIATE_TEST_SUITE_P(
                                    {QStringLiteral("not-it"), QStringLiteral("nor-this"), QStringLiteral("nor-that")},
                                    PromptAnswer::Yes, false, false}),
     [](const auto& info) { return std::string(info.param.title); });
+
+// The first prompt names the root password the instrument refused: the factory one while none is
+// stored, the one in the settings file, or the one typed earlier in this run.
+TEST_F(Trust, TheFirstPasswordPromptSaysWhichPasswordWasRefused)
+{
+    InstrumentSim sim; // its root password is not the factory one
+    KX_START_SIM_OR_SKIP(sim);
+    ASSERT_TRUE(sim.trustHostKey(knownHosts()));
+    struct Case {
+        const char* what;
+        QByteArray settings; // usersettings.ini
+        QString typedThisRun;
+        QString refused;
+    };
+    const QString settingsFile = temp.file(QStringLiteral("config/usersettings.ini"));
+    const Case cases[] = {
+        {"nothing stored", "[UserSettings]\r\nLast used directory=/data\r\n", {},
+         QStringLiteral("refused the factory root password")},
+        {"stored in the settings file", "[Instrument link]\r\nRoot password=an-old-one\r\n", {},
+         QStringLiteral("refused the root password stored in ") + settingsFile + QLatin1Char('.')},
+        {"typed earlier in this run", "[UserSettings]\r\n", QStringLiteral("typed-before"),
+         QStringLiteral("refused the root password typed earlier in this run")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp.write(QStringLiteral("config/usersettings.ini"), c.settings);
+        InstrumentLinkSettings::setRootPassword(c.typedThisRun);
+        prompter.log.clear();
+        prompter.passwordAnswers = {std::nullopt}; // the prompt is cancelled
+        EXPECT_FALSE(handler.connectNewInstrument(sim.host()));
+        const QStringList prompts = prompter.log.filter(QRegularExpression(QStringLiteral("^password: ")));
+        ASSERT_EQ(prompts.size(), 1) << prompter.log.join('\n').toStdString();
+        EXPECT_TRUE(prompts[0].contains(c.refused)) << prompts[0].toStdString();
+        EXPECT_FALSE(prompts[0].contains(QStringLiteral("stored")) && c.settings.indexOf("Root password") < 0)
+            << prompts[0].toStdString();
+    }
+}
 
 // ---- a changed host key ----
 

@@ -1,6 +1,7 @@
 // The converter windows and the manager window, offscreen, driven through their buttons.
 #include "common/MM_Common.h"
 #include "core/model/GlobalVariables.h"
+#include "core/ui/QtPrompter.h"
 #include "protocols/ui/RIP_ConvertADRtoXMLForm.h"
 #include "protocols/ui/RIP_ConvertORGtoXMLForm.h"
 #include "protocols/ui/RIP_ProtocolHandlingForm.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -110,6 +112,22 @@ TEST(ConverterWindows, OrgWindowShowsItsNoteAndConverts)
     QTest::mouseClick(window.btnRun, Qt::LeftButton);
     EXPECT_EQ(prompter.messages, QStringList({"ERROR: Output protocol name cannot be same as input protocol name!"}));
     EXPECT_EQ(readFileBytes(org), QByteArray("5 1 1\r\ndemo.adr DD test\r\n1 2 3 4\r\n"));
+}
+
+// The converters' long titles are shown whole at the windows' default size: each window opens
+// as wide as its title with the program's name behind it, and no wider than its screen.
+TEST(ConverterWindows, OpenWideEnoughForTheirWholeTitles)
+{
+    FakePrompter prompter; // the ORG window's note
+    TfrmConvertADRtoXML adr;
+    TfrmConvertORGtoXML org;
+    for (QDialog* window : {static_cast<QDialog*>(&adr), static_cast<QDialog*>(&org)}) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        window->show();
+        EXPECT_GE(window->width(), QtPrompter::widthForTitle(window->windowTitle(), window->font()));
+        EXPECT_LE(window->frameGeometry().width(), window->screen()->availableGeometry().width());
+        window->close();
+    }
 }
 
 TEST(ManagerWindow, PullGoesToTheFolderTypedInThePathField)
