@@ -142,6 +142,22 @@ task_command() {
 }
 towers() { task_command "4)" 2; sleep 3; }
 map_view() { task_command "1)" 3; }
+# The first tab's view floats (the tab menu's last item, "Popup tab") and docks again (its window's
+# "Dock" button, at the window's top right).
+float_and_dock_first_tab() {
+  local floating
+  find_window
+  xdotool mousemove --window "$window" 330 30 click 3
+  sleep 0.7
+  keys Up
+  keys Return
+  sleep 2
+  floating="$(xdotool search --onlyvisible --name 'Riverside Task' 2>/dev/null | head -n 1)"
+  [ -n "$floating" ] || fail "the view did not float"
+  check "the first tab's view floats"
+  eval "$(xdotool getwindowgeometry --shell "$floating")"
+  xdotool mousemove --window "$floating" $((WIDTH - 40)) 14 click 1
+}
 # Window > Close all: the menu's last item.
 close_all() {
   find_window
@@ -187,6 +203,8 @@ sleep 5
 check "the map opened again"
 towers
 check "the 3-D contact test opened beside the map"
+float_and_dock_first_tab
+check "the map docked again beside the 3-D contact test"
 close_all
 check "Window > Close all after the map and the towers"
 
