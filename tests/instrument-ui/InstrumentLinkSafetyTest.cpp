@@ -59,6 +59,18 @@ public:
         silenceAt(path);
         return LibsshSftp::OpenDir(path);
     }
+    std::optional<std::vector<SftpPathInfo>> LstatPaths(const std::vector<QString>& paths) override
+    {
+        for (const QString& path : paths)
+            silenceAt(path);
+        return LibsshSftp::LstatPaths(paths);
+    }
+    std::optional<std::vector<SftpPathInfo>> OpenCheckedDir(const std::vector<QString>& chain, QString& handle) override
+    {
+        for (const QString& path : chain)
+            silenceAt(path);
+        return LibsshSftp::OpenCheckedDir(chain, handle);
+    }
 
 private:
     void silenceAt(const QString& path)
