@@ -153,6 +153,7 @@ void KXClass::notice(const QString& line)
 
 void KXClass::refuse(const QString& text)
 {
+    prLastRefusal = text;
     // With raising on, the text reaches the log through the caller's handler of the exception.
     if (!prRaiseExceptionOnError)
         notice(text);
@@ -414,9 +415,11 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
         prProjectListingFailed = true;
         prNProjects = 0;
         prProjectList.clear();
+        prProjectsLeftOut.clear();
         fireProjectListUpdated(QStringLiteral("DONE"), 100);
         return true;
     };
+    prProjectsLeftOut.clear();
     prProjectListingFailed = !listRemoteDir(Pdir);
     if (prProjectListingFailed) {
         reportError(QStringLiteral("Could not open project directory"));
@@ -425,49 +428,74 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
     }
     prNProjects = 0;
     prProjectList.clear();
+    // A project that could not be read costs only itself, and is named with the reason.
+    const auto leaveOut = [this](const QString& line) {
+        prProjectsLeftOut.append(line);
+        notice(line);
+    };
     const bool standardFolder = Pdir.compare(ProjectsFolder, Qt::CaseInsensitive) == 0;
     const std::vector<TKXFileData> entries = prFileList;
     for (const TKXFileData& entry : entries) {
         if (givenUp())
             return 0;
         if (standardFolder && entry.DatatypeString == QLatin1String("symlink"))
-            notice(QStringLiteral("Refused the project folder %1: it is a symbolic link, not a folder")
-                       .arg(sftpwire::shownName(Pdir + entry.filenameInKX)));
+            leaveOut(QStringLiteral("Refused the project folder %1: it is a symbolic link, not a folder")
+                         .arg(sftpwire::shownName(Pdir + entry.filenameInKX)));
         if (entry.DatatypeString.compare(QLatin1String("directory"), Qt::CaseInsensitive) != 0 && standardFolder)
             continue;
         const QString nameFile = entry.pathInKX + QStringLiteral("project_name.txt");
         const QString dbFile = entry.pathInKX + QStringLiteral("project.db");
+        const auto unreadable = [&](const QString& why) {
+            leaveOut(QStringLiteral("Could not read the project folder %1: %2").arg(sftpwire::shownName(entry.pathInKX), why));
+        };
         // Both files are looked at in one go before anything is opened: the name file is opened
         // only when it is a regular file (a FIFO would hold the peer, a link could lead to any
         // file of the instrument). The database is only looked at here; its download checks it.
         std::optional<std::vector<SftpPathInfo>> infos = sftp->LstatPaths({nameFile, dbFile});
         if (!infos && relinkAfterDrop())
             infos = sftp->LstatPaths({nameFile, dbFile});
-        if (!infos || infos->size() != 2)
+        if (!infos || infos->size() != 2) {
+            if (givenUp())
+                return 0;
+            unreadable(sftp->LastErrorText());
             continue;
+        }
         const SftpPathInfo& nameInfo = (*infos)[0];
         const SftpPathInfo& dbInfo = (*infos)[1];
         if (!nameInfo.exists || !dbInfo.exists || dbInfo.size <= 0)
             continue; // no project: a folder without a name or database
         if (nameInfo.type != QLatin1String("file")) {
-            notice(QStringLiteral("Refused the project folder %1: its project_name.txt is %2, not a regular file")
-                       .arg(sftpwire::shownName(entry.pathInKX),
-                            nameInfo.type == QLatin1String("symlink")   ? QStringLiteral("a symbolic link")
-                            : nameInfo.type == QLatin1String("directory") ? QStringLiteral("a folder")
-                                                                          : QStringLiteral("a device, FIFO or socket")));
+            leaveOut(QStringLiteral("Refused the project folder %1: its project_name.txt is %2, not a regular file")
+                         .arg(sftpwire::shownName(entry.pathInKX),
+                              nameInfo.type == QLatin1String("symlink")   ? QStringLiteral("a symbolic link")
+                              : nameInfo.type == QLatin1String("directory") ? QStringLiteral("a folder")
+                                                                            : QStringLiteral("a device, FIFO or socket")));
             continue;
         }
         const QString handle = sftp->OpenFile(nameFile, QStringLiteral("readOnly"), QStringLiteral("openExisting"));
         HandleGuard guard(sftp, handle); // closed also when the folder is left out
-        if (handle.isEmpty())
+        if (handle.isEmpty()) {
+            if (givenUp())
+                return 0;
+            unreadable(sftp->LastErrorText());
             continue;
+        }
         TKXProjdirData project;
         project.pathInKX = entry.pathInKX;
         // The name is read to a bound: a huge name file must not stall the listing.
         project.ProjectName = sftp->ReadFileText(handle, MaxProjectNameBytes, QStringLiteral("ansi"));
+        // An empty text with an error is a read that failed; an empty file has none.
+        if (project.ProjectName.isEmpty() && !sftp->LastErrorText().isEmpty()) {
+            if (givenUp())
+                return 0;
+            unreadable(sftp->LastErrorText());
+            continue;
+        }
         project.ProjectNameTooLong = nameInfo.size > MaxProjectNameBytes;
         project.dbFile = dbFile;
         project.sizeOfDB = dbInfo.size;
+        // The name is in hand: a close that fails costs the project nothing (the next call makes
+        // the link again if it dropped).
         guard.close();
         prProjectList.push_back(std::move(project));
     }
@@ -483,12 +511,32 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
         project.totalSizeOfDataFiles = 0;
         project.files.clear();
         project.filesizes.clear();
+        project.RawFilesUnreadable.clear();
         if (!IncludeRawFiles)
             continue;
         // Every raw-data file below RawData/, each once: exactly what the raw-data download fetches.
+        // A walk that fails leaves the count unknown, not 0; it costs only its own project.
         std::vector<RawFolder> folders;
-        if (!walkRawData(project.pathInKX + QStringLiteral("RawData/"), folders))
+        prLastRefusal.clear();
+        bool walked = false;
+        try {
+            walked = walkRawData(project.pathInKX + QStringLiteral("RawData/"), folders);
+        } catch (const KXException& e) {
+            if (givenUp())
+                return 0;
+            // Raised instead of told: the log still says why.
+            notice(e.message());
+            project.RawFilesUnreadable = e.message();
             continue;
+        }
+        if (!walked) {
+            if (givenUp())
+                return 0;
+            project.RawFilesUnreadable = prLastRefusal.isEmpty() ? sftp->LastErrorText() : prLastRefusal;
+            if (project.RawFilesUnreadable.isEmpty())
+                project.RawFilesUnreadable = QStringLiteral("the raw-data folder could not be read");
+            continue;
+        }
         int m = 0;
         for (const RawFolder& folder : folders)
             m += int(folder.files.size());

@@ -46,6 +46,9 @@ struct TKXProjdirData {
     qint64 sizeOfDB = 0;
     qint64 totalSizeOfDataFiles = 0; // every raw-data file below RawData/, counted once
     int NDataFiles = 0;
+    // Why the raw-data files could not be counted (the count above then says nothing); empty when
+    // they were, or were not asked for.
+    QString RawFilesUnreadable;
     QStringList files;      // their names
     std::vector<qint64> filesizes;
 };
@@ -109,6 +112,9 @@ public:
     int KXProject_Nprojects() const { return prNProjects; }
     // The last project listing could not read the projects folder (its count of 0 says nothing).
     bool KXProject_listingFailed() const { return prProjectListingFailed; }
+    // The projects the last listing left out because they could not be read or were refused: a
+    // line for each, naming it and why (each also went to LinkNotice).
+    const QStringList& KXProject_leftOut() const { return prProjectsLeftOut; }
     int KXXML_NXMLFiles() const { return prNXMLFiles; }
     bool KXRawData_PreserveSubDirectories() const { return prPreserveRawDirSubdirectories; }
     void setKXRawData_PreserveSubDirectories(bool on) { prPreserveRawDirSubdirectories = on; }
@@ -259,6 +265,8 @@ private:
     bool prPreserveRawDirSubdirectories = false;
     int prNProjects = 0;
     bool prProjectListingFailed = false;
+    QStringList prProjectsLeftOut;
+    QString prLastRefusal; // the text of the last refusal
     bool prEndOnGiveUp = false;
     std::vector<TKXProjdirData> prProjectList;
     QString C_HOSTNAME;
