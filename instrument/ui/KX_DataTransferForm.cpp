@@ -380,8 +380,8 @@ void TfrmDataTransferKX::FormShow()
         keepAnswering();
     };
     myKX->LinkNotice = [this](KXClass*, const QString& line) {
-        // Above the two lines the transfer events rewrite, which would overwrite it.
-        insertLogLine(2, line);
+        // Above the lines the transfer events rewrite, which would overwrite it.
+        insertLogLine(_eventLines, line);
     };
     myKX->RawDataFileFailed = [this](KXClass*, const QString& name, const QString& reason) { rawFileFailed(name, reason); };
     hookComponentEvents();
@@ -501,6 +501,7 @@ void TfrmDataTransferKX::btnListProjectsClick()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([this] {
+        _eventLines = 2;
         endTransfer();
         enableControls();
         QGuiApplication::restoreOverrideCursor();
@@ -516,6 +517,8 @@ void TfrmDataTransferKX::btnListProjectsClick()
     // The window is painted, takes "Stop" and moves its log many times a second during transfers.
     sftpComponent->HeartbeatMs = int(KeepAnsweringMs);
     addLogLine(QStringLiteral("Going to read list of projects from Brontavane KX, please wait"));
+    // The listing's events rewrite this last line only.
+    _eventLines = 1;
     lvwProjectList->clear();
     const int projects = myKX->KXProject_updateProjectList(cbIncludeRaw->isChecked());
     if (_stopRequested) {

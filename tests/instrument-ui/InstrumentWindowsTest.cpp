@@ -523,6 +523,12 @@ TEST_F(InstrumentWindows, AListingThatCouldNotReadEveryProjectNamesThemAndNeverS
     EXPECT_TRUE(logHas(*window, QStringLiteral("Refused to read the folder %1Q2/RawData: it is a symbolic link").arg(projects)))
         << log.join('\n').toStdString();
     EXPECT_FALSE(logHas(*window, QStringLiteral("Finished"))) << log.join('\n').toStdString();
+    // The lines said while the projects were listed stand below those said before, and above the
+    // listing's own progress line.
+    const qsizetype refused = log.indexOf(
+        QStringLiteral("Refused the project folder %1Q1/: its project_name.txt is a device, FIFO or socket, not a regular file").arg(projects));
+    EXPECT_GT(refused, log.indexOf(QStringLiteral("Communication with Brontavane KX initialised successfully."))) << log.join('\n').toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("DONE  100%")), refused) << log.join('\n').toStdString();
 }
 
 TEST_F(InstrumentWindows, AFolderLeftByAnUnfinishedDownloadIsNamedSoAndItsLeftoversGo)
