@@ -328,12 +328,13 @@ TKXData KXClass::KXXML_updateXMLForFile(const QString& f)
         reportError(QStringLiteral("Could not open file for analysis"));
         return result;
     }
-    // The file as the listing just made shows it: only a regular file is opened.
-    QString type;
+    // The file as the listing just made shows it: only a regular file is opened (one the listing
+    // does not hold fails to open as before).
+    std::optional<QString> type;
     for (const TKXFileData& entry : prFileList)
         if (entry.filenameInKX == f)
             type = entry.DatatypeString;
-    if (const QString why = notARegularFile(type); !why.isEmpty()) {
+    if (const QString why = type ? notARegularFile(*type) : QString(); !why.isEmpty()) {
         refuse(QStringLiteral("Refused to read %1: %2").arg(sftpwire::shownName(ProtocolsFolder + f), why));
         return result;
     }
