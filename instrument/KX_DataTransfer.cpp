@@ -694,8 +694,11 @@ QString KXClass::rawFoldersChanged(const std::vector<size_t>& folders, size_t& c
         infos = sftp->LstatPaths(paths);
     // Unseen is as good as changed: nothing tells where the files came from.
     changed = folders.empty() ? 0 : folders.front();
-    if (!infos || infos->size() != paths.size())
-        return sftp->LastErrorText();
+    if (!infos || infos->size() != paths.size()) {
+        const QString why = sftp->LastErrorText();
+        return why.isEmpty() ? QStringLiteral("Could not look at the raw-data folder %1 again").arg(sftpwire::shownName(paths.back()))
+                             : why;
+    }
     for (size_t i = 0; i < paths.size(); ++i) {
         if (QString why = notAPlainFolder(paths[i], (*infos)[i]); !why.isEmpty()) {
             changed = folderOfPath[i];

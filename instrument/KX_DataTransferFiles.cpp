@@ -185,7 +185,30 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             QFile::remove(local);
         arrived.clear();
     };
+    const auto fileDone = [&](size_t i, int status) {
+        advance(skippedBefore[i]);
+        if (status == 1)
+            arrived.push_back(downloads[i].localPath);
+        if (status != 1) {
+            // The reason goes to the window before the report, which may raise.
+            if (RawDataFileFailed)
+                RawDataFileFailed(this, names[i], sftp->LastErrorText());
+            allTransferred = false;
+            checkResult(status);
+        }
+        advance(1);
+    };
+    const auto fetch = [&](size_t start, size_t end) {
+        const std::vector<SftpDownload> part(downloads.begin() + qsizetype(start), downloads.begin() + qsizetype(end));
+        sftp->DownloadFiles(part, [&](size_t k, int status) { fileDone(start + k, status); });
+    };
     for (size_t start = 0; start < downloads.size();) {
+        // A link given up (Stop, or a silent instrument) ends the run: the files left fail at once
+        // with its reason, as they always did, and no new link is made to look at folders.
+        if (sftp->LinkGivenUp()) {
+            fetch(start, downloads.size());
+            break;
+        }
         size_t end = start;
         while (end < downloads.size() && folderOf[end] == folderOf[start])
             ++end;
@@ -199,24 +222,10 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             return refuseRawFolder(why);
         }
         arrived.clear();
-        const std::vector<SftpDownload> part(downloads.begin() + qsizetype(start), downloads.begin() + qsizetype(end));
-        sftp->DownloadFiles(part, [&](size_t k, int status) {
-            const size_t i = start + k;
-            advance(skippedBefore[i]);
-            if (status == 1)
-                arrived.push_back(downloads[i].localPath);
-            if (status != 1) {
-                // The reason goes to the window before the report, which may raise.
-                if (RawDataFileFailed)
-                    RawDataFileFailed(this, names[i], sftp->LastErrorText());
-                allTransferred = false;
-                checkResult(status);
-            }
-            advance(1);
-        });
+        fetch(start, end);
         start = end;
     }
-    if (!downloads.empty()) {
+    if (!downloads.empty() && !sftp->LinkGivenUp()) {
         size_t changed = 0;
         if (const QString why = rawFoldersChanged({folderOf.back()}, changed); !why.isEmpty()) {
             forgetArrived();
