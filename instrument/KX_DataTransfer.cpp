@@ -159,6 +159,7 @@ void KXClass::notice(const QString& line)
 
 void KXClass::refuse(const QString& text)
 {
+    prLastRefusal = text;
     // With raising on, the text reaches the log through the caller's handler of the exception.
     if (!prRaiseExceptionOnError)
         notice(text);
@@ -203,34 +204,83 @@ int KXClass::downloadFile(const QString& remotePath, const QString& localPath)
     return status;
 }
 
-bool KXClass::isPlainFolder(const QString& folder, bool* missing)
+QString KXClass::withoutTrailingSlash(const QString& folder)
 {
     QString path = folder;
     // With a trailing "/" the peer would look through a link at what it points to.
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    std::optional<SftpPathInfo> info = sftp->LstatPath(path);
-    if (!info && relinkAfterDrop())
-        info = sftp->LstatPath(path);
-    if (!info) {
+    return path;
+}
+
+QString KXClass::projectFolderOf(const QString& rawFolder)
+{
+    const QString path = withoutTrailingSlash(rawFolder);
+    return path.left(path.lastIndexOf(QLatin1Char('/')));
+}
+
+std::vector<QString> KXClass::folderChain(const QString& projectFolder, const QString& folder)
+{
+    std::vector<QString> chain{withoutTrailingSlash(projectFolder)};
+    const QString path = withoutTrailingSlash(folder);
+    for (qsizetype at = chain.front().size() + 1; at > 0 && at <= path.size();) {
+        const qsizetype end = path.indexOf(QLatin1Char('/'), at);
+        chain.push_back(path.left(end < 0 ? path.size() : end));
+        at = end < 0 ? -1 : end + 1;
+    }
+    return chain;
+}
+
+QString KXClass::notAPlainFolder(const QString& path, const SftpPathInfo& info)
+{
+    if (!info.exists)
+        return QStringLiteral("Could not read the folder %1: no such file").arg(sftpwire::shownName(path));
+    if (info.type == QLatin1String("directory"))
+        return {};
+    const QString what = info.type == QLatin1String("symlink") ? QStringLiteral("a symbolic link")
+                         : info.type == QLatin1String("file") ? QStringLiteral("a file")
+                                                                : QStringLiteral("a device, FIFO or socket");
+    return QStringLiteral("Refused to read the folder %1: it is %2, not a folder").arg(sftpwire::shownName(path), what);
+}
+
+bool KXClass::isPlainFolder(const QString& folder, bool* missing)
+{
+    return checkFolderChain({folder}, missing);
+}
+
+bool KXClass::checkFolderChain(const std::vector<QString>& chain, bool* missing, QString* handle)
+{
+    std::vector<QString> paths;
+    for (const QString& folder : chain)
+        paths.push_back(withoutTrailingSlash(folder));
+    QString opened;
+    const auto look = [&] { return handle != nullptr ? sftp->OpenCheckedDir(paths, opened) : sftp->LstatPaths(paths); };
+    std::optional<std::vector<SftpPathInfo>> infos = look();
+    if (!infos && relinkAfterDrop())
+        infos = look();
+    if (!infos || infos->size() != paths.size()) {
         refuse(sftp->LastErrorText());
         return false;
     }
-    if (!info->exists) {
-        if (missing != nullptr) {
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const QString why = notAPlainFolder(paths[i], (*infos)[i]);
+        if (why.isEmpty())
+            continue;
+        if (missing != nullptr && i + 1 == paths.size() && !(*infos)[i].exists) {
             *missing = true;
             return false;
         }
-        refuse(QStringLiteral("Could not read the folder %1: no such file").arg(sftpwire::shownName(path)));
+        refuse(why);
         return false;
     }
-    if (info->type == QLatin1String("directory"))
-        return true;
-    const QString what = info->type == QLatin1String("symlink") ? QStringLiteral("a symbolic link")
-                         : info->type == QLatin1String("file") ? QStringLiteral("a file")
-                                                                : QStringLiteral("a device, FIFO or socket");
-    refuse(QStringLiteral("Refused to read the folder %1: it is %2, not a folder").arg(sftpwire::shownName(path), what));
-    return false;
+    if (handle != nullptr) {
+        if (opened.isEmpty()) {
+            refuse(sftp->LastErrorText());
+            return false;
+        }
+        *handle = opened;
+    }
+    return true;
 }
 
 QString KXClass::rawFileLocalPath(const QString& targetDir, const QString& name)
@@ -276,11 +326,11 @@ bool KXClass::readRemoteDir()
         reportError(QStringLiteral("The sftp subsystem was called uninitialized"));
         return false;
     }
-    const QString handle = sftp->OpenDir(prCurrentDir);
-    if (handle.isEmpty()) {
-        reportError(sftp->LastErrorText());
+    // The fixed folders too are opened only when they are plain folders (a link could lead anywhere
+    // on the instrument); the check goes out with the OPENDIR.
+    QString handle;
+    if (!checkFolderChain({prCurrentDir}, nullptr, &handle))
         return false;
-    }
     HandleGuard guard(sftp, handle);
     const std::optional<SftpDirListing> listing = sftp->ReadDir(handle);
     if (!listing)
@@ -374,9 +424,11 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
         prProjectListingFailed = true;
         prNProjects = 0;
         prProjectList.clear();
+        prProjectsLeftOut.clear();
         fireProjectListUpdated(QStringLiteral("DONE"), 100);
         return true;
     };
+    prProjectsLeftOut.clear();
     prProjectListingFailed = !listRemoteDir(Pdir);
     if (prProjectListingFailed) {
         reportError(QStringLiteral("Could not open project directory"));
@@ -385,30 +437,74 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
     }
     prNProjects = 0;
     prProjectList.clear();
+    // A project that could not be read costs only itself, and is named with the reason.
+    const auto leaveOut = [this](const QString& line) {
+        prProjectsLeftOut.append(line);
+        notice(line);
+    };
     const bool standardFolder = Pdir.compare(ProjectsFolder, Qt::CaseInsensitive) == 0;
     const std::vector<TKXFileData> entries = prFileList;
     for (const TKXFileData& entry : entries) {
         if (givenUp())
             return 0;
         if (standardFolder && entry.DatatypeString == QLatin1String("symlink"))
-            notice(QStringLiteral("Refused the project folder %1: it is a symbolic link, not a folder")
-                       .arg(sftpwire::shownName(Pdir + entry.filenameInKX)));
+            leaveOut(QStringLiteral("Refused the project folder %1: it is a symbolic link, not a folder")
+                         .arg(sftpwire::shownName(Pdir + entry.filenameInKX)));
         if (entry.DatatypeString.compare(QLatin1String("directory"), Qt::CaseInsensitive) != 0 && standardFolder)
             continue;
         const QString nameFile = entry.pathInKX + QStringLiteral("project_name.txt");
         const QString dbFile = entry.pathInKX + QStringLiteral("project.db");
+        const auto unreadable = [&](const QString& why) {
+            leaveOut(QStringLiteral("Could not read the project folder %1: %2").arg(sftpwire::shownName(entry.pathInKX), why));
+        };
+        // Both files are looked at in one go before anything is opened: the name file is opened
+        // only when it is a regular file (a FIFO would hold the peer, a link could lead to any
+        // file of the instrument). The database is only looked at here; its download checks it.
+        std::optional<std::vector<SftpPathInfo>> infos = sftp->LstatPaths({nameFile, dbFile});
+        if (!infos && relinkAfterDrop())
+            infos = sftp->LstatPaths({nameFile, dbFile});
+        if (!infos || infos->size() != 2) {
+            if (givenUp())
+                return 0;
+            unreadable(sftp->LastErrorText());
+            continue;
+        }
+        const SftpPathInfo& nameInfo = (*infos)[0];
+        const SftpPathInfo& dbInfo = (*infos)[1];
+        if (!nameInfo.exists || !dbInfo.exists || dbInfo.size <= 0)
+            continue; // no project: a folder without a name or database
+        if (nameInfo.type != QLatin1String("file")) {
+            leaveOut(QStringLiteral("Refused the project folder %1: its project_name.txt is %2, not a regular file")
+                         .arg(sftpwire::shownName(entry.pathInKX),
+                              nameInfo.type == QLatin1String("symlink")   ? QStringLiteral("a symbolic link")
+                              : nameInfo.type == QLatin1String("directory") ? QStringLiteral("a folder")
+                                                                            : QStringLiteral("a device, FIFO or socket")));
+            continue;
+        }
         const QString handle = sftp->OpenFile(nameFile, QStringLiteral("readOnly"), QStringLiteral("openExisting"));
         HandleGuard guard(sftp, handle); // closed also when the folder is left out
-        const qint64 size = sftp->GetFileSize64(dbFile);
-        if (handle.isEmpty() || size <= 0)
+        if (handle.isEmpty()) {
+            if (givenUp())
+                return 0;
+            unreadable(sftp->LastErrorText());
             continue;
+        }
         TKXProjdirData project;
         project.pathInKX = entry.pathInKX;
         // The name is read to a bound: a huge name file must not stall the listing.
         project.ProjectName = sftp->ReadFileText(handle, MaxProjectNameBytes, QStringLiteral("ansi"));
-        project.ProjectNameTooLong = sftp->GetFileSize64(nameFile) > MaxProjectNameBytes;
+        // An empty text with an error is a read that failed; an empty file has none.
+        if (project.ProjectName.isEmpty() && !sftp->LastErrorText().isEmpty()) {
+            if (givenUp())
+                return 0;
+            unreadable(sftp->LastErrorText());
+            continue;
+        }
+        project.ProjectNameTooLong = nameInfo.size > MaxProjectNameBytes;
         project.dbFile = dbFile;
-        project.sizeOfDB = size;
+        project.sizeOfDB = dbInfo.size;
+        // The name is in hand: a close that fails costs the project nothing (the next call makes
+        // the link again if it dropped).
         guard.close();
         prProjectList.push_back(std::move(project));
     }
@@ -424,12 +520,32 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
         project.totalSizeOfDataFiles = 0;
         project.files.clear();
         project.filesizes.clear();
+        project.RawFilesUnreadable.clear();
         if (!IncludeRawFiles)
             continue;
         // Every raw-data file below RawData/, each once: exactly what the raw-data download fetches.
+        // A walk that fails leaves the count unknown, not 0; it costs only its own project.
         std::vector<RawFolder> folders;
-        if (!walkRawData(project.pathInKX + QStringLiteral("RawData/"), folders))
+        prLastRefusal.clear();
+        bool walked = false;
+        try {
+            walked = walkRawData(project.pathInKX + QStringLiteral("RawData/"), folders);
+        } catch (const KXException& e) {
+            if (givenUp())
+                return 0;
+            // Raised instead of told: the log still says why.
+            notice(e.message());
+            project.RawFilesUnreadable = e.message();
             continue;
+        }
+        if (!walked) {
+            if (givenUp())
+                return 0;
+            project.RawFilesUnreadable = prLastRefusal.isEmpty() ? sftp->LastErrorText() : prLastRefusal;
+            if (project.RawFilesUnreadable.isEmpty())
+                project.RawFilesUnreadable = QStringLiteral("the raw-data folder could not be read");
+            continue;
+        }
         int m = 0;
         for (const RawFolder& folder : folders)
             m += int(folder.files.size());
@@ -462,26 +578,20 @@ bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& fold
 {
     folders.clear();
     const auto scope = endOnGiveUp();
-    // The project folder first: through a project folder that is a link, RawData/ would be that
-    // of wherever the link leads.
-    QString projectFolder = rawFolder;
-    while (projectFolder.endsWith(QLatin1Char('/')))
-        projectFolder.chop(1);
-    projectFolder = projectFolder.left(projectFolder.lastIndexOf(QLatin1Char('/')));
-    if (!projectFolder.isEmpty() && !isPlainFolder(projectFolder))
-        return false;
+    // The project folder with RawData/: through a project folder that is a link, RawData/ would be
+    // that of wherever the link leads.
+    const QString projectFolder = projectFolderOf(rawFolder);
     int files = 0;
-    // Depth first, in listing order; every folder is checked before it is opened, so that a link
-    // is never followed (the entries below are listed as links and never taken either).
+    // Depth first, in listing order; every folder is checked before it is opened (the LSTAT goes
+    // out with the OPENDIR), so that a link is never followed.
     std::function<bool(const QString&, int)> walk = [&](const QString& folder, int depth) -> bool {
         bool missing = false;
-        if (!isPlainFolder(folder, depth == 0 ? &missing : nullptr))
+        std::vector<QString> chain{folder};
+        if (depth == 0 && !projectFolder.isEmpty())
+            chain.insert(chain.begin(), projectFolder);
+        QString handle;
+        if (!checkFolderChain(chain, depth == 0 ? &missing : nullptr, &handle))
             return missing; // a project without RawData/ has no raw data: nothing to fetch
-        const QString handle = sftp->OpenDir(folder);
-        if (handle.isEmpty()) {
-            refuse(sftp->LastErrorText());
-            return false;
-        }
         HandleGuard guard(sftp, handle);
         const std::optional<SftpDirListing> listing = sftp->ReadDir(handle);
         if (!listing) {
@@ -492,20 +602,32 @@ bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& fold
         RawFolder here;
         here.path = folder;
         QStringList subfolders;
+        QString link;
         for (const SftpDirEntry& entry : listing->entries) {
             if (entry.name == QLatin1String(".") || entry.name == QLatin1String(".."))
                 continue;
-            if (entry.type == QLatin1String("directory"))
+            const QString path = withoutTrailingSlash(folder) + QLatin1Char('/') + entry.name;
+            if (entry.type == QLatin1String("directory")) {
                 subfolders.append(entry.name);
-            else if (entry.type == QLatin1String("file"))
+            } else if (entry.type == QLatin1String("file")) {
                 here.files.push_back(entry);
-            else
-                notice(QStringLiteral("Left out %1/%2: %3")
-                           .arg(sftpwire::shownName(folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder),
-                                sftpwire::shownName(entry.name),
-                                entry.type == QLatin1String("symlink")   ? QStringLiteral("it is a symbolic link, and links are not followed")
-                                : entry.type == QLatin1String("special") ? QStringLiteral("it is a device, FIFO or socket, not a regular file")
-                                                                         : QStringLiteral("the instrument did not say what kind of file it is")));
+            } else if (entry.type == QLatin1String("symlink")) {
+                // A link may stand for a folder of raw data (it cannot be told without following
+                // it): the project is refused as for a RawData/ that is a link, never taken as
+                // complete without what the link holds.
+                if (link.isEmpty())
+                    link = path;
+            } else {
+                notice(QStringLiteral("Left out %1: %2")
+                           .arg(sftpwire::shownName(path),
+                                entry.type == QLatin1String("special") ? QStringLiteral("it is a device, FIFO or socket, not a regular file")
+                                                                       : QStringLiteral("the instrument did not say what kind of file it is")));
+            }
+        }
+        if (!link.isEmpty()) {
+            refuse(QStringLiteral("Refused to read the folder %1: it holds %2, a symbolic link, and links are not followed")
+                       .arg(sftpwire::shownName(withoutTrailingSlash(folder)), sftpwire::shownName(link)));
+            return false;
         }
         files += int(here.files.size());
         if (files > MaxRawFiles) {
@@ -539,6 +661,7 @@ void KXClass::makeRawDirList(const QString& projectName)
 {
     prDataDirectories = TKXDatadirData{};
     prDataDirectories.NumberOfSubdirs = -1;
+    prDataDirectoriesProject.clear();
     if (!isRemoteComponent(projectName))
         return;
     ensureInitialized();
@@ -549,6 +672,7 @@ void KXClass::makeRawDirList(const QString& projectName)
     std::vector<RawFolder> folders;
     if (!walkRawData(ProjectsFolder + projectName + QStringLiteral("/RawData/"), folders))
         return;
+    prDataDirectoriesProject = ProjectsFolder + projectName;
     for (const RawFolder& folder : folders) {
         TKXDataSubDirData sub;
         sub.DirectoryName = folder.path;
@@ -562,6 +686,35 @@ void KXClass::makeRawDirList(const QString& projectName)
         prDataDirectories.SubdirList.push_back(std::move(sub));
     }
     prDataDirectories.NumberOfSubdirs = int(prDataDirectories.SubdirList.size());
+}
+
+QString KXClass::rawFoldersChanged(const std::vector<size_t>& folders, size_t& changed)
+{
+    std::vector<QString> paths;
+    std::vector<size_t> folderOfPath;
+    for (size_t folder : folders) {
+        for (QString& path : folderChain(prDataDirectoriesProject, prDataDirectories.SubdirList[folder].DirectoryName)) {
+            paths.push_back(std::move(path));
+            folderOfPath.push_back(folder);
+        }
+    }
+    std::optional<std::vector<SftpPathInfo>> infos = sftp->LstatPaths(paths);
+    if (!infos && relinkAfterDrop())
+        infos = sftp->LstatPaths(paths);
+    // Unseen is as good as changed: nothing tells where the files came from.
+    changed = folders.empty() ? 0 : folders.front();
+    if (!infos || infos->size() != paths.size()) {
+        const QString why = sftp->LastErrorText();
+        return why.isEmpty() ? QStringLiteral("Could not look at the raw-data folder %1 again").arg(sftpwire::shownName(paths.back()))
+                             : why;
+    }
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (QString why = notAPlainFolder(paths[i], (*infos)[i]); !why.isEmpty()) {
+            changed = folderOfPath[i];
+            return why;
+        }
+    }
+    return {};
 }
 
 bool KXClass::downloadBrontavaneSerialNumberFile(const QString& targetDir)

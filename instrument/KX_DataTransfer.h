@@ -46,6 +46,9 @@ struct TKXProjdirData {
     qint64 sizeOfDB = 0;
     qint64 totalSizeOfDataFiles = 0; // every raw-data file below RawData/, counted once
     int NDataFiles = 0;
+    // Why the raw-data files could not be counted (the count above then says nothing); empty when
+    // they were, or were not asked for.
+    QString RawFilesUnreadable;
     QStringList files;      // their names
     std::vector<qint64> filesizes;
 };
@@ -109,6 +112,9 @@ public:
     int KXProject_Nprojects() const { return prNProjects; }
     // The last project listing could not read the projects folder (its count of 0 says nothing).
     bool KXProject_listingFailed() const { return prProjectListingFailed; }
+    // The projects the last listing left out because they could not be read or were refused: a
+    // line for each, naming it and why (each also went to LinkNotice).
+    const QStringList& KXProject_leftOut() const { return prProjectsLeftOut; }
     int KXXML_NXMLFiles() const { return prNXMLFiles; }
     bool KXRawData_PreserveSubDirectories() const { return prPreserveRawDirSubdirectories; }
     void setKXRawData_PreserveSubDirectories(bool on) { prPreserveRawDirSubdirectories = on; }
@@ -191,6 +197,26 @@ private:
     // (refused with the reason) and when the peer could not tell (reported). `missing` is set
     // instead when the peer says there is no such folder.
     bool isPlainFolder(const QString& folder, bool* missing = nullptr);
+    // Every folder of chain is a plain folder, asked at once (a link is refused with the reason);
+    // `missing` as isPlainFolder says, for the last folder. With `handle`, the last folder is also
+    // opened, its OPENDIR sent with the LSTATs, and *handle is its open handle.
+    bool checkFolderChain(const std::vector<QString>& chain, bool* missing = nullptr, QString* handle = nullptr);
+    // Why path is no plain folder for its LSTAT; empty when it is one.
+    static QString notAPlainFolder(const QString& path, const SftpPathInfo& info);
+    static QString withoutTrailingSlash(const QString& folder);
+    // Why an entry of that type (as a listing or LSTAT gives it) is not opened as a file; empty for a
+    // regular file.
+    static QString notARegularFile(const QString& type);
+    // The upload into remoteFolder may go to `remote`: the folder is a plain folder and `remote` is
+    // none or a regular file (refused with the reason otherwise).
+    bool uploadTargetIsPlain(const QString& remoteFolder, const QString& remote);
+    // The project folder a RawData/ folder belongs to.
+    static QString projectFolderOf(const QString& rawFolder);
+    // The project folder and every folder from it down to `folder` (which lies below it).
+    static std::vector<QString> folderChain(const QString& projectFolder, const QString& folder);
+    // Why the chain of one of the raw-data folders `folders` (indexes into prDataDirectories) is no
+    // longer all plain folders, asked at once; empty when they all are. `changed`: that folder.
+    QString rawFoldersChanged(const std::vector<size_t>& folders, size_t& changed);
     void notice(const QString& line);
     void refuse(const QString& text);
     // The local path of a raw file inside targetDir: one safe component, said in the log when it
@@ -235,9 +261,12 @@ private:
     std::vector<TKXData> prProtocolList;
     std::vector<TKXData> prSpreadList;
     TKXDatadirData prDataDirectories;
+    QString prDataDirectoriesProject; // the project folder of prDataDirectories
     bool prPreserveRawDirSubdirectories = false;
     int prNProjects = 0;
     bool prProjectListingFailed = false;
+    QStringList prProjectsLeftOut;
+    QString prLastRefusal; // the text of the last refusal
     bool prEndOnGiveUp = false;
     std::vector<TKXProjdirData> prProjectList;
     QString C_HOSTNAME;

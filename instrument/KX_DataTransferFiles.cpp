@@ -3,8 +3,10 @@
 
 #include "common/KXException.h"
 #include "instrument/KXFuts.h"
+#include "instrument/SftpWire.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <cmath>
@@ -108,13 +110,15 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         ++excludedLeft[name.toCaseFolded()];
     QHash<QString, qsizetype> taken; // how many times each name was skipped
     std::vector<SftpDownload> downloads;
+    std::vector<size_t> folderOf;          // the raw-data folder of download i
     std::vector<QString> names;            // the name of download i as the instrument listed it
     std::vector<qsizetype> skippedBefore; // names skipped before download i
     qsizetype skipped = 0;
     qsizetype prepared = 0;
     bool anyFolder = false;
     bool allTransferred = true;
-    for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList) {
+    for (size_t folder = 0; folder < prDataDirectories.SubdirList.size(); ++folder) {
+        const TKXDataSubDirData& sub = prDataDirectories.SubdirList[folder];
         if (!QDir().mkpath(targetDir)) {
             reportError(QStringLiteral("Could not create directory: ") + targetDir);
             allTransferred = false;
@@ -138,6 +142,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             } else {
                 noteLocalName(name, local);
                 downloads.push_back({remoteFolder + name, local});
+                folderOf.push_back(folder);
                 names.push_back(name);
                 skippedBefore.push_back(std::exchange(skipped, 0));
             }
@@ -165,8 +170,26 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             fireRawDataFileUpdated(QStringLiteral("Transfering rawdata: "), roundEven(double(count) * 100.0 / double(total)));
         }
     };
-    sftp->DownloadFiles(downloads, [&](size_t i, int status) {
+    // Each folder's files are fetched between two looks at its chain of folders from the project
+    // folder down (the downloader's own LSTAT sees only the last part of each path): a folder
+    // swapped for a link before its files were asked for is never read, and files that arrived
+    // through a folder swapped meanwhile came from who knows where. They go, and the project is not
+    // complete. The look after one folder goes out with the look before the next.
+    const auto refuseRawFolder = [this](const QString& why) {
+        fireRawDataFileUpdated(QStringLiteral("FAILED: Could not read the rawdata folder"), 0);
+        refuse(why);
+        return false;
+    };
+    std::vector<QString> arrived; // local files of the folder under way
+    const auto forgetArrived = [&] {
+        for (const QString& local : arrived)
+            QFile::remove(local);
+        arrived.clear();
+    };
+    const auto fileDone = [&](size_t i, int status) {
         advance(skippedBefore[i]);
+        if (status == 1)
+            arrived.push_back(downloads[i].localPath);
         if (status != 1) {
             // The reason goes to the window before the report, which may raise.
             if (RawDataFileFailed)
@@ -176,7 +199,41 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             checkResult(status);
         }
         advance(1);
-    });
+    };
+    const auto fetch = [&](size_t start, size_t end) {
+        const std::vector<SftpDownload> part(downloads.begin() + qsizetype(start), downloads.begin() + qsizetype(end));
+        sftp->DownloadFiles(part, [&](size_t k, int status) { fileDone(start + k, status); });
+    };
+    for (size_t start = 0; start < downloads.size();) {
+        // A link given up (Stop, or a silent instrument) ends the run: the files left fail at once
+        // with its reason, as they always did, and no new link is made to look at folders.
+        if (sftp->LinkGivenUp()) {
+            fetch(start, downloads.size());
+            break;
+        }
+        size_t end = start;
+        while (end < downloads.size() && folderOf[end] == folderOf[start])
+            ++end;
+        std::vector<size_t> looked{folderOf[start]};
+        if (start > 0)
+            looked.insert(looked.begin(), folderOf[start - 1]);
+        size_t changed = 0;
+        if (const QString why = rawFoldersChanged(looked, changed); !why.isEmpty()) {
+            if (start > 0 && changed == folderOf[start - 1])
+                forgetArrived();
+            return refuseRawFolder(why);
+        }
+        arrived.clear();
+        fetch(start, end);
+        start = end;
+    }
+    if (!downloads.empty() && !sftp->LinkGivenUp()) {
+        size_t changed = 0;
+        if (const QString why = rawFoldersChanged({folderOf.back()}, changed); !why.isEmpty()) {
+            forgetArrived();
+            return refuseRawFolder(why);
+        }
+    }
     advance(skipped);
     // "DONE" only over a complete result: after a Stop or a failed file the line tells how much is
     // there, beside the failures the window names.
@@ -207,6 +264,12 @@ int KXClass::KXXML_updateXMLList()
         fireXMLUpdated(name, roundEven(i * 100.0 / m));
         if (!hasExtension(name, QStringLiteral(".xml")))
             continue;
+        // Opened only when the listing says it is a regular file: opening a FIFO holds the peer,
+        // and a link could lead to any file of the instrument.
+        if (const QString why = notARegularFile(entries[size_t(i)].DatatypeString); !why.isEmpty()) {
+            notice(QStringLiteral("Left out %1: %2").arg(sftpwire::shownName(ProtocolsFolder + name), why));
+            continue;
+        }
         ++prNXMLFiles;
         prMetadataList.emplace_back();
         const QString handle = sftp->OpenFile(ProtocolsFolder + name, QStringLiteral("readOnly"), QStringLiteral("openExisting"));
@@ -282,6 +345,16 @@ TKXData KXClass::KXXML_updateXMLForFile(const QString& f)
         reportError(QStringLiteral("Could not open file for analysis"));
         return result;
     }
+    // The file as the listing just made shows it: only a regular file is opened (one the listing
+    // does not hold fails to open as before).
+    std::optional<QString> type;
+    for (const TKXFileData& entry : prFileList)
+        if (entry.filenameInKX == f)
+            type = entry.DatatypeString;
+    if (const QString why = type ? notARegularFile(*type) : QString(); !why.isEmpty()) {
+        refuse(QStringLiteral("Refused to read %1: %2").arg(sftpwire::shownName(ProtocolsFolder + f), why));
+        return result;
+    }
     prMetadataList.assign(1, KXXMLClass::Emptyrecord());
     prNXMLFiles = 1;
     const QString handle = sftp->OpenFile(ProtocolsFolder + f, QStringLiteral("readOnly"), QStringLiteral("openExisting"));
@@ -315,13 +388,52 @@ bool KXClass::KXProtocol_getProtocolFileByName(const QString& Filename, const QS
         reportError(NotAProtocolFolderName + Filename);
         return false;
     }
-    return checkResult(downloadFile(ProtocolsFolder + Filename, LocalPaths::filePath(Target, Filename)));
+    // The folder itself first: through a protocol folder that is a link, the file would be another's.
+    return isPlainFolder(ProtocolsFolder)
+           && checkResult(downloadFile(ProtocolsFolder + Filename, LocalPaths::filePath(Target, Filename)));
+}
+
+QString KXClass::notARegularFile(const QString& type)
+{
+    if (type == QLatin1String("file"))
+        return {};
+    return type == QLatin1String("symlink")     ? QStringLiteral("it is a symbolic link, and links are not followed")
+           : type == QLatin1String("directory") ? QStringLiteral("it is a folder, not a regular file")
+           : type == QLatin1String("special")   ? QStringLiteral("it is a device, FIFO or socket, not a regular file")
+                                                : QStringLiteral("the instrument did not say what kind of file it is");
+}
+
+bool KXClass::uploadTargetIsPlain(const QString& remoteFolder, const QString& remote)
+{
+    const std::vector<QString> paths{withoutTrailingSlash(remoteFolder), remote};
+    std::optional<std::vector<SftpPathInfo>> infos = sftp->LstatPaths(paths);
+    if (!infos && relinkAfterDrop())
+        infos = sftp->LstatPaths(paths);
+    if (!infos || infos->size() != paths.size()) {
+        refuse(sftp->LastErrorText());
+        return false;
+    }
+    if (const QString why = notAPlainFolder(paths[0], (*infos)[0]); !why.isEmpty()) {
+        refuse(why);
+        return false;
+    }
+    const SftpPathInfo& target = (*infos)[1];
+    if (target.exists && target.type != QLatin1String("file")) {
+        refuse(QStringLiteral("Refused to write %1: %2").arg(sftpwire::shownName(remote), notARegularFile(target.type)));
+        return false;
+    }
+    return true;
 }
 
 bool KXClass::uploadFile(const QString& localPath, const QString& remoteFolder, const QString& name,
                          bool allowOverwrite, const QString& openError)
 {
     const QString remote = remoteFolder + name;
+    // Written only into a plain folder and over nothing but a regular file: through a link the
+    // upload would overwrite whatever file of the instrument it leads to. Looked at before the
+    // OPEN, which would already truncate.
+    if (!uploadTargetIsPlain(remoteFolder, remote))
+        return false;
     const QString handle = sftp->OpenFile(remote, QStringLiteral("writeOnly"),
                                           allowOverwrite ? QStringLiteral("createTruncate") : QStringLiteral("createNew"));
     if (handle.isEmpty())
@@ -371,6 +483,9 @@ bool KXClass::KXProtocol_deleteProtocolFileByName(const QString& Filename)
         return false;
     }
     ensureInitialized();
+    // Nothing is removed through a protocol folder that is a link.
+    if (!isPlainFolder(ProtocolsFolder))
+        return false;
     listRemoteDir(ProtocolsFolder);
     return checkResult(sftp->RemoveFile(path));
 }

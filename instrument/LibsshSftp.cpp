@@ -98,6 +98,22 @@ std::optional<Reply> LibsshSftp::request(const QString& what, const std::functio
     return std::nullopt;
 }
 
+std::optional<std::vector<Reply>> LibsshSftp::requestTogether(const QString& what,
+                                                              const std::vector<std::function<QByteArray(quint32 id)>>& messages)
+{
+    if (!ready())
+        return std::nullopt;
+    _client->idleTimeoutMs = IdleTimeoutMs;
+    QString error;
+    std::optional<std::vector<Reply>> replies = _client->callTogether(messages, error);
+    if (replies)
+        return replies;
+    const bool aborted = _client->aborted();
+    loseLink(error, aborted || _client->peerWentSilent());
+    _lastError = aborted ? error : QStringLiteral("%1: %2").arg(what, error);
+    return std::nullopt;
+}
+
 bool LibsshSftp::answeredOk(const QString& what, const Reply& reply)
 {
     if (reply.type == FXP_STATUS && reply.status == FX_OK)
@@ -243,7 +259,30 @@ QString LibsshSftp::ReadFileText(const QString& handle, qint64 count, const QStr
     while (bytes.size() < count) {
         const quint32 want = quint32(qMin<qint64>(ReadChunk, count - bytes.size()));
         RemoteHandle& file = it->second;
-        const std::optional<Reply> reply = request(what, [&](quint32 id) { return read(id, file.handle, file.offset, want); });
+        std::optional<Reply> reply;
+        if (!file.checked) {
+            // The open handle must be a regular file (a link swapped in after the caller looked at
+            // the path may lead to a device): FSTAT goes out with the first read, whose bytes are
+            // taken only when it says so.
+            const std::optional<std::vector<Reply>> replies = requestTogether(
+                what, {[&](quint32 id) { return fstat(id, file.handle); },
+                       [&](quint32 id) { return read(id, file.handle, file.offset, want); }});
+            if (!replies)
+                return {};
+            const Reply& attributes = replies->front();
+            if (attributes.type != FXP_ATTRS) {
+                fail(QStringLiteral("%1: %2").arg(what, answerText(attributes)));
+                return {};
+            }
+            if (typeText(attributes.attributes) != QLatin1String("file")) {
+                fail(QStringLiteral("Refused to read the file: it is no regular file"));
+                return {};
+            }
+            file.checked = true;
+            reply = replies->back();
+        } else {
+            reply = request(what, [&](quint32 id) { return read(id, file.handle, file.offset, want); });
+        }
         if (!reply)
             return {};
         if (reply->type == FXP_STATUS && reply->status == FX_EOF)
@@ -433,6 +472,21 @@ qint64 LibsshSftp::GetFileSize64(const QString& path)
     return sizeOf(reply->attributes, -1);
 }
 
+std::optional<SftpPathInfo> LibsshSftp::pathInfo(const QString& path, const Reply& reply)
+{
+    SftpPathInfo info;
+    if (noSuchFile(reply))
+        return info;
+    if (reply.type != FXP_ATTRS) {
+        fail(QStringLiteral("Could not look at %1: %2").arg(path, answerText(reply)));
+        return std::nullopt;
+    }
+    info.exists = true;
+    info.type = typeText(reply.attributes);
+    info.size = sizeOf(reply.attributes, 0);
+    return info;
+}
+
 std::optional<SftpPathInfo> LibsshSftp::LstatPath(const QString& path)
 {
     const QString what = QStringLiteral("Could not look at %1").arg(path);
@@ -440,17 +494,73 @@ std::optional<SftpPathInfo> LibsshSftp::LstatPath(const QString& path)
     const std::optional<Reply> reply = request(what, [&](quint32 id) { return lstat(id, name); });
     if (!reply)
         return std::nullopt;
-    SftpPathInfo info;
-    if (noSuchFile(*reply))
-        return info;
-    if (reply->type != FXP_ATTRS) {
-        fail(QStringLiteral("%1: %2").arg(what, answerText(*reply)));
+    return pathInfo(path, *reply);
+}
+
+std::optional<std::vector<SftpPathInfo>> LibsshSftp::LstatPaths(const std::vector<QString>& paths)
+{
+    QString handle;
+    return OpenCheckedDir(paths, handle, false);
+}
+
+std::optional<std::vector<SftpPathInfo>> LibsshSftp::OpenCheckedDir(const std::vector<QString>& chain, QString& handle)
+{
+    return OpenCheckedDir(chain, handle, true);
+}
+
+std::optional<std::vector<SftpPathInfo>> LibsshSftp::OpenCheckedDir(const std::vector<QString>& chain, QString& handle,
+                                                                    bool open)
+{
+    handle.clear();
+    if (chain.empty())
+        return std::vector<SftpPathInfo>{};
+    std::vector<QByteArray> names;
+    for (const QString& path : chain)
+        names.push_back(nameBytes(path));
+    // The OPENDIR goes after the LSTATs, and a server answers them in that order: a folder swapped
+    // for a link in between shows in neither, but that is a race a second look cannot close either.
+    std::vector<std::function<QByteArray(quint32 id)>> messages;
+    for (const QByteArray& name : names)
+        messages.emplace_back([&name](quint32 id) { return lstat(id, name); });
+    if (open)
+        messages.emplace_back([&names](quint32 id) { return openDir(id, names.back()); });
+    const QString what = QStringLiteral("Could not look at %1").arg(chain.back());
+    const std::optional<std::vector<Reply>> replies = requestTogether(what, messages);
+    if (!replies)
+        return std::nullopt;
+    std::vector<SftpPathInfo> infos;
+    bool plain = true;
+    QString failure;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        std::optional<SftpPathInfo> info = pathInfo(chain[i], (*replies)[i]);
+        if (!info && failure.isEmpty())
+            failure = _lastError;
+        plain = plain && info && info->exists && info->type == QLatin1String("directory");
+        infos.push_back(info.value_or(SftpPathInfo{}));
+    }
+    if (!open) {
+        if (!failure.isEmpty()) {
+            _lastError = failure;
+            return std::nullopt;
+        }
+        return infos;
+    }
+    const Reply& opened = replies->back();
+    if (opened.type == FXP_HANDLE) {
+        const QString name = QStringLiteral("d%1").arg(_nextHandle++);
+        _handles[name] = RemoteHandle{opened.handle, true, 0};
+        if (plain && failure.isEmpty())
+            handle = name;
+        else
+            CloseHandle(name); // opened through something that is no plain folder: never read
+    } else if (plain && failure.isEmpty()) {
+        fail(QStringLiteral("Could not open the folder %1: %2").arg(chain.back(), answerText(opened)));
+    }
+    if (!failure.isEmpty()) {
+        _lastError = failure;
         return std::nullopt;
     }
-    info.exists = true;
-    info.type = typeText(reply->attributes);
-    info.size = sizeOf(reply->attributes, 0);
-    return info;
+    return infos;
 }
 
 QString LibsshSftp::OpenDir(const QString& path)

@@ -33,6 +33,8 @@ public:
     int CloseHandle(const QString& handle) override;
     qint64 GetFileSize64(const QString& path) override;
     std::optional<SftpPathInfo> LstatPath(const QString& path) override;
+    std::optional<std::vector<SftpPathInfo>> LstatPaths(const std::vector<QString>& paths) override;
+    std::optional<std::vector<SftpPathInfo>> OpenCheckedDir(const std::vector<QString>& chain, QString& handle) override;
     bool LinkDropped() const override;
     bool LinkGivenUp() const override { return _givenUp; }
     QString OpenDir(const QString& path) override;
@@ -47,6 +49,8 @@ private:
         QByteArray handle;
         bool folder = false;
         quint64 offset = 0;
+        bool checked = false; // a file's handle was found to be a regular file
+
     };
 
     // The SFTP session is usable; otherwise false with _lastError saying why.
@@ -55,6 +59,13 @@ private:
     // One request of the SFTP session and its answer. nullopt with _lastError set ("<what>: why")
     // when no answer came: the link is then given up (an answer may still be owed).
     std::optional<sftpwire::Reply> request(const QString& what, const std::function<QByteArray(quint32 id)>& message);
+    // Several requests sent at once and their answers in the order of the requests, as request() does.
+    std::optional<std::vector<sftpwire::Reply>> requestTogether(const QString& what,
+                                                                const std::vector<std::function<QByteArray(quint32 id)>>& messages);
+    // LSTATs of every path and, when `open`, the OPENDIR of the last, sent at once.
+    std::optional<std::vector<SftpPathInfo>> OpenCheckedDir(const std::vector<QString>& chain, QString& handle, bool open);
+    // The LSTAT answer `reply` for path as LstatPath gives it.
+    std::optional<SftpPathInfo> pathInfo(const QString& path, const sftpwire::Reply& reply);
     // The status answer `reply` is FX_OK; else false with _lastError set ("<what>: why").
     bool answeredOk(const QString& what, const sftpwire::Reply& reply);
     // `reply` is a handle (of any size, 0 bytes too) that no open file or folder holds; else false

@@ -2,6 +2,8 @@
 
 #include <QElapsedTimer>
 
+#include <cstring>
+
 using namespace sftpwire;
 
 namespace {
@@ -14,7 +16,7 @@ constexpr int WaitSliceMs = 50;
 
 SftpClient::SftpClient(SftpStream& stream) : _stream(stream), _buffer(MaxMessageBytes + 4) {}
 
-std::optional<Reply> SftpClient::await(QString& error)
+std::optional<Reply> SftpClient::await(QString& error, bool moreOwed)
 {
     // Since the request until the answer begins, then since it began: a peer that trickles its
     // answer a byte at a time holds the call no longer than one that sends nothing.
@@ -27,15 +29,16 @@ std::optional<Reply> SftpClient::await(QString& error)
         if (!error.isEmpty())
             return std::nullopt;
         if (reply) {
-            // One request is out at a time: anything behind its answer was never asked for.
-            if (used != _have) {
+            // With one request out, anything behind its answer was never asked for.
+            if (used != _have && !moreOwed) {
                 error = reply->type == FXP_VERSION
                             ? QStringLiteral("the instrument's SFTP server sent more than its version at the start")
                             : QStringLiteral("the instrument answered a request that was not made");
                 return std::nullopt;
             }
             reply->data = QByteArray(reply->data.constData(), reply->data.size());
-            _have = 0;
+            std::memmove(_buffer.data(), _buffer.data() + used, size_t(_have - used));
+            _have -= used;
             return reply;
         }
         const qint64 n = _stream.receive(_buffer.data() + _have, qint64(_buffer.size()) - _have, WaitSliceMs, error);
@@ -104,4 +107,42 @@ std::optional<Reply> SftpClient::call(const std::function<QByteArray(quint32 id)
     }
     _broken = false;
     return reply;
+}
+
+std::optional<std::vector<Reply>> SftpClient::callTogether(const std::vector<std::function<QByteArray(quint32 id)>>& messages,
+                                                          QString& error)
+{
+    error.clear();
+    if (_broken) {
+        error = QStringLiteral("The SFTP connection is not usable");
+        return std::nullopt;
+    }
+    _broken = true;
+    const quint32 firstId = _nextId;
+    QByteArray bytes;
+    for (const auto& message : messages)
+        bytes += message(_nextId++);
+    if (!_stream.send(bytes, error)) {
+        _silent = error.contains(SftpBatchDownload::StoppedAnswering);
+        return std::nullopt;
+    }
+    // A peer may answer in any order; each request gets exactly one answer.
+    std::vector<std::optional<Reply>> answers(messages.size());
+    for (size_t owed = messages.size(); owed > 0; --owed) {
+        std::optional<Reply> reply = await(error, owed > 1);
+        if (!reply)
+            return std::nullopt;
+        const quint32 index = reply->id - firstId;
+        if (reply->type == FXP_VERSION || index >= messages.size() || answers[index]) {
+            error = QStringLiteral("the instrument answered a request that was not made");
+            return std::nullopt;
+        }
+        answers[index] = std::move(reply);
+    }
+    _broken = false;
+    std::vector<Reply> replies;
+    replies.reserve(answers.size());
+    for (std::optional<Reply>& answer : answers)
+        replies.push_back(std::move(*answer));
+    return replies;
 }

@@ -28,6 +28,10 @@ public:
     // for the idle time-out or the caller aborted: an answer may then still be owed, so the stream
     // is not used again (broken()).
     std::optional<sftpwire::Reply> call(const std::function<QByteArray(quint32 id)>& message, QString& error);
+    // The requests sent at once and their answers, in the order of the requests: a round trip for
+    // them all. nullopt as call() says.
+    std::optional<std::vector<sftpwire::Reply>> callTogether(const std::vector<std::function<QByteArray(quint32 id)>>& messages,
+                                                             QString& error);
 
     bool broken() const { return _broken; }
     // Why the stream was given up, when it was: the peer stopped answering, or the caller aborted.
@@ -35,8 +39,9 @@ public:
     bool aborted() const { return _aborted; }
 
 private:
-    // Waits for one whole message; nullopt with `error` set as call() says.
-    std::optional<sftpwire::Reply> await(QString& error);
+    // Waits for one whole message; nullopt with `error` set as call() says. `moreOwed`: answers to
+    // other requests may follow it in the buffer.
+    std::optional<sftpwire::Reply> await(QString& error, bool moreOwed = false);
 
     SftpStream& _stream;
     std::vector<char> _buffer;

@@ -100,6 +100,37 @@ public:
     // What is at path; nullopt when the peer could not tell (LastErrorText says why): "no such
     // file" is an answer, not a failure.
     virtual std::optional<SftpPathInfo> LstatPath(const QString& path) = 0;
+    // LstatPath of every path, asked at once where the component can (one round trip for all);
+    // nullopt when the peer could not tell of one of them.
+    virtual std::optional<std::vector<SftpPathInfo>> LstatPaths(const std::vector<QString>& paths)
+    {
+        std::vector<SftpPathInfo> infos;
+        for (const QString& path : paths) {
+            std::optional<SftpPathInfo> info = LstatPath(path);
+            if (!info)
+                return std::nullopt;
+            infos.push_back(*info);
+        }
+        return infos;
+    }
+    // The folder chain[last] opened only when every path of chain is a plain folder: the LSTATs of
+    // the chain and the OPENDIR of its last path go out at once where the component can, and a
+    // handle opened through anything else is closed again. Returns the LSTATs (nullopt as
+    // LstatPaths says); `handle` is the open folder, or empty (LastErrorText says why when every
+    // path was a folder).
+    virtual std::optional<std::vector<SftpPathInfo>> OpenCheckedDir(const std::vector<QString>& chain, QString& handle)
+    {
+        handle.clear();
+        std::optional<std::vector<SftpPathInfo>> infos = LstatPaths(chain);
+        if (!infos)
+            return std::nullopt;
+        for (const SftpPathInfo& info : *infos)
+            if (!info.exists || info.type != QLatin1String("directory"))
+                return infos;
+        if (!chain.empty())
+            handle = OpenDir(chain.back());
+        return infos;
+    }
     // The connection is gone (reset, closed or timed out): only a new Connect helps.
     virtual bool LinkDropped() const { return false; }
     // The connection was given up because the peer sent nothing for the idle time-out or the

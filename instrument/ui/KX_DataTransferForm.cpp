@@ -380,8 +380,8 @@ void TfrmDataTransferKX::FormShow()
         keepAnswering();
     };
     myKX->LinkNotice = [this](KXClass*, const QString& line) {
-        // Above the two lines the transfer events rewrite, which would overwrite it.
-        insertLogLine(2, line);
+        // Above the lines the transfer events rewrite, which would overwrite it.
+        insertLogLine(_eventLines, line);
     };
     myKX->RawDataFileFailed = [this](KXClass*, const QString& name, const QString& reason) { rawFileFailed(name, reason); };
     hookComponentEvents();
@@ -501,6 +501,7 @@ void TfrmDataTransferKX::btnListProjectsClick()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([this] {
+        _eventLines = 2;
         endTransfer();
         enableControls();
         QGuiApplication::restoreOverrideCursor();
@@ -516,6 +517,8 @@ void TfrmDataTransferKX::btnListProjectsClick()
     // The window is painted, takes "Stop" and moves its log many times a second during transfers.
     sftpComponent->HeartbeatMs = int(KeepAnsweringMs);
     addLogLine(QStringLiteral("Going to read list of projects from Brontavane KX, please wait"));
+    // The listing's events rewrite this last line only.
+    _eventLines = 1;
     lvwProjectList->clear();
     const int projects = myKX->KXProject_updateProjectList(cbIncludeRaw->isChecked());
     if (_stopRequested) {
@@ -532,9 +535,23 @@ void TfrmDataTransferKX::btnListProjectsClick()
         addLogLine(QStringLiteral("Failed to read list of projects from Brontavane KX!"));
         return;
     }
-    if (projects == 0)
+    // The projects that could not be read were named in the log as they were met; the last line
+    // never says "Finished" over a list with gaps.
+    const qsizetype leftOut = myKX->KXProject_leftOut().size();
+    const auto tellGaps = [this, leftOut](int rawUnknown) {
+        if (leftOut > 0)
+            addLogLine(QStringLiteral("Could not read %1 of the projects on Brontavane KX (see above); the others are listed.")
+                           .arg(leftOut));
+        if (rawUnknown > 0)
+            addLogLine(QStringLiteral("Could not count the raw files of %1 listed projects (see above).").arg(rawUnknown));
+        return leftOut > 0 || rawUnknown > 0;
+    };
+    if (projects == 0) {
+        tellGaps(0);
         return;
+    }
     try {
+        int rawUnknown = 0;
         for (int i = 0; i < projects; ++i) {
             const TKXProjdirData record = myKX->KXProject_getProjectListRecord(i);
             // project_name.txt may end in a line break: "Templates" is compared without it.
@@ -547,7 +564,13 @@ void TfrmDataTransferKX::btnListProjectsClick()
             row->setData(ColName, NameTooLongRole, record.ProjectNameTooLong);
             row->setCheckState(ColName, Qt::Unchecked);
             row->setText(ColDbSize, QString::number(record.sizeOfDB / 1024));
-            if (cbIncludeRaw->isChecked()) {
+            if (cbIncludeRaw->isChecked() && !record.RawFilesUnreadable.isEmpty()) {
+                // A count of 0 would say the project has no raw data.
+                ++rawUnknown;
+                row->setText(ColRawFiles, QStringLiteral("could not be read"));
+                row->setText(ColRawSize, QStringLiteral("?"));
+                row->setToolTip(ColRawFiles, record.RawFilesUnreadable);
+            } else if (cbIncludeRaw->isChecked()) {
                 row->setText(ColRawFiles, QString::number(record.NDataFiles));
                 row->setText(ColRawSize, QString::number(record.totalSizeOfDataFiles / 1024));
             } else {
@@ -556,7 +579,8 @@ void TfrmDataTransferKX::btnListProjectsClick()
             }
             row->setText(ColPath, record.pathInKX);
         }
-        addLogLine(QStringLiteral("Finished reading list of projects from Brontavane KX"));
+        if (!tellGaps(rawUnknown))
+            addLogLine(QStringLiteral("Finished reading list of projects from Brontavane KX"));
     } catch (const std::exception& e) {
         const QString message = dynamic_cast<const KXException*>(&e) ? static_cast<const KXException&>(e).message()
                                                                       : QString::fromLocal8Bit(e.what());

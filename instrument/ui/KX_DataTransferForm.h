@@ -128,6 +128,9 @@ private:
     QStringList _log;
     qsizetype _shownLines = 0;  // lines of _log that Memo1 shows
     qsizetype _changedFrom = 0; // the first line that changed since Memo1 last showed the log
+    // The last lines of the log the transfer events rewrite, which the instrument's notices go
+    // above: the progress line while projects are listed, the project's two lines while it arrives.
+    int _eventLines = 2;
     QElapsedTimer _sinceEvents;  // since the window last processed its events
     bool _stopRequested = false;
     bool _instrumentSilent = false;

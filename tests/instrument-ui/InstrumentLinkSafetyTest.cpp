@@ -61,6 +61,18 @@ public:
         silenceAt(path);
         return LibsshSftp::OpenDir(path);
     }
+    std::optional<std::vector<SftpPathInfo>> LstatPaths(const std::vector<QString>& paths) override
+    {
+        for (const QString& path : paths)
+            silenceAt(path);
+        return LibsshSftp::LstatPaths(paths);
+    }
+    std::optional<std::vector<SftpPathInfo>> OpenCheckedDir(const std::vector<QString>& chain, QString& handle) override
+    {
+        for (const QString& path : chain)
+            silenceAt(path);
+        return LibsshSftp::OpenCheckedDir(chain, handle);
+    }
 
 private:
     void silenceAt(const QString& path)
@@ -177,13 +189,14 @@ TEST_F(LinkSafetyWindows, RawDataFoldersThatAreLinksAreRefusedAndOnlyTheGoodProj
     ASSERT_NE(handler->createNewProjectGroup(), nullptr);
     auto window = listedAll(sim, handler);
     ASSERT_EQ(window->lvwProjectList->topLevelItemCount(), 3) << text(window->logLines()).toStdString();
-    // The listing did not walk behind the links either: no raw file is counted for those projects.
+    // The listing did not walk behind the links either: no raw file is counted for those projects,
+    // and their count is shown as unknown, not as 0.
     QStringList rawCounts;
     for (int r = 0; r < window->lvwProjectList->topLevelItemCount(); ++r)
         rawCounts << window->lvwProjectList->topLevelItem(r)->text(0) + QLatin1Char('=')
                          + window->lvwProjectList->topLevelItem(r)->text(2);
     rawCounts.sort();
-    EXPECT_EQ(rawCounts.join(QLatin1Char(' ')), QStringLiteral("Etc line=0 Good line=2 Root line=0"));
+    EXPECT_EQ(rawCounts.join(QLatin1Char(' ')), QStringLiteral("Etc line=could not be read Good line=2 Root line=could not be read"));
     getProjects(*window, sim);
 
     const QStringList log = window->logLines();

@@ -491,6 +491,49 @@ TEST_F(InstrumentWindows, AProjectsFolderThatCannotBeReadIsReportedAsAFailedList
         << window->logLines().join('\n').toStdString();
 }
 
+TEST_F(InstrumentWindows, AListingThatCouldNotReadEveryProjectNamesThemAndNeverSaysFinished)
+{
+    // Q1's name file is a FIFO (the project cannot be read); Q2's raw data is a link (its raw
+    // files cannot be counted).
+    const QString projects = QStringLiteral("/media/hda1/projects/");
+    sim->addProject(QStringLiteral("Q1"), QStringLiteral("Q1"));
+    sim->addProject(QStringLiteral("Q2"), QStringLiteral("Raw unknown"));
+    const auto remove = qScopeGuard([&] {
+        for (const char* folder : {"Q1", "Q2"})
+            QDir(sim->path(projects + QLatin1String(folder))).removeRecursively();
+    });
+    QFile::remove(sim->path(projects + QStringLiteral("Q1/project_name.txt")));
+    ASSERT_TRUE(sim->makeFifo(projects + QStringLiteral("Q1/project_name.txt")));
+    QDir(sim->path(projects + QStringLiteral("Q2/RawData"))).removeRecursively();
+    ASSERT_TRUE(sim->makeLink(projects + QStringLiteral("Q2/RawData"), QStringLiteral("/etc")));
+    auto window = std::make_unique<TfrmDataTransferKX>();
+    window->initData(nullptr, instrument);
+    window->setIdleTimeout(5000); // a FIFO opened by mistake fails the test instead of holding it
+    window->show();
+    window->cbIncludeRaw->setChecked(true);
+    window->btnListProjectsClick();
+    const QStringList log = window->logLines();
+    const QStringList shown = rows(*window);
+    EXPECT_EQ(shown.size(), 4) << shown.join('\n').toStdString();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const QString& r) {
+        return r.startsWith(QStringLiteral("Raw unknown|")) && r.section('|', 2, 3) == QStringLiteral("could not be read|?");
+    })) << shown.join('\n').toStdString();
+    for (const QString& line :
+         {QStringLiteral("Refused the project folder %1Q1/: its project_name.txt is a device, FIFO or socket, not a regular file").arg(projects),
+          QStringLiteral("Could not read 1 of the projects on Brontavane KX (see above); the others are listed."),
+          QStringLiteral("Could not count the raw files of 1 listed projects (see above).")})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << log.join('\n').toStdString();
+    EXPECT_TRUE(logHas(*window, QStringLiteral("Refused to read the folder %1Q2/RawData: it is a symbolic link").arg(projects)))
+        << log.join('\n').toStdString();
+    EXPECT_FALSE(logHas(*window, QStringLiteral("Finished"))) << log.join('\n').toStdString();
+    // The lines said while the projects were listed stand below those said before, and above the
+    // listing's own progress line.
+    const qsizetype refused = log.indexOf(
+        QStringLiteral("Refused the project folder %1Q1/: its project_name.txt is a device, FIFO or socket, not a regular file").arg(projects));
+    EXPECT_GT(refused, log.indexOf(QStringLiteral("Communication with Brontavane KX initialised successfully."))) << log.join('\n').toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("DONE  100%")), refused) << log.join('\n').toStdString();
+}
+
 // A folder an unfinished download left is named so, and the question says what each answer does:
 // Yes completes the download (the leftovers go, the missing files come, the project is
 // registered), No skips the project and leaves the folder as it was.

@@ -262,4 +262,42 @@ TEST_F(ClientEvents, AFolderThatIsALinkByTheTimeItIsOpenedIsRefusedAndNotOpened)
     EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList());
 }
 
+TEST_F(ClientEvents, AProjectThatCouldNotBeReadIsNamedWithItsReasonAndTheOthersAreKept)
+{
+    const QString projects = QStringLiteral("/media/hda1/projects/");
+    struct Case {
+        const char* what;
+        bool raise;
+    };
+    addProject(QStringLiteral("A"), 2);
+    addProject(QStringLiteral("B"), 1);
+    addProject(QStringLiteral("C"), 1);
+    // B's name cannot be read at all; C's raw-data folder cannot be listed.
+    kx.failPaths.insert(projects + QStringLiteral("B/project_name.txt"));
+    kx.failPaths.insert(projects + QStringLiteral("C/RawData"));
+    for (const Case& c : {Case{"told", false}, Case{"raised", true}}) {
+        SCOPED_TRACE(c.what);
+        auto kxc = client(false, true, c.raise);
+        QStringList lines;
+        kxc->LinkNotice = [&](KXClass*, const QString& line) { lines << line; };
+        ASSERT_EQ(kxc->KXProject_updateProjectList(true), 2);
+        EXPECT_FALSE(kxc->KXProject_listingFailed());
+        const QString leftOut = QStringLiteral("Could not read the project folder %1B/: Could not look at %1B/project_name.txt: failure")
+                                    .arg(projects);
+        EXPECT_EQ(kxc->KXProject_leftOut(), QStringList{leftOut});
+        EXPECT_TRUE(lines.contains(leftOut)) << lines.join('\n').toStdString();
+        const TKXProjdirData a = kxc->KXProject_getProjectListRecord(0);
+        const TKXProjdirData rawUnknown = kxc->KXProject_getProjectListRecord(1);
+        EXPECT_EQ(a.pathInKX, projects + QStringLiteral("A/"));
+        EXPECT_EQ(a.NDataFiles, 2);
+        EXPECT_EQ(a.RawFilesUnreadable, QString());
+        EXPECT_EQ(rawUnknown.pathInKX, projects + QStringLiteral("C/"));
+        EXPECT_EQ(rawUnknown.RawFilesUnreadable, QStringLiteral("Could not look at %1C/RawData: failure").arg(projects));
+        EXPECT_TRUE(lines.contains(rawUnknown.RawFilesUnreadable)) << lines.join('\n').toStdString();
+        EXPECT_EQ(events.back(), std::make_pair(QStringLiteral("DONE"), 100));
+        events.clear();
+        prompter.messages.clear();
+    }
+}
+
 } // namespace

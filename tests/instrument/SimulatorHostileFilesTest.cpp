@@ -187,16 +187,20 @@ TEST_F(SimulatorHostileFiles, RawDataLinksAndProjectNamesThatLeaveTheProjectAreN
     ASSERT_TRUE(sim.makeLink(raw + QStringLiteral("s2"), QStringLiteral("/media/hda1/RawData/s1")));
     LibsshSftp sftp;
     auto c = client(sim, &sftp);
+    // A link in the raw data may stand for a folder of it: the project's raw data is refused whole,
+    // never counted or fetched without what the link holds.
+    const QString refused = QStringLiteral("Refused to read the folder %1: it holds %2, a symbolic link, and links are not followed")
+                                .arg(Projects + QStringLiteral("P/RawData"), raw + QStringLiteral("s2"));
     ASSERT_EQ(c->KXProject_updateProjectList(true), 1);
-    QStringList listed = c->KXProject_getProjectListRecord(0).files;
-    listed.sort();
-    EXPECT_EQ(listed.join(QLatin1Char('|')), QStringLiteral("0001-000001.txt|0001-000001_1.raw"));
+    EXPECT_EQ(c->KXProject_getProjectListRecord(0).files, QStringList());
+    EXPECT_TRUE(prompter.messages.contains(refused)) << prompter.messages.join(QLatin1Char('|')).toStdString();
 
     const QString target = temp.file(QStringLiteral("P/Rawdata"));
     QStringList excluded;
-    ASSERT_TRUE(c->KXDATA_downloadNewRawDataFromProject(target, QStringLiteral("P"), excluded))
-        << prompter.messages.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(everythingBelow(target), (QStringList{QStringLiteral("0001-000001.txt"), QStringLiteral("0001-000001_1.raw")}));
+    prompter.messages.clear();
+    EXPECT_FALSE(c->KXDATA_downloadNewRawDataFromProject(target, QStringLiteral("P"), excluded));
+    EXPECT_TRUE(prompter.messages.contains(refused)) << prompter.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(everythingBelow(target), QStringList());
 
     // Names that are not one folder of the projects folder fetch nothing.
     for (const QString& name : {QStringLiteral(".."), QStringLiteral("."), QStringLiteral("../P"), QStringLiteral("P/../..")}) {

@@ -104,12 +104,15 @@ TEST_F(SimulatorRawFolders, FoldersThatAreNoPlainFoldersAreRefusedBeforeTheyAreO
     }
     log.clear();
     QStringList none;
-    EXPECT_TRUE(kx->KXDATA_downloadNewRawDataFromProject(temp.file(QStringLiteral("Swapped")), QStringLiteral("Swapped"), none));
+    // The link may stand for the folder of raw data it replaced: the project is not complete.
+    EXPECT_FALSE(kx->KXDATA_downloadNewRawDataFromProject(temp.file(QStringLiteral("Swapped")), QStringLiteral("Swapped"), none));
     log.sort();
     EXPECT_EQ(log, (QStringList{QStringLiteral("Left out %1/pipe: it is a device, FIFO or socket, not a regular file")
                                     .arg(rawOf(QStringLiteral("Swapped"))),
-                                QStringLiteral("Left out %1: it is a symbolic link, and links are not followed").arg(swapped)}))
+                                QStringLiteral("Refused to read the folder %1: it holds %2, a symbolic link, and links are not followed")
+                                    .arg(rawOf(QStringLiteral("Swapped")), swapped)}))
         << log.join('\n').toStdString();
+    EXPECT_EQ(lastEvent, QStringLiteral("FAILED: Could not read the rawdata folder 0"));
     EXPECT_EQ(everythingBelow(temp.file(QStringLiteral("Swapped"))), QStringList());
     log.clear();
     const QString target = temp.file(QStringLiteral("Linked"));
