@@ -219,6 +219,12 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             looked.insert(looked.begin(), folderOf[start - 1]);
         size_t changed = 0;
         if (const QString why = rawFoldersChanged(looked, changed); !why.isEmpty()) {
+            // A look cut short by Stop or by a silent instrument found no change: the run ends as
+            // at the top of the loop, and what arrived stays where the window says it is.
+            if (sftp->LinkGivenUp()) {
+                fetch(start, downloads.size());
+                break;
+            }
             if (start > 0 && changed == folderOf[start - 1])
                 forgetArrived();
             return refuseRawFolder(why);
@@ -230,8 +236,12 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     if (!downloads.empty() && !sftp->LinkGivenUp()) {
         size_t changed = 0;
         if (const QString why = rawFoldersChanged({folderOf.back()}, changed); !why.isEmpty()) {
-            forgetArrived();
-            return refuseRawFolder(why);
+            if (sftp->LinkGivenUp()) {
+                allTransferred = false; // cut short: the run is incomplete, and what arrived stays
+            } else {
+                forgetArrived();
+                return refuseRawFolder(why);
+            }
         }
     }
     advance(skipped);
@@ -410,7 +420,8 @@ bool KXClass::uploadTargetIsPlain(const QString& remoteFolder, const QString& re
     if (!infos && relinkAfterDrop())
         infos = sftp->LstatPaths(paths);
     if (!infos || infos->size() != paths.size()) {
-        refuse(sftp->LastErrorText());
+        // The link failed, nothing was refused: reported as a failed open is.
+        reportError(sftp->LastErrorText());
         return false;
     }
     if (const QString why = notAPlainFolder(paths[0], (*infos)[0]); !why.isEmpty()) {
@@ -429,6 +440,9 @@ bool KXClass::uploadFile(const QString& localPath, const QString& remoteFolder, 
                          bool allowOverwrite, const QString& openError)
 {
     const QString remote = remoteFolder + name;
+    // A link given up while this file goes (the instrument went silent, or Stop) ends it: another
+    // link would only wait again, or go on against the user's word.
+    const auto oneOperation = endOnGiveUp();
     // Written only into a plain folder and over nothing but a regular file: through a link the
     // upload would overwrite whatever file of the instrument it leads to. Looked at before the
     // OPEN, which would already truncate.

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QRegularExpression>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -355,7 +356,7 @@ TEST_F(ManagerOnInstrument, TheWindowAnswersWhileATransferWaitsAndStopEndsIt)
             EXPECT_LE(prompter.messages.count(QStringLiteral("Error")), 1) << prompter.messages.join('|').toStdString();
         }
         // One file was tried; the window is usable again.
-        EXPECT_EQ(m.log.filter(QStringLiteral("Could not")).size(), 1) << log;
+        EXPECT_EQ(m.log.filter(QRegularExpression(QStringLiteral("^Could not (up|down)load "))).size(), 1) << log;
         EXPECT_TRUE(form.btnTransferToInstrument->isEnabled());
         EXPECT_FALSE(form.btnStop->isEnabled());
     }
