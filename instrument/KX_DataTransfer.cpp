@@ -5,6 +5,7 @@
 #include "instrument/InstrumentLogin.h"
 #include "instrument/KXFuts.h"
 #include "instrument/LibsshSftp.h"
+#include "instrument/RawFileLocalNames.h"
 #include "instrument/SftpWire.h"
 
 #include <QDir>
@@ -224,16 +225,14 @@ bool KXClass::isPlainFolder(const QString& folder, bool* missing)
     return false;
 }
 
-QString KXClass::rawFileLocalPath(const QString& targetDir, const QString& name)
-{
-    // A byte of the instrument's name that is no UTF-8 has no character on the PC.
-    return LocalPaths::filePath(targetDir, sftpwire::replaceStandIns(name, QLatin1Char('_')));
-}
-
-void KXClass::noteLocalName(const QString& name, const QString& localPath)
+void KXClass::noteLocalName(const QString& name, const QString& localPath, const QString& plainNameHolder)
 {
     const QString stored = LocalPaths::fileName(localPath);
-    if (stored != name)
+    if (!plainNameHolder.isEmpty())
+        notice(QStringLiteral("The raw file \"%1\" is stored as \"%2\": \"%3\" on the PC is the raw file \"%4\".")
+                   .arg(sftpwire::shownName(name), stored, RawFileLocalNames::plainLocalName(name),
+                        sftpwire::shownName(plainNameHolder)));
+    else if (stored != name)
         notice(QStringLiteral("The raw file \"%1\" is stored as \"%2\".").arg(sftpwire::shownName(name), stored));
 }
 
