@@ -287,6 +287,13 @@ bool KXClass::readRemoteDir()
     for (const SftpDirEntry& entry : listing->entries) {
         if (entry.name == QLatin1String(".") || entry.name == QLatin1String(".."))
             continue;
+        // Only a name that is one path component may be joined to the folder: "../x", "/" or ""
+        // would name another path.
+        if (!isRemoteComponent(entry.name)) {
+            notice(QStringLiteral("Left out \"%1\" listed in %2: it is no file name")
+                       .arg(sftpwire::shownName(entry.name), sftpwire::shownName(prCurrentDir)));
+            continue;
+        }
         TKXFileData data;
         data.DatatypeString = entry.type;
         if (entry.type.compare(QLatin1String("directory"), Qt::CaseInsensitive) == 0) {
@@ -485,6 +492,14 @@ bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& fold
         for (const SftpDirEntry& entry : listing->entries) {
             if (entry.name == QLatin1String(".") || entry.name == QLatin1String(".."))
                 continue;
+            // A name that is no path component ("../x", "/", "", one with a NUL) is no file of this
+            // folder: a peer that lists one is not trusted with the rest either.
+            if (!isRemoteComponent(entry.name)) {
+                refuse(QStringLiteral("Refused the raw-data folder %1: it lists \"%2\", which is no file name")
+                           .arg(sftpwire::shownName(folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder),
+                                sftpwire::shownName(entry.name)));
+                return false;
+            }
             if (entry.type == QLatin1String("directory"))
                 subfolders.append(entry.name);
             else if (entry.type == QLatin1String("file"))
