@@ -115,6 +115,12 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     excludedLeft.reserve(excludedRawFiles.size());
     for (const QString& name : excludedRawFiles)
         ++excludedLeft[name];
+    // A long list is prepared with the window told now and then, so that it keeps answering.
+    qsizetype prepared = 0;
+    const auto preparing = [&] {
+        if (++prepared % 1024 == 0)
+            fireRawDataFileUpdated(QStringLiteral("Preparing to transfer rawdata"), 0);
+    };
     // Every different name of the instrument gets a name of its own on the PC. The same name in
     // several folders has one: the folder on the PC is flat, and a measurement's files belong
     // together by their names. The file listed last is the one kept.
@@ -124,19 +130,21 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     const RawFileLocalNames localNames(allNames);
     struct Listing {
         qsizetype index = 0; // in list order
-        QString path;
+        QString folder;
     };
     QHash<QString, Listing> lastListed; // name -> where it is listed last
+    lastListed.reserve(allNames.size());
     qsizetype listed = 0;
     for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList)
-        for (const QString& name : sub.AllFileList)
-            lastListed.insert(name, {listed++, remoteFolderPath(sub.DirectoryName) + name});
+        for (const QString& name : sub.AllFileList) {
+            preparing();
+            lastListed.insert(name, {listed++, sub.DirectoryName});
+        }
     QHash<QString, qsizetype> taken; // how many times each name was skipped
     std::vector<SftpDownload> downloads;
     std::vector<QString> names;            // the name of download i as the instrument listed it
     std::vector<qsizetype> skippedBefore; // names skipped before download i
     qsizetype skipped = 0;
-    qsizetype prepared = 0;
     qsizetype index = -1;
     bool anyFolder = false;
     bool allTransferred = true;
@@ -149,9 +157,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         }
         const QString remoteFolder = remoteFolderPath(sub.DirectoryName);
         for (const QString& name : sub.AllFileList) {
-            // A long list is prepared with the window told now and then, so that it keeps answering.
-            if (++prepared % 1024 == 0)
-                fireRawDataFileUpdated(QStringLiteral("Preparing to transfer rawdata"), 0);
+            preparing();
             const QString local = LocalPaths::filePath(targetDir, localNames.localName(name));
             const QString key = LocalPaths::fileName(local);
             const Listing kept = lastListed.value(name);
@@ -160,7 +166,8 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
                 // Two files of the instrument would be one on the PC: the project is not whole there.
                 notice(QStringLiteral("The raw file \"%1\" is not kept: \"%2\" has the same name \"%3\" on the PC, "
                                       "and the one listed later is kept.")
-                           .arg(sftpwire::shownName(remoteFolder + name), sftpwire::shownName(kept.path), key));
+                           .arg(sftpwire::shownName(remoteFolder + name),
+                                sftpwire::shownName(remoteFolderPath(kept.folder) + name), key));
                 allTransferred = false;
             }
             const auto left = excludedLeft.find(key);

@@ -8,6 +8,12 @@
 
 namespace {
 
+// The name needs no change on the PC (what nearly every name of an instrument is).
+bool isPlainAsItIs(const QString& name)
+{
+    return PathSafety::isSafeComponent(name) && !sftpwire::hasStandInBytes(name);
+}
+
 // Drops the last character of text, both halves of a surrogate pair.
 void chopCharacter(QString& text)
 {
@@ -33,49 +39,54 @@ QString numberedName(const QString& plain, int number)
 
 QString RawFileLocalNames::plainLocalName(const QString& remoteName)
 {
+    if (isPlainAsItIs(remoteName))
+        return remoteName;
     return PathSafety::toSafeComponent(sftpwire::replaceStandIns(remoteName, QLatin1Char('_')));
 }
 
 RawFileLocalNames::RawFileLocalNames(const QStringList& remoteNames)
 {
-    QStringList distinct;
-    QHash<QString, QString> plainOf;
-    QSet<QString> asked; // every plain name of the download: none of them is given to another file
-    for (const QString& name : remoteNames) {
-        if (plainOf.contains(name))
-            continue;
-        const QString plain = plainLocalName(name);
-        plainOf.insert(name, plain);
-        asked.insert(plain);
-        distinct.append(name);
-    }
-    // A name that needs no change is its own file's before any other's.
-    QHash<QString, QString> holderOf; // plain name -> the instrument's name that has it
-    for (const QString& name : std::as_const(distinct))
-        if (plainOf.value(name) == name)
+    // Only the names that need a change can meet another: without any, every name is its own.
+    QStringList changed;
+    QSet<QString> seen;
+    for (const QString& name : remoteNames)
+        if (!isPlainAsItIs(name) && !seen.contains(name)) {
+            seen.insert(name);
+            changed.append(name);
+        }
+    if (changed.isEmpty())
+        return;
+    std::sort(changed.begin(), changed.end());
+    // A name that needs no change is its own file's before any other's; no numbered name is one
+    // that a changed name asks for.
+    QHash<QString, QString> holderOf; // name on the PC -> the instrument's name that has it
+    for (const QString& name : remoteNames)
+        if (isPlainAsItIs(name))
             holderOf.insert(name, name);
-    std::sort(distinct.begin(), distinct.end());
-    QSet<QString> given = asked;
+    QStringList plains;
+    QSet<QString> asked;
+    for (const QString& name : std::as_const(changed)) {
+        plains.append(plainLocalName(name));
+        asked.insert(plains.last());
+    }
     QHash<QString, int> nextNumber; // per plain name: the number to try next
-    for (const QString& name : std::as_const(distinct)) {
-        const QString plain = plainOf.value(name);
+    for (qsizetype i = 0; i < changed.size(); ++i) {
+        const QString& name = changed[i];
+        const QString& plain = plains[i];
         const auto holder = holderOf.constFind(plain);
         if (holder == holderOf.constEnd()) {
             holderOf.insert(plain, name);
             _names.insert(name, {plain, {}});
             continue;
         }
-        if (*holder == name) {
-            _names.insert(name, {plain, {}});
-            continue;
-        }
+        const QString plainHolder = *holder;
         int& number = nextNumber[plain];
         number = std::max(number, 2);
         QString local = numberedName(plain, number);
-        while (given.contains(local))
+        while (holderOf.contains(local) || asked.contains(local))
             local = numberedName(plain, ++number);
-        given.insert(local);
-        _names.insert(name, {local, *holder});
+        holderOf.insert(local, name);
+        _names.insert(name, {local, plainHolder});
     }
 }
 
