@@ -5,6 +5,7 @@
 #include "instrument/InstrumentLogin.h"
 #include "instrument/KXFuts.h"
 #include "instrument/LibsshSftp.h"
+#include "instrument/RawFileLocalNames.h"
 #include "instrument/SftpWire.h"
 
 #include <QDir>
@@ -283,16 +284,14 @@ bool KXClass::checkFolderChain(const std::vector<QString>& chain, bool* missing,
     return true;
 }
 
-QString KXClass::rawFileLocalPath(const QString& targetDir, const QString& name)
-{
-    // A byte of the instrument's name that is no UTF-8 has no character on the PC.
-    return LocalPaths::filePath(targetDir, sftpwire::replaceStandIns(name, QLatin1Char('_')));
-}
-
-void KXClass::noteLocalName(const QString& name, const QString& localPath)
+void KXClass::noteLocalName(const QString& name, const QString& localPath, const QString& plainNameHolder)
 {
     const QString stored = LocalPaths::fileName(localPath);
-    if (stored != name)
+    if (!plainNameHolder.isEmpty())
+        notice(QStringLiteral("The raw file \"%1\" is stored as \"%2\": \"%3\" on the PC is the raw file \"%4\".")
+                   .arg(sftpwire::shownName(name), stored, RawFileLocalNames::plainLocalName(name),
+                        sftpwire::shownName(plainNameHolder)));
+    else if (stored != name)
         notice(QStringLiteral("The raw file \"%1\" is stored as \"%2\".").arg(sftpwire::shownName(name), stored));
 }
 
@@ -347,6 +346,13 @@ bool KXClass::readRemoteDir()
     for (const SftpDirEntry& entry : listing->entries) {
         if (entry.name == QLatin1String(".") || entry.name == QLatin1String(".."))
             continue;
+        // Only a name that is one path component may be joined to the folder: "../x", "/" or ""
+        // would name another path.
+        if (!isRemoteComponent(entry.name)) {
+            notice(QStringLiteral("Left out \"%1\" listed in %2: it is no file name")
+                       .arg(sftpwire::shownName(entry.name), sftpwire::shownName(prCurrentDir)));
+            continue;
+        }
         TKXFileData data;
         data.DatatypeString = entry.type;
         if (entry.type.compare(QLatin1String("directory"), Qt::CaseInsensitive) == 0) {
@@ -606,6 +612,13 @@ bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& fold
         for (const SftpDirEntry& entry : listing->entries) {
             if (entry.name == QLatin1String(".") || entry.name == QLatin1String(".."))
                 continue;
+            // A name that is no path component ("../x", "/", "", one with a NUL) is no file of this
+            // folder: a peer that lists one is not trusted with the rest either.
+            if (!isRemoteComponent(entry.name)) {
+                refuse(QStringLiteral("Refused the raw-data folder %1: it lists \"%2\", which is no file name")
+                           .arg(sftpwire::shownName(withoutTrailingSlash(folder)), sftpwire::shownName(entry.name)));
+                return false;
+            }
             const QString path = withoutTrailingSlash(folder) + QLatin1Char('/') + entry.name;
             if (entry.type == QLatin1String("directory")) {
                 subfolders.append(entry.name);

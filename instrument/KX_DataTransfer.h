@@ -141,8 +141,10 @@ public:
 
     // Transfers.
     bool KXDATA_downloadFileFromProject(const QString& targetDir, const QString& projectName, const QString& filename);
-    // Downloads the raw-data files of the project that are not named in excludedRawFiles (names
-    // found there are taken out of it) flat into targetDir.
+    // Downloads the raw-data files of the project whose names on the PC are not in excludedRawFiles
+    // (exactly those names; names found there are taken out of it) flat into targetDir. Each
+    // different name gets a file of its own; the same name listed in several folders gives one
+    // file (the one listed last), and the download is then not complete.
     bool KXDATA_downloadNewRawDataFromProject(const QString& targetDir, const QString& projectName,
                                               QStringList& excludedRawFiles);
     int KXXML_updateXMLList();
@@ -219,10 +221,9 @@ private:
     QString rawFoldersChanged(const std::vector<size_t>& folders, size_t& changed);
     void notice(const QString& line);
     void refuse(const QString& text);
-    // The local path of a raw file inside targetDir: one safe component, said in the log when it
-    // differs from the instrument's name.
-    static QString rawFileLocalPath(const QString& targetDir, const QString& name);
-    void noteLocalName(const QString& name, const QString& localPath);
+    // Says in the log when a raw file is stored under another name than the instrument's, and
+    // which file has the name it would have had (plainNameHolder, when another has it).
+    void noteLocalName(const QString& name, const QString& localPath, const QString& plainNameHolder);
     // After a failure of the component: when the link had dropped, it is made again once and
     // true says that the call is worth another try.
     bool relinkAfterDrop();

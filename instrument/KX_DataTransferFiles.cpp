@@ -3,6 +3,7 @@
 
 #include "common/KXException.h"
 #include "instrument/KXFuts.h"
+#include "instrument/RawFileLocalNames.h"
 #include "instrument/SftpWire.h"
 
 #include <QDir>
@@ -19,6 +20,12 @@ bool isRemoteComponent(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// A remote folder path with one trailing "/", ready for a name to be appended.
+QString remoteFolderPath(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 // The file-name part of a PC-style or instrument path (after the last "/", "\" or ":").
@@ -101,46 +108,80 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     // The names are taken in list order (an excluded name is skipped once and taken out of the
     // list), then every file to fetch goes to the component in one list so that it can keep several
     // in flight; the events come per name, in list order, as before.
-    // The names on the PC are looked up in a table made once: a project downloaded again holds as
-    // many names as the instrument lists, and a search of the list per name grows with their square.
-    // The key is the name with its case folded, which is what a case-insensitive compare compares.
+    // A name on the PC is "already there" only as exactly that name: the PC's file system tells
+    // "A.txt" from "a.txt". The names on the PC are looked up in a table made once: a project
+    // downloaded again holds as many names as the instrument lists, and a search of the list per
+    // name grows with their square.
     QHash<QString, qsizetype> excludedLeft; // how many times each name may still be skipped
     excludedLeft.reserve(excludedRawFiles.size());
     for (const QString& name : excludedRawFiles)
-        ++excludedLeft[name.toCaseFolded()];
+        ++excludedLeft[name];
+    // A long list is prepared with the window told now and then, so that it keeps answering.
+    qsizetype prepared = 0;
+    const auto preparing = [&] {
+        if (++prepared % 1024 == 0)
+            fireRawDataFileUpdated(QStringLiteral("Preparing to transfer rawdata"), 0);
+    };
+    // Every different name of the instrument gets a name of its own on the PC. The same name in
+    // several folders has one: the folder on the PC is flat, and a measurement's files belong
+    // together by their names. The file listed last is the one kept.
+    QStringList allNames;
+    for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList)
+        allNames += sub.AllFileList;
+    const RawFileLocalNames localNames(allNames);
+    struct Listing {
+        qsizetype index = 0; // in list order
+        QString folder;
+    };
+    QHash<QString, Listing> lastListed; // name -> where it is listed last
+    lastListed.reserve(allNames.size());
+    qsizetype listed = 0;
+    for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList)
+        for (const QString& name : sub.AllFileList) {
+            preparing();
+            lastListed.insert(name, {listed++, sub.DirectoryName});
+        }
     QHash<QString, qsizetype> taken; // how many times each name was skipped
     std::vector<SftpDownload> downloads;
     std::vector<size_t> folderOf;          // the raw-data folder of download i
     std::vector<QString> names;            // the name of download i as the instrument listed it
     std::vector<qsizetype> skippedBefore; // names skipped before download i
     qsizetype skipped = 0;
-    qsizetype prepared = 0;
+    qsizetype index = -1;
     bool anyFolder = false;
     bool allTransferred = true;
     for (size_t folder = 0; folder < prDataDirectories.SubdirList.size(); ++folder) {
         const TKXDataSubDirData& sub = prDataDirectories.SubdirList[folder];
         if (!QDir().mkpath(targetDir)) {
+            index += sub.AllFileList.size();
             reportError(QStringLiteral("Could not create directory: ") + targetDir);
             allTransferred = false;
             continue;
         }
-        QString remoteFolder = sub.DirectoryName;
-        if (!remoteFolder.endsWith(QLatin1Char('/')))
-            remoteFolder += QLatin1Char('/');
+        const QString remoteFolder = remoteFolderPath(sub.DirectoryName);
         for (const QString& name : sub.AllFileList) {
-            // A long list is prepared with the window told now and then, so that it keeps answering.
-            if (++prepared % 1024 == 0)
-                fireRawDataFileUpdated(QStringLiteral("Preparing to transfer rawdata"), 0);
-            // The name the file gets on the PC: one safe path component inside targetDir.
-            const QString local = rawFileLocalPath(targetDir, name);
-            const QString key = LocalPaths::fileName(local).toCaseFolded();
+            preparing();
+            const QString local = LocalPaths::filePath(targetDir, localNames.localName(name));
+            const QString key = LocalPaths::fileName(local);
+            const Listing kept = lastListed.value(name);
+            const bool replaced = kept.index != ++index;
+            if (replaced) {
+                // Two files of the instrument would be one on the PC: the project is not whole there.
+                notice(QStringLiteral("The raw file \"%1\" is not kept: \"%2\" has the same name \"%3\" on the PC, "
+                                      "and the one listed later is kept.")
+                           .arg(sftpwire::shownName(remoteFolder + name),
+                                sftpwire::shownName(remoteFolderPath(kept.folder) + name), key));
+                allTransferred = false;
+            }
             const auto left = excludedLeft.find(key);
             if (left != excludedLeft.end() && *left > 0) {
                 --*left;
                 ++taken[key];
                 ++skipped;
+            } else if (replaced) {
+                ++skipped; // the later one takes its place
             } else {
-                noteLocalName(name, local);
+                noteLocalName(name, local, localNames.plainNameHolder(name));
                 downloads.push_back({remoteFolder + name, local});
                 folderOf.push_back(folder);
                 names.push_back(name);
@@ -154,7 +195,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         QStringList kept;
         kept.reserve(excludedRawFiles.size());
         for (const QString& name : std::as_const(excludedRawFiles)) {
-            const auto it = taken.find(name.toCaseFolded());
+            const auto it = taken.find(name);
             if (it != taken.end() && *it > 0)
                 --*it;
             else

@@ -453,9 +453,13 @@ bool hasStandInBytes(const QString& text)
 QString shownName(const QString& text)
 {
     QString shown;
+    const auto hex = [](uint byte) { return QStringLiteral("\\x") + QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper(); };
     for (qsizetype i = 0; i < text.size(); ++i) {
+        const uint c = text[i].unicode();
         if (isStandIn(text, i))
-            shown += QStringLiteral("\\x") + QString::number(text[i].unicode() - StandInBase, 16).toUpper();
+            shown += hex(c - StandInBase);
+        else if (c < 0x20 || c == 0x7F) // a NUL would end the line, a line feed split it
+            shown += hex(c);
         else
             shown += text[i];
     }

@@ -127,7 +127,7 @@ QString nameText(const QByteArray& bytes);
 QByteArray nameBytes(const QString& text);
 // The text holds such a stand-in byte.
 bool hasStandInBytes(const QString& text);
-// The text with each stand-in byte shown as "\xHH" (for messages).
+// The text with each stand-in byte and each control character shown as "\xHH" (for messages).
 QString shownName(const QString& text);
 // The text with each stand-in byte replaced by `by`.
 QString replaceStandIns(const QString& text, QChar by);

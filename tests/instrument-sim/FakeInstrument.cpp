@@ -288,6 +288,8 @@ std::optional<SftpDirListing> FakeSftp::ReadDir(const QString& handle)
         listing.entries.push_back(
             {name, node.dir ? QStringLiteral("directory") : QStringLiteral("file"), node.dir ? 4096 : node.data.size()});
     }
+    if (const auto extra = _kx.extraEntries.find(folder); extra != _kx.extraEntries.end())
+        listing.entries.insert(listing.entries.end(), extra->second.begin(), extra->second.end());
     return listing;
 }
 

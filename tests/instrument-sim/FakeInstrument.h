@@ -37,6 +37,9 @@ public:
     // for a link after its listing looks like.
     std::set<QString> linkPaths;
     int dropConnectionAfterBytes = -1; // a download fails (connection lost) after this many bytes
+    // Entries a folder's listing shows after its own: what a hostile peer may list (names no file
+    // system holds, such as "", "/", "../x" or one with a NUL), by the folder's clean path.
+    std::map<QString, std::vector<SftpDirEntry>> extraEntries;
     // Exec: the command line gives (stdout, exit status); the default prints nothing, status 0.
     std::function<std::pair<QByteArray, int>(const QString&)> exec;
     QStringList calls;

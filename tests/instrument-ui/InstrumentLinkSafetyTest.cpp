@@ -1,7 +1,8 @@
 // The download window into a project group against instruments that are not the usual one: raw-data
-// folders that are links out of the project, a project without a raw-data folder, an instrument
-// that allows one channel per connection, a link that dropped between the listing and the download,
-// an instrument that stops answering while the projects are listed.
+// folders that are links out of the project, a project without a raw-data folder, raw files whose
+// names meet in the flat raw-data folder on the PC, an instrument that allows one channel per
+// connection, a link that dropped between the listing and the download, an instrument that stops
+// answering while the projects are listed.
 #include "app/explorer/ProjectExplorerCommands.h"
 #include "app/mainwindow/MainForm.h"
 #include "core/model/InternalProject.h"
@@ -265,6 +266,51 @@ TEST_F(LinkSafetyWindows, AProjectFolderAndRawFilesWhoseNamesAreNoUtf8AreListedA
     EXPECT_EQ(readFileBytes(raw + QStringLiteral("lat1-_.raw")), QByteArray("latin"));
     EXPECT_EQ(readFileBytes(raw + QString(251, QLatin1Char('n')) + QStringLiteral(".raw")), QByteArray("long"));
     EXPECT_EQ(QDir(raw).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file stays";
+    main.close();
+}
+
+TEST_F(LinkSafetyWindows, RawFilesWhoseNamesMeetOnThePcEachArriveOrTheProjectIsNotRegistered)
+{
+    InstrumentSim sim(at());
+    start(sim);
+    // Three names that are one on the PC without numbers: each arrives under a name of its own.
+    sim.addProject(QStringLiteral("Meet"), QStringLiteral("Meet line"));
+    ASSERT_TRUE(sim.writeFileBytes("/media/hda1/projects/Meet/RawData/s1/a\xff.txt", "FF"));
+    ASSERT_TRUE(sim.writeFileBytes("/media/hda1/projects/Meet/RawData/s1/a\xfe.txt", "FE"));
+    ASSERT_TRUE(sim.writeFileBytes("/media/hda1/projects/Meet/RawData/s1/a_.txt", "underscore"));
+    // The same name in two folders is one file in the flat folder on the PC: not the whole project.
+    sim.addProject(QStringLiteral("Twice"), QStringLiteral("Twice line"));
+    ASSERT_TRUE(sim.writeFile(Projects + QStringLiteral("Twice/RawData/x.raw"), "top"));
+    ASSERT_TRUE(sim.writeFile(Projects + QStringLiteral("Twice/RawData/s1/x.raw"), "s1"));
+    TfBrontavaneUtilitySoftwareMain main;
+    TProjectHandler* handler = main.getProjectHandler();
+    ASSERT_NE(handler->createNewProjectGroup(), nullptr);
+    auto window = listedAll(sim, handler);
+    ASSERT_EQ(window->lvwProjectList->topLevelItemCount(), 2) << text(window->logLines()).toStdString();
+    getProjects(*window, sim);
+    const QStringList log = window->logLines();
+    EXPECT_EQ(text(registered(handler)), QStringLiteral("Meet line")) << text(log).toStdString();
+    for (const QString& line :
+         {QStringLiteral("The raw file \"a\\xFE.txt\" is stored as \"a_~2.txt\": \"a_.txt\" on the PC is the raw file \"a_.txt\"."),
+          QStringLiteral("The raw file \"a\\xFF.txt\" is stored as \"a_~3.txt\": \"a_.txt\" on the PC is the raw file \"a_.txt\"."),
+          QStringLiteral("The raw file \"%1Twice/RawData/x.raw\" is not kept: \"%1Twice/RawData/s1/x.raw\" has the same name "
+                         "\"x.raw\" on the PC, and the one listed later is kept.")
+              .arg(Projects)})
+        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << text(log).toStdString();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& line) {
+        return line.startsWith(QLatin1String("Could not transfer \"Twice line\" completely"));
+    })) << text(log).toStdString();
+    const QString group = handler->ProjectGroups()[0]->Path();
+    QStringList arrived;
+    QDirIterator files(group, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1String("/Rawdata/")))
+            arrived << path.section(QLatin1Char('/'), -3, -3).section(QLatin1Char('_'), 0, 0) + QLatin1Char(' ') + QFileInfo(path).fileName() + QLatin1Char('=') + QString::fromUtf8(readFileBytes(path));
+    }
+    arrived.sort();
+    EXPECT_EQ(text(arrived), QStringLiteral("Meet line a_.txt=underscore\nMeet line a_~2.txt=FE\nMeet line a_~3.txt=FF\n"
+                                            "Twice line x.raw=s1"));
     main.close();
 }
 

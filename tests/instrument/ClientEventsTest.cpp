@@ -106,9 +106,10 @@ TEST_F(ClientEvents, RawDataDownloadProgressAndExcludedNames)
     addProject(QStringLiteral("P"));
     for (const char* name : {"s1/0001-000001.txt", "s1/0001-000001_1.raw", "s1/0001-000002.txt", "s2/0001-000001.txt"})
         kx.addFile(raw + QLatin1String(name), name);
-    QStringList excluded{QStringLiteral("0001-000001.TXT")};
+    QStringList excluded{QStringLiteral("0001-000001.txt")};
     auto kxc = client();
-    ASSERT_TRUE(kxc->KXDATA_downloadNewRawDataFromProject(temp.path(), QStringLiteral("P"), excluded));
+    // The same name in s1 and s2 is one file on the PC: the download is not complete.
+    EXPECT_FALSE(kxc->KXDATA_downloadNewRawDataFromProject(temp.path(), QStringLiteral("P"), excluded));
     const QString t = QStringLiteral("Transfering rawdata: ");
     const Events expected = {{QStringLiteral("Preparing to transfer rawdata"), 0},
                              {t, 25}, {t, 50}, {t, 75}, {t, 100},
@@ -163,7 +164,7 @@ TEST_F(ClientEvents, RawDataThatDidNotAllArriveIsNotReportedDone)
     }
 }
 
-TEST_F(ClientEvents, NamesAlreadyOnThePcAreSkippedOnceEachIgnoringCase)
+TEST_F(ClientEvents, NamesAlreadyOnThePcAreSkippedOnceEachByTheirExactName)
 {
     struct Case {
         const char* what;
@@ -171,14 +172,18 @@ TEST_F(ClientEvents, NamesAlreadyOnThePcAreSkippedOnceEachIgnoringCase)
         QStringList excluded; // the names on the PC
         QStringList fetched;  // what arrives (its content: the remote path)
         QStringList left;     // what stays in the list of names on the PC
+        bool complete = true;
     };
     const std::vector<Case> cases = {
-        {"caseDiffers", {"s1/A.TXT", "s1/b.raw"}, {"a.txt"}, {"s1/b.raw"}, {}},
-        {"listedTwicePresentOnce", {"s1/x.raw", "s2/x.raw"}, {"X.RAW"}, {"s2/x.raw"}, {}},
-        {"presentTwice", {"s1/x.raw", "s2/x.raw"}, {"x.raw", "X.raw"}, {}, {}},
+        {"exactName", {"s1/A.TXT", "s1/b.raw"}, {"A.TXT"}, {"s1/b.raw"}, {}},
+        // The PC's file system tells the two apart: a.txt there is not A.TXT.
+        {"caseDiffers", {"s1/A.TXT", "s1/b.raw"}, {"a.txt"}, {"s1/A.TXT", "s1/b.raw"}, {"a.txt"}},
+        {"listedTwicePresentOnce", {"s1/x.raw", "s2/x.raw"}, {"x.raw"}, {"s2/x.raw"}, {}, false},
+        {"presentTwice", {"s1/x.raw", "s2/x.raw"}, {"x.raw", "x.raw"}, {}, {}, false},
         {"notListedStays", {"s1/x.raw"}, {"other.raw", "x.raw", "zz.txt"}, {}, {"other.raw", "zz.txt"}},
         {"firstOfEachGoes", {"s1/b.raw"}, {"b.raw", "B.RAW", "c.raw", "b.raw"}, {}, {"B.RAW", "c.raw", "b.raw"}},
-        {"notOnlyAscii", {"s1/\u00c4rger.raw", "s1/\u00df.raw"}, {"\u00e4RGER.RAW"}, {"s1/\u00df.raw"}, {}},
+        {"notOnlyAscii", {"s1/\u00c4rger.raw", "s1/\u00df.raw"}, {"\u00c4rger.raw"}, {"s1/\u00df.raw"}, {}},
+        {"notOnlyAsciiCaseDiffers", {"s1/\u00c4rger.raw"}, {"\u00e4rger.raw"}, {"s1/\u00c4rger.raw"}, {"\u00e4rger.raw"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,7 +194,7 @@ TEST_F(ClientEvents, NamesAlreadyOnThePcAreSkippedOnceEachIgnoringCase)
         TempFolder target;
         QStringList excluded = c.excluded;
         auto kxc = client();
-        ASSERT_TRUE(kxc->KXDATA_downloadNewRawDataFromProject(target.path(), QStringLiteral("P"), excluded));
+        EXPECT_EQ(kxc->KXDATA_downloadNewRawDataFromProject(target.path(), QStringLiteral("P"), excluded), c.complete);
         EXPECT_EQ(excluded, c.left);
         QStringList fetched;
         for (const QString& name : QDir(target.path()).entryList(QDir::Files, QDir::Name))
