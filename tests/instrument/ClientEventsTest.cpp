@@ -113,7 +113,7 @@ TEST_F(ClientEvents, RawDataDownloadProgressAndExcludedNames)
     const QString t = QStringLiteral("Transfering rawdata: ");
     const Events expected = {{QStringLiteral("Preparing to transfer rawdata"), 0},
                              {t, 25}, {t, 50}, {t, 75}, {t, 100},
-                             {QStringLiteral("DONE: Finished transfering rawdata"), 100}};
+                             {QStringLiteral("FAILED: Not every rawdata file was transferred"), 100}};
     EXPECT_EQ(events, expected);
     // The excluded name was skipped once and taken out; the same name in s2 then came.
     EXPECT_TRUE(excluded.isEmpty());

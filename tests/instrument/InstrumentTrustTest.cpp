@@ -307,11 +307,13 @@ TEST_F(Trust, AChangedKeyOfAnAddressNoListedInstrumentUsesCanBeForgottenAtConnec
 
         EXPECT_EQ(handler.connectNewInstrument(sim.host()), c.connects);
         ASSERT_EQ(prompter.messages.size(), c.keyStored ? 1 : 0) << prompter.messages.join('|').toStdString();
-        if (c.keyStored)
+        if (c.keyStored) {
             EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("offers to forget the old key")));
+        }
         ASSERT_EQ(prompter.questions.size(), c.questions) << prompter.questions.join('|').toStdString();
-        if (c.questions > 0 && c.keyStored)
+        if (c.questions > 0 && c.keyStored) {
             EXPECT_TRUE(prompter.questions[0].contains(QStringLiteral("Forget that key now"))) << prompter.questions[0].toStdString();
+        }
         const QByteArray after = readFileBytes(knownHosts());
         if (c.connects) {
             EXPECT_TRUE(prompter.questions[1].contains(sim.hostKeyFingerprint())) << prompter.questions[1].toStdString();

@@ -210,8 +210,9 @@ TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
             EXPECT_FALSE(error.contains(QLatin1Char('\n')) || error.contains(QChar(0x1b))) << error.toStdString();
         }
         EXPECT_LE(server.folderReads(), c.maxFolderReads);
-        if (!errors.isEmpty())
+        if (!errors.isEmpty()) {
             EXPECT_EQ(localFiles(), QStringList()) << "nothing of a failed download stays";
+        }
         for (const QString& name : localFiles())
             QFile::remove(temp.file(name));
     }
