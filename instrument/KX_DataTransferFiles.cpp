@@ -128,7 +128,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     QStringList allNames;
     for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList)
         allNames += sub.AllFileList;
-    const RawFileLocalNames localNames(allNames);
+    const RawFileLocalNames localNames(allNames, preparing);
     struct Listing {
         qsizetype index = 0; // in list order
         QString folder;

@@ -44,25 +44,33 @@ QString RawFileLocalNames::plainLocalName(const QString& remoteName)
     return PathSafety::toSafeComponent(sftpwire::replaceStandIns(remoteName, QLatin1Char('_')));
 }
 
-RawFileLocalNames::RawFileLocalNames(const QStringList& remoteNames)
+RawFileLocalNames::RawFileLocalNames(const QStringList& remoteNames, const std::function<void()>& onName)
 {
+    const auto lookedAt = [&] {
+        if (onName)
+            onName();
+    };
     // Only the names that need a change can meet another: without any, every name is its own.
     QStringList changed;
     QSet<QString> seen;
-    for (const QString& name : remoteNames)
+    for (const QString& name : remoteNames) {
+        lookedAt();
         if (!isPlainAsItIs(name) && !seen.contains(name)) {
             seen.insert(name);
             changed.append(name);
         }
+    }
     if (changed.isEmpty())
         return;
     std::sort(changed.begin(), changed.end());
     // A name that needs no change is its own file's before any other's; no numbered name is one
     // that a changed name asks for.
     QHash<QString, QString> holderOf; // name on the PC -> the instrument's name that has it
-    for (const QString& name : remoteNames)
+    for (const QString& name : remoteNames) {
+        lookedAt();
         if (isPlainAsItIs(name))
             holderOf.insert(name, name);
+    }
     QStringList plains;
     QSet<QString> asked;
     for (const QString& name : std::as_const(changed)) {

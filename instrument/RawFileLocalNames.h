@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Two different names on the instrument can ask for the same name on the PC: a byte that is no
 // UTF-8 and a character no file name on the PC may hold both become "_". Each different name of
@@ -16,8 +17,9 @@
 // before their extension, never a name another file of the download asks for.
 class RawFileLocalNames {
 public:
-    // Every name of the download, in any order, repeats allowed.
-    explicit RawFileLocalNames(const QStringList& remoteNames);
+    // Every name of the download, in any order, repeats allowed. onName is called for each name
+    // looked at, so that the caller's window keeps answering through a long list.
+    explicit RawFileLocalNames(const QStringList& remoteNames, const std::function<void()>& onName = {});
 
     // The name on the PC of a name given to the constructor.
     QString localName(const QString& remoteName) const;
