@@ -5,7 +5,7 @@
 // Run as root; the program starts itself again under `unshare --mount --net --fork` when needed.
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/LibsshSftp.h"
+#include "instrument/link/LibsshSftp.h"
 #include "bench/DelayRelay.h"
 #include "bench/InstrumentBenchSupport.h"
 #include "tests/instrument-sim/InstrumentSim.h"

@@ -9,7 +9,7 @@
 #include "common/UserPrompter.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/LibsshSftp.h"
+#include "instrument/link/LibsshSftp.h"
 #include "instrument/ui/KX_DataTransferForm.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 

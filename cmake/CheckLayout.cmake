@@ -3,6 +3,8 @@
 #   core/ (but core/ui/) never includes a widget header;
 #   common/ includes nothing of the project's above it;
 #   framework/ uses only common/ and core/ (with core/ui/);
+#   instrument/link/ (the link to the instrument) uses only common/ and itself: the instrument's
+#   own logic sits above it;
 #   nothing outside app/ (the tests and benchmarks aside) includes a header of app/.
 # A broken rule fails the build with the file and the line.
 
@@ -34,6 +36,8 @@ set(widget_headers "[<\"](QtWidgets[/>]|Q(Widget|Application|MainWindow|Dialog|M
 kx_check_folder(core "${widget_headers}" "core/ includes a widget header")
 kx_check_folder(core "[\"<](app|framework|instrument|protocols|plotting)/" "core/ uses a layer above it")
 kx_check_folder(framework "[\"<](app|instrument|protocols|plotting)/" "framework/ uses a layer above it")
+kx_check_folder(instrument/link "[\"<]((core|app|framework|protocols|plotting)/|instrument/[^/\">]+[\">]|instrument/ui/)"
+                "instrument/link/ uses a layer above it")
 
 # app/ is the top: no library below it, nor the demo tool, reaches into it.
 foreach(folder IN ITEMS instrument protocols tools)

@@ -7,7 +7,7 @@
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InstrumentsFile.h"
 #include "instrument/InternalInstrument.h"
-#include "instrument/KnownHostsFile.h"
+#include "instrument/link/KnownHostsFile.h"
 #include "instrument/KX_DataTransfer.h"
 
 #include <QDir>

@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/KXException.h"
 #include "core/model/GlobalVariables.h"
+#include "instrument/link/KnownHostsFile.h"
 
 #include <QDir>
 
@@ -17,6 +18,9 @@ const QString UpdatePasswordKey = QStringLiteral("Update password");
 QString rootOverride;
 QString updateOverride;
 QString knownHostsOverride;
+
+// The link asks here where the trusted keys are: the storage folder is known at this level.
+[[maybe_unused]] const bool knownHostsLocationGiven = (KnownHostsFile::setLocation(&InstrumentLinkSettings::knownHostsFile), true);
 
 QString fromUserSettings(const QString& key, const QString& defaultValue)
 {

@@ -3,7 +3,7 @@
 #include "common/KXException.h"
 #include "common/UserPrompter.h"
 #include "instrument/InstrumentLinkSettings.h"
-#include "instrument/SshComponents.h"
+#include "instrument/link/SshComponents.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 // Runs one shell command on the instrument over a fresh SSH connection and returns its output.
 #pragma once
 
-#include "instrument/SshComponents.h"
+#include "instrument/link/SshComponents.h"
 
 #include <QString>
 #include <QStringList>

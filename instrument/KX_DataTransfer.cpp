@@ -4,9 +4,9 @@
 #include "common/UserPrompter.h"
 #include "instrument/InstrumentLogin.h"
 #include "instrument/KXFuts.h"
-#include "instrument/LibsshSftp.h"
+#include "instrument/link/LibsshSftp.h"
 #include "instrument/RawFileLocalNames.h"
-#include "instrument/SftpWire.h"
+#include "instrument/link/SftpWire.h"
 
 #include <QDir>
 #include <cmath>

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "instrument/KXXML.h"
-#include "instrument/SshComponents.h"
+#include "instrument/link/SshComponents.h"
 
 #include <QString>
 #include <QStringList>

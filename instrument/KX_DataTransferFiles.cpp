@@ -4,7 +4,7 @@
 #include "common/KXException.h"
 #include "instrument/KXFuts.h"
 #include "instrument/RawFileLocalNames.h"
-#include "instrument/SftpWire.h"
+#include "instrument/link/SftpWire.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "instrument/RawFileLocalNames.h"
 
 #include "common/PathSafety.h"
-#include "instrument/SftpWire.h"
+#include "instrument/link/SftpWire.h"
 
 #include <QSet>
 #include <algorithm>

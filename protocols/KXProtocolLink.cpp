@@ -3,8 +3,8 @@
 #include "common/KXException.h"
 #include "common/PathSafety.h"
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/LibsshSftp.h"
-#include "instrument/LibsshSsh.h"
+#include "instrument/link/LibsshSftp.h"
+#include "instrument/link/LibsshSsh.h"
 
 namespace {
 

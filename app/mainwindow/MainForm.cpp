@@ -14,8 +14,8 @@
 #include "core/ui/MM_StatusBarController.h"
 #include "instrument/InstrumentHandler.h"
 #include "instrument/InstrumentsFile.h"
-#include "instrument/LibsshSftp.h"
-#include "instrument/LibsshSsh.h"
+#include "instrument/link/LibsshSftp.h"
+#include "instrument/link/LibsshSsh.h"
 
 #include <QCloseEvent>
 #include <QDate>

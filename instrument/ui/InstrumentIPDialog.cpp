@@ -4,7 +4,7 @@
 #include "common/UserPrompter.h"
 #include "core/model/GlobalVariables.h"
 #include "core/ui/QtPrompter.h"
-#include "instrument/SshComponents.h"
+#include "instrument/link/SshComponents.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

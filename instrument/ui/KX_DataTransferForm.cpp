@@ -13,8 +13,8 @@
 #include "instrument/InternalInstrument.h"
 #include "instrument/KX_Common.h"
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/SftpBatchDownload.h"
-#include "instrument/SshComponents.h"
+#include "instrument/link/SftpBatchDownload.h"
+#include "instrument/link/SshComponents.h"
 #include "instrument/ui/ProjectDownloadFiles.h"
 
 #include <QCheckBox>

@@ -12,7 +12,7 @@
 #include "instrument/KXRemoteSH.h"
 #include "instrument/KX_Common.h"
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/SshComponents.h"
+#include "instrument/link/SshComponents.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

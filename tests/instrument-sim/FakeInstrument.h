@@ -8,7 +8,7 @@
 //   kx.calls                                // every component call as text ("OpenDir /x/", ...)
 #pragma once
 
-#include "instrument/SshComponents.h"
+#include "instrument/link/SshComponents.h"
 
 #include <QByteArray>
 #include <QStringList>

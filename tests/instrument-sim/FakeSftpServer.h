@@ -11,7 +11,7 @@
 //   server.log                              // "LSTAT /p/a.raw", "OPEN /p/a.raw", "READ /p/a.raw 0 4097", ...
 #pragma once
 
-#include "instrument/SftpBatchDownload.h"
+#include "instrument/link/SftpBatchDownload.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

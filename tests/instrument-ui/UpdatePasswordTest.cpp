@@ -7,7 +7,7 @@
 #include "core/model/GlobalVariables.h"
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
-#include "instrument/LibsshSsh.h"
+#include "instrument/link/LibsshSsh.h"
 #include "instrument/ui/KX_UpdateBrontavane.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/support/FakePrompter.h"

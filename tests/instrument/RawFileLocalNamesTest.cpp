@@ -1,7 +1,7 @@
 // The names raw-data files get on the PC when their plain names meet: numbered ones, within the
 // length a file name may have, the same whatever the order of the listing.
 #include "instrument/RawFileLocalNames.h"
-#include "instrument/SftpWire.h"
+#include "instrument/link/SftpWire.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The download of several files over one SFTP stream, against an in-memory server that does what
 // the simulated instrument's OpenSSH never does: short answers, files that are not what they
 // announced, files swapped between their check and their opening.
-#include "instrument/SftpBatchDownload.h"
+#include "instrument/link/SftpBatchDownload.h"
 #include "tests/instrument-sim/FakeSftpServer.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,7 +1,7 @@
 // The single requests over an SFTP stream, against the in-memory server: one request is out at a
 // time, so bytes the peer sends behind an answer were never asked for and are refused, never
 // dropped unread.
-#include "instrument/SftpClient.h"
+#include "instrument/link/SftpClient.h"
 #include "tests/instrument-sim/FakeSftpServer.h"
 
 #include <cstring>

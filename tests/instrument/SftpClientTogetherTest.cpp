@@ -1,6 +1,6 @@
 // Requests sent together over one stream: each answer goes to its own request, and an answer to
 // anything not asked for ends the stream.
-#include "instrument/SftpClient.h"
+#include "instrument/link/SftpClient.h"
 #include "tests/instrument-sim/FakeSftpServer.h"
 
 #include <gtest/gtest.h>

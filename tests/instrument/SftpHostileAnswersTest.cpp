@@ -1,9 +1,9 @@
 // Answers no real instrument sends, against the single requests (folder listings) and the batch
 // download: each ends within its bound with an error that says what the peer did, and what the
 // client took of the peer stays bounded.
-#include "instrument/SftpBatchDownload.h"
-#include "instrument/SftpClient.h"
-#include "instrument/SftpFolderListing.h"
+#include "instrument/link/SftpBatchDownload.h"
+#include "instrument/link/SftpClient.h"
+#include "instrument/link/SftpFolderListing.h"
 #include "tests/instrument-sim/FakeSftpServer.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,7 +1,7 @@
 // Names on the instrument as bytes: every byte string comes back as itself after its text, valid
 // UTF-8 reads as its characters, and each other byte stands alone for itself; a folder listing
 // keeps each name's bytes, and one that claims more than it holds is refused.
-#include "instrument/SftpWire.h"
+#include "instrument/link/SftpWire.h"
 
 #include <gtest/gtest.h>
 #include <vector>

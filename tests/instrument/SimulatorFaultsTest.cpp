@@ -5,9 +5,9 @@
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/KXRemoteSH.h"
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/LibsshSftp.h"
-#include "instrument/LibsshSsh.h"
-#include "instrument/SftpBatchDownload.h"
+#include "instrument/link/LibsshSftp.h"
+#include "instrument/link/LibsshSsh.h"
+#include "instrument/link/SftpBatchDownload.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument-sim/SilenceWatchdog.h"
 #include "tests/instrument/SimulatorClientSupport.h"
@@ -258,8 +258,9 @@ TEST_F(SimulatorFaults, EverySftpCallOnAnInstrumentThatStopsAnsweringEndsWithThe
         EXPECT_TRUE(sftp.LastErrorText().contains(SftpBatchDownload::StoppedAnswering)) << sftp.LastErrorText().toStdString();
         EXPECT_TRUE(sftp.LinkGivenUp());
         EXPECT_TRUE(sftp.LinkDropped());
-        if (c.maxSessions > 1)
+        if (c.maxSessions > 1) {
             EXPECT_TRUE(notices.isEmpty()) << "a silent peer has refused no channel: " << notices.join('|').toStdString();
+        }
         // The calls after it fail at once (an answer may still be owed on the link), saying why.
         EXPECT_FALSE(sftp.LstatPath(project).has_value());
         EXPECT_TRUE(sftp.LastErrorText().contains(SftpBatchDownload::StoppedAnswering)) << sftp.LastErrorText().toStdString();

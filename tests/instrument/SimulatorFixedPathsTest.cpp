@@ -2,7 +2,7 @@
 // protocols, updates) and the files it opens by name (project_name.txt, protocol and spread
 // files), made FIFOs or links; and a raw-data folder swapped for a link while its files arrive.
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/LibsshSftp.h"
+#include "instrument/link/LibsshSftp.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument/SimulatorClientSupport.h"
 #include "tests/support/FakePrompter.h"

@@ -1,7 +1,7 @@
 // An instrument that allows one channel per connection: downloads share the channel of the client's
 // own SFTP session, and a download stopped halfway must not leave its answers to that session.
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/LibsshSftp.h"
+#include "instrument/link/LibsshSftp.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument/SimulatorClientSupport.h"
 #include "tests/support/FakePrompter.h"

@@ -2,7 +2,7 @@
 // (links, files, FIFOs, a folder swapped for a link after the listing), a project without RawData/
 // beside a link that dropped, and names the PC cannot take as they are (not UTF-8, 243-255 bytes).
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/LibsshSftp.h"
+#include "instrument/link/LibsshSftp.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument/SimulatorClientSupport.h"
 #include "tests/support/FakePrompter.h"

@@ -2,7 +2,7 @@
 // bytes that are no UTF-8 and control characters that become "_", names that differ only in case,
 // the same name in two folders, and names already on the PC from an earlier download.
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/LibsshSftp.h"
+#include "instrument/link/LibsshSftp.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument/SimulatorClientSupport.h"
 #include "tests/support/FakePrompter.h"

@@ -1,10 +1,10 @@
 // The SFTP component on libssh: files and folders of the instrument over one SSH connection.
 #pragma once
 
-#include "instrument/LibsshConnection.h"
-#include "instrument/LibsshSftpChannel.h"
-#include "instrument/SftpClient.h"
-#include "instrument/SshComponents.h"
+#include "instrument/link/LibsshConnection.h"
+#include "instrument/link/LibsshSftpChannel.h"
+#include "instrument/link/SftpClient.h"
+#include "instrument/link/SshComponents.h"
 
 #include <QElapsedTimer>
 #include <functional>

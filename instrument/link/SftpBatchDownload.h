@@ -8,7 +8,7 @@
 // the round trips of one file overlap with those of the others.
 #pragma once
 
-#include "instrument/SshComponents.h"
+#include "instrument/link/SshComponents.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,8 +2,8 @@
 // with the idle time-out and the caller's abort check, so that a silent peer never holds a call.
 #pragma once
 
-#include "instrument/SftpBatchDownload.h"
-#include "instrument/SftpWire.h"
+#include "instrument/link/SftpBatchDownload.h"
+#include "instrument/link/SftpWire.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "instrument/SftpFolderListing.h"
+#include "instrument/link/SftpFolderListing.h"
 
 using namespace sftpwire;
 

@@ -1,8 +1,8 @@
-#include "instrument/LibsshSftp.h"
+#include "instrument/link/LibsshSftp.h"
 
 #include "common/UserPrompter.h"
-#include "instrument/SftpFolderListing.h"
-#include "instrument/SftpWire.h"
+#include "instrument/link/SftpFolderListing.h"
+#include "instrument/link/SftpWire.h"
 
 #include <QFile>
 #include <QScopeGuard>

@@ -1,13 +1,21 @@
-#include "instrument/KnownHostsFile.h"
+#include "instrument/link/KnownHostsFile.h"
 
+#include "common/AppPaths.h"
 #include "common/AtomicFile.h"
 #include "common/KXException.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 
 namespace {
+
+std::function<QString()>& locationSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
 
 // A known_hosts file of this program holds a handful of lines; anything far larger is not one.
 constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
@@ -92,6 +100,18 @@ int removeHost(const QString& path, const QString& host)
     if (removed > 0)
         writeFileAtomically(path, kept);
     return removed;
+}
+
+void setLocation(std::function<QString()> location)
+{
+    locationSource() = std::move(location);
+}
+
+QString location()
+{
+    if (const auto& source = locationSource())
+        return source();
+    return QDir::cleanPath(AppPaths::configFolder() + QStringLiteral("/instruments.known_hosts"));
 }
 
 } // namespace KnownHostsFile

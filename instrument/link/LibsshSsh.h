@@ -1,8 +1,8 @@
 // The SSH component on libssh: shell commands on the instrument over exec channels.
 #pragma once
 
-#include "instrument/LibsshConnection.h"
-#include "instrument/SshComponents.h"
+#include "instrument/link/LibsshConnection.h"
+#include "instrument/link/SshComponents.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

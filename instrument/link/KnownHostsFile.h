@@ -5,7 +5,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace KnownHostsFile {
+
+// Where the trusted keys are kept. The instrument's settings, which know the storage folder the
+// user chose, say so through setLocation; until they do, the file is in the config folder.
+void setLocation(std::function<QString()> location);
+QString location();
 
 // Appends one known_hosts line (as libssh exports it) to the file, atomically: the file is whole
 // afterwards or as it was. Raises FileIOException when it cannot be read or written.

@@ -1,4 +1,4 @@
-#include "instrument/LocalPartFile.h"
+#include "instrument/link/LocalPartFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "instrument/LibsshSftpChannel.h"
+#include "instrument/link/LibsshSftpChannel.h"
 
-#include "instrument/LibsshWait.h"
+#include "instrument/link/LibsshWait.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "instrument/SftpWire.h"
+#include "instrument/link/SftpWire.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
-#include "instrument/SftpBatchDownload.h"
+#include "instrument/link/SftpBatchDownload.h"
 
-#include "instrument/LocalPartFile.h"
-#include "instrument/SftpClient.h"
-#include "instrument/SftpWire.h"
+#include "instrument/link/LocalPartFile.h"
+#include "instrument/link/SftpClient.h"
+#include "instrument/link/SftpWire.h"
 
 #include <QElapsedTimer>
 

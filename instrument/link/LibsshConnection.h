@@ -1,7 +1,7 @@
 // One libssh connection: connect with the host-key check, password login, orderly close.
 #pragma once
 
-#include "instrument/SshComponents.h"
+#include "instrument/link/SshComponents.h"
 
 #include <QElapsedTimer>
 #include <QString>

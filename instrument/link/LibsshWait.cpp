@@ -1,4 +1,4 @@
-#include "instrument/LibsshWait.h"
+#include "instrument/link/LibsshWait.h"
 
 #include <poll.h>
 

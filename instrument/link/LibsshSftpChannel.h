@@ -1,7 +1,7 @@
 // An SSH channel running the peer's SFTP subsystem, as a byte stream for SftpBatchDownload.
 #pragma once
 
-#include "instrument/SftpBatchDownload.h"
+#include "instrument/link/SftpBatchDownload.h"
 
 #include <functional>
 #include <libssh/libssh.h>

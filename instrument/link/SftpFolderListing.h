@@ -2,8 +2,8 @@
 // bytes and in answers that bring nothing, so that no peer makes a listing grow or last for ever.
 #pragma once
 
-#include "instrument/SftpWire.h"
-#include "instrument/SshComponents.h"
+#include "instrument/link/SftpWire.h"
+#include "instrument/link/SshComponents.h"
 
 #include <QString>
 #include <QtGlobal>

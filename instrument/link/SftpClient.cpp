@@ -1,4 +1,4 @@
-#include "instrument/SftpClient.h"
+#include "instrument/link/SftpClient.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
-#include "instrument/LibsshSsh.h"
+#include "instrument/link/LibsshSsh.h"
 
-#include "instrument/LibsshWait.h"
+#include "instrument/link/LibsshWait.h"
 
 #include <vector>
 

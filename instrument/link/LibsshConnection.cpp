@@ -1,11 +1,10 @@
-#include "instrument/LibsshConnection.h"
+#include "instrument/link/LibsshConnection.h"
 
 #include "common/Cp1252.h"
 #include "common/KXException.h"
 #include "common/UserPrompter.h"
-#include "instrument/InstrumentLinkSettings.h"
-#include "instrument/KnownHostsFile.h"
-#include "instrument/LibsshWait.h"
+#include "instrument/link/KnownHostsFile.h"
+#include "instrument/link/LibsshWait.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -44,7 +43,7 @@ QString fingerprintOf(ssh_session session, QString& error)
 // as trusted.
 bool storeHostKey(ssh_session session, QString& error)
 {
-    const QString file = InstrumentLinkSettings::knownHostsFile();
+    const QString file = KnownHostsFile::location();
     char* entry = nullptr;
     if (ssh_session_export_known_hosts_entry(session, &entry) != SSH_OK || entry == nullptr) {
         error = QStringLiteral("Could not store the host key of the instrument in %1: %2")
@@ -179,7 +178,7 @@ bool LibsshConnection::connect(const QString& host, int port, int timeoutMs, QSt
     // Requests and answers are small: without this, every request waits for the peer's delayed ACK.
     int nodelay = 1;
     ssh_options_set(_session, SSH_OPTIONS_NODELAY, &nodelay);
-    const QByteArray knownHosts = QFile::encodeName(InstrumentLinkSettings::knownHostsFile());
+    const QByteArray knownHosts = QFile::encodeName(KnownHostsFile::location());
     ssh_options_set(_session, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
     ssh_options_set(_session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
     setTimeout(timeoutMs);
