@@ -10,6 +10,7 @@
 #include "instrument/link/LibsshSsh.h"
 #include "instrument/link/SftpBatchDownload.h"
 #include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/instrument/SimulatorClientSupport.h"
 #include "tests/instrument-sim/SilentPeer.h"
 #include "tests/instrument-sim/SilenceWatchdog.h"
 #include "tests/support/EventGapMeter.h"
@@ -62,17 +63,7 @@ struct WaitCase {
     const char* silentReason; // part of the error when the wait timed out
 };
 
-class LinkWaits : public ::testing::Test {
-protected:
-    void SetUp() override { InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts"))); }
-    void TearDown() override
-    {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-    }
-    FakePrompter prompter;
-    TempFolder temp;
-};
+class LinkWaits : public SimulatorLinkTest {};
 
 bool nothing(InstrumentSim&, LibsshSftp&, LibsshSsh&, QString&) { return true; }
 

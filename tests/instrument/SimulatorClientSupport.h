@@ -1,15 +1,34 @@
-// What the simulated-instrument tests of the client share: a client set up for the simulator, and
-// the list of everything a download left in a folder.
+// What the simulated-instrument tests of the client share: their fixture, a client set up for the
+// simulator, and the list of everything a download left in a folder.
 #pragma once
 
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/KX_DataTransfer.h"
 #include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/support/FakePrompter.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QStringList>
 #include <memory>
+
+// The trusted host keys in a folder of the test's own; the passwords and the key file back to
+// their defaults afterwards. Every message box goes to `prompter`.
+class SimulatorLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override { InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts"))); }
+    void TearDown() override
+    {
+        InstrumentLinkSettings::setRootPassword({});
+        InstrumentLinkSettings::setKnownHostsFile({});
+    }
+
+    FakePrompter prompter;
+    TempFolder temp;
+};
 
 // A client of `sim` that reports its errors (when `report`) without raising, with the simulator's
 // host key trusted in `knownHostsFile` and its root password set.

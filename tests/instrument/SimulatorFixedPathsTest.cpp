@@ -21,14 +21,8 @@ const QString Protocols = QStringLiteral("/home/root/protocols/");
 const QByteArray SpreadXml = "<Spread><Name>S</Name><Cable><Electrode><Id>1</Id><SwitchAddress>7</SwitchAddress></Electrode></Cable></Spread>";
 const QByteArray ProtocolXml = "<Protocol><Name> P </Name><SpreadFile>s.xml</SpreadFile><Measure><Tx> 1 2 </Tx><Rx> 3 4 </Rx></Measure></Protocol>";
 
-class SimulatorFixedPaths : public ::testing::Test {
+class SimulatorFixedPaths : public SimulatorLinkTest {
 protected:
-    void SetUp() override { InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts"))); }
-    void TearDown() override
-    {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-    }
     // A client that raises nothing and shows no box, with its log lines kept. A FIFO opened by
     // mistake holds the peer: the short idle time-out makes that a failure instead of a long wait.
     std::unique_ptr<KXClass> client(InstrumentSim& sim, SftpComponent* sftp)
@@ -38,8 +32,6 @@ protected:
         c->LinkNotice = [this](KXClass*, const QString& line) { log << line; };
         return c;
     }
-    FakePrompter prompter;
-    TempFolder temp;
     QStringList log;
 };
 

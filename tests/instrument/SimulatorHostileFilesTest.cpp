@@ -26,14 +26,8 @@ namespace {
 
 const QString Projects = QStringLiteral("/media/hda1/projects/");
 
-class SimulatorHostileFiles : public ::testing::Test {
+class SimulatorHostileFiles : public SimulatorLinkTest {
 protected:
-    void SetUp() override { InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts"))); }
-    void TearDown() override
-    {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-    }
     std::unique_ptr<KXClass> client(InstrumentSim& sim, SftpComponent* sftp)
     {
         return simulatorClient(sim, sftp, temp.file(QStringLiteral("known_hosts")));
@@ -42,9 +36,6 @@ protected:
     {
         return QStringLiteral("Refused to download %1: it is a symbolic link, not a regular file").arg(path);
     }
-
-    FakePrompter prompter;
-    TempFolder temp;
 };
 
 TEST_F(SimulatorHostileFiles, ProjectDatabasesThatAreNoRegularFilesAreRefusedAndAGoodProjectStillArrives)

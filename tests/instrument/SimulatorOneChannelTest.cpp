@@ -14,18 +14,7 @@ namespace {
 
 const QString Projects = QStringLiteral("/media/hda1/projects/");
 
-class SimulatorOneChannel : public ::testing::Test {
-protected:
-    void SetUp() override { InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts"))); }
-    void TearDown() override
-    {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-    }
-
-    FakePrompter prompter;
-    TempFolder temp;
-};
+class SimulatorOneChannel : public SimulatorLinkTest {};
 
 TEST_F(SimulatorOneChannel, ADownloadStoppedHalfwayLeavesNoAnswerToTheNextCall)
 {

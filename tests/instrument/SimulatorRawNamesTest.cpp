@@ -17,18 +17,7 @@ namespace {
 
 const QByteArray Projects = "/media/hda1/projects/";
 
-class SimulatorRawNames : public ::testing::Test {
-protected:
-    void SetUp() override { InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts"))); }
-    void TearDown() override
-    {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-    }
-
-    FakePrompter prompter;
-    TempFolder temp;
-};
+class SimulatorRawNames : public SimulatorLinkTest {};
 
 // Name -> content, of the instrument (below RawData/, as bytes) or of the raw-data folder on the PC.
 using Files = std::map<QByteArray, QByteArray>;

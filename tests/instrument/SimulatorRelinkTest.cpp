@@ -14,18 +14,7 @@
 
 namespace {
 
-class SimulatorRelink : public ::testing::Test {
-protected:
-    void SetUp() override { InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts"))); }
-    void TearDown() override
-    {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-    }
-
-    FakePrompter prompter;
-    TempFolder temp;
-};
+class SimulatorRelink : public SimulatorLinkTest {};
 
 TEST_F(SimulatorRelink, ASingleFileAfterTheLinkDroppedConnectsAgainOnce)
 {
