@@ -701,7 +701,7 @@ void KXClass::makeRawDirList(const QString& projectName)
     prDataDirectories.NumberOfSubdirs = int(prDataDirectories.SubdirList.size());
 }
 
-QString KXClass::rawFoldersChanged(const std::vector<size_t>& folders, size_t& changed)
+QString KXClass::rawFoldersChanged(const std::vector<size_t>& folders, std::vector<size_t>& changed)
 {
     std::vector<QString> paths;
     std::vector<size_t> folderOfPath;
@@ -711,23 +711,28 @@ QString KXClass::rawFoldersChanged(const std::vector<size_t>& folders, size_t& c
             folderOfPath.push_back(folder);
         }
     }
+    changed.clear();
     std::optional<std::vector<SftpPathInfo>> infos = sftp->LstatPaths(paths);
     if (!infos && relinkAfterDrop())
         infos = sftp->LstatPaths(paths);
-    // Unseen is as good as changed: nothing tells where the files came from.
-    changed = folders.empty() ? 0 : folders.front();
     if (!infos || infos->size() != paths.size()) {
+        // Unseen is as good as changed: nothing tells where the files came from.
+        changed = folders;
         const QString why = sftp->LastErrorText();
-        return why.isEmpty() ? QStringLiteral("Could not look at the raw-data folder %1 again").arg(sftpwire::shownName(paths.back()))
-                             : why;
+        return why.isEmpty() || paths.empty()
+                   ? QStringLiteral("Could not look at the raw-data folder %1 again").arg(sftpwire::shownName(paths.empty() ? QString() : paths.back()))
+                   : why;
     }
+    QString first;
     for (size_t i = 0; i < paths.size(); ++i) {
         if (QString why = notAPlainFolder(paths[i], (*infos)[i]); !why.isEmpty()) {
-            changed = folderOfPath[i];
-            return why;
+            if (changed.empty() || changed.back() != folderOfPath[i])
+                changed.push_back(folderOfPath[i]);
+            if (first.isEmpty())
+                first = std::move(why);
         }
     }
-    return {};
+    return first;
 }
 
 bool KXClass::downloadBrontavaneSerialNumberFile(const QString& targetDir)

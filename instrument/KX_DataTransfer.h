@@ -217,8 +217,9 @@ private:
     // The project folder and every folder from it down to `folder` (which lies below it).
     static std::vector<QString> folderChain(const QString& projectFolder, const QString& folder);
     // Why the chain of one of the raw-data folders `folders` (indexes into prDataDirectories) is no
-    // longer all plain folders, asked at once; empty when they all are. `changed`: that folder.
-    QString rawFoldersChanged(const std::vector<size_t>& folders, size_t& changed);
+    // longer all plain folders, asked at once; empty when they all are. `changed`: every folder
+    // whose chain is no longer plain (all of them when the look itself failed).
+    QString rawFoldersChanged(const std::vector<size_t>& folders, std::vector<size_t>& changed);
     void notice(const QString& line);
     void refuse(const QString& text);
     // Says in the log when a raw file is stored under another name than the instrument's, and

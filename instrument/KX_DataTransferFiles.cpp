@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -211,26 +212,23 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             fireRawDataFileUpdated(QStringLiteral("Transfering rawdata: "), roundEven(double(count) * 100.0 / double(total)));
         }
     };
-    // Each folder's files are fetched between two looks at its chain of folders from the project
-    // folder down (the downloader's own LSTAT sees only the last part of each path): a folder
-    // swapped for a link before its files were asked for is never read, and files that arrived
-    // through a folder swapped meanwhile came from who knows where. They go, and the project is not
-    // complete. The look after one folder goes out with the look before the next.
+    // Every folder's chain of folders from the project folder down is looked at once before any of
+    // its files is asked for and once after all arrived (the downloader's own LSTAT sees only the
+    // last part of each path): a folder that is a link by then is never read, and files that
+    // arrived while a folder was swapped came from who knows where. They go, and the project is not
+    // complete. Two looks for the whole run, each one batch of requests, so the checks cost two
+    // round trips however many folders there are, and the files of all folders stay in flight
+    // together.
     const auto refuseRawFolder = [this](const QString& why) {
         fireRawDataFileUpdated(QStringLiteral("FAILED: Could not read the rawdata folder"), 0);
         refuse(why);
         return false;
     };
-    std::vector<QString> arrived; // local files of the folder under way
-    const auto forgetArrived = [&] {
-        for (const QString& local : arrived)
-            QFile::remove(local);
-        arrived.clear();
-    };
+    std::vector<std::pair<size_t, QString>> arrived; // folder and local file of each that arrived
     const auto fileDone = [&](size_t i, int status) {
         advance(skippedBefore[i]);
         if (status == 1)
-            arrived.push_back(downloads[i].localPath);
+            arrived.emplace_back(folderOf[i], downloads[i].localPath);
         if (status != 1) {
             // The reason goes to the window before the report, which may raise.
             if (RawDataFileFailed)
@@ -241,47 +239,30 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         }
         advance(1);
     };
-    const auto fetch = [&](size_t start, size_t end) {
-        const std::vector<SftpDownload> part(downloads.begin() + qsizetype(start), downloads.begin() + qsizetype(end));
-        sftp->DownloadFiles(part, [&](size_t k, int status) { fileDone(start + k, status); });
-    };
-    for (size_t start = 0; start < downloads.size();) {
-        // A link given up (Stop, or a silent instrument) ends the run: the files left fail at once
-        // with its reason, as they always did, and no new link is made to look at folders.
-        if (sftp->LinkGivenUp()) {
-            fetch(start, downloads.size());
-            break;
-        }
-        size_t end = start;
-        while (end < downloads.size() && folderOf[end] == folderOf[start])
-            ++end;
-        std::vector<size_t> looked{folderOf[start]};
-        if (start > 0)
-            looked.insert(looked.begin(), folderOf[start - 1]);
-        size_t changed = 0;
-        if (const QString why = rawFoldersChanged(looked, changed); !why.isEmpty()) {
-            // A look cut short by Stop or by a silent instrument found no change: the run ends as
-            // at the top of the loop, and what arrived stays where the window says it is.
-            if (sftp->LinkGivenUp()) {
-                fetch(start, downloads.size());
-                break;
-            }
-            if (start > 0 && changed == folderOf[start - 1])
-                forgetArrived();
-            return refuseRawFolder(why);
-        }
-        arrived.clear();
-        fetch(start, end);
-        start = end;
-    }
-    if (!downloads.empty() && !sftp->LinkGivenUp()) {
-        size_t changed = 0;
-        if (const QString why = rawFoldersChanged({folderOf.back()}, changed); !why.isEmpty()) {
-            if (sftp->LinkGivenUp()) {
-                allTransferred = false; // cut short: the run is incomplete, and what arrived stays
-            } else {
-                forgetArrived();
+    std::vector<size_t> fetchedFolders;
+    for (const size_t folder : folderOf)
+        if (fetchedFolders.empty() || fetchedFolders.back() != folder)
+            fetchedFolders.push_back(folder);
+    if (!downloads.empty()) {
+        std::vector<size_t> changed;
+        // A link given up (Stop, or a silent instrument) ends the run: the files fail at once with
+        // its reason, as they always did, and no new link is made to look at folders.
+        if (!sftp->LinkGivenUp()) {
+            if (const QString why = rawFoldersChanged(fetchedFolders, changed); !why.isEmpty() && !sftp->LinkGivenUp())
                 return refuseRawFolder(why);
+        }
+        sftp->DownloadFiles(downloads, [&](size_t k, int status) { fileDone(k, status); });
+        if (!sftp->LinkGivenUp()) {
+            if (const QString why = rawFoldersChanged(fetchedFolders, changed); !why.isEmpty()) {
+                if (sftp->LinkGivenUp()) {
+                    allTransferred = false; // cut short: the run is incomplete, and what arrived stays
+                } else {
+                    // What came through a folder that changed goes; the other folders' files stay.
+                    for (const auto& [folder, local] : arrived)
+                        if (std::find(changed.begin(), changed.end(), folder) != changed.end())
+                            QFile::remove(local);
+                    return refuseRawFolder(why);
+                }
             }
         }
     }
