@@ -41,6 +41,19 @@ QString readLink(const QString& path)
     return QString::fromLocal8Bit(buffer, n);
 }
 
+// Whether this network namespace holds the loopback device alone, as a fresh one does.
+bool onlyLoopbackDevice()
+{
+    struct if_nameindex* devices = ::if_nameindex();
+    if (devices == nullptr)
+        return false;
+    bool onlyLoopback = true;
+    for (const struct if_nameindex* d = devices; d->if_index != 0 && d->if_name != nullptr; ++d)
+        onlyLoopback = onlyLoopback && std::strcmp(d->if_name, "lo") == 0;
+    ::if_freenameindex(devices);
+    return onlyLoopback;
+}
+
 bool mountOrError(const char* source, const QString& target, const char* type, unsigned long flags,
                   const QString& data, QString& error)
 {
@@ -133,8 +146,14 @@ std::optional<QString> InstrumentSim::unavailableReason()
         return QStringLiteral("the tests do not run as root");
     const QString ownNet = readLink(QStringLiteral("/proc/self/ns/net"));
     const QString ownMnt = readLink(QStringLiteral("/proc/self/ns/mnt"));
-    if (ownNet.isEmpty() || ownNet == readLink(QStringLiteral("/proc/1/ns/net")) || ownMnt.isEmpty()
-        || ownMnt == readLink(QStringLiteral("/proc/1/ns/mnt")))
+    const QString initNet = readLink(QStringLiteral("/proc/1/ns/net"));
+    const QString initMnt = readLink(QStringLiteral("/proc/1/ns/mnt"));
+    // Where PID 1's namespaces cannot be read (a container may hide them, even from root), equal
+    // links prove nothing: a namespace of our own then shows by holding the loopback device alone.
+    // The simulator mounts over / and listens on 127.0.0.1:22, which must never reach the machine.
+    const bool shared = ownNet.isEmpty() || ownMnt.isEmpty() || ownNet == initNet || ownMnt == initMnt
+                        || ((initNet.isEmpty() || initMnt.isEmpty()) && !onlyLoopbackDevice());
+    if (shared)
         return QStringLiteral("the test program does not run in private mount and network namespaces "
                               "(register it with kx_test_program(... NAMESPACE ...))");
     if (!QFileInfo::exists(QStringLiteral("/usr/sbin/sshd")))
