@@ -1,7 +1,8 @@
 // Instrument link on the simulated instrument (loopback, private namespaces): the client's raw-data
 // download of a 200 MB project in 2,000 files and of one 500 MB file against OpenSSH's own sftp
-// client (batch mode, get -r) on the same server, the 500 MB file again through a relay that holds
-// every chunk 25 ms each way (a field link's 50 ms round trip), and the listing of 200 projects.
+// client (batch mode, get -r) on the same server, both again through a relay that holds every chunk
+// 25 ms each way (a field link's 50 ms round trip), and the listing of 200 projects.
+// `bench_instrument_link NAME` runs only the downloads whose name holds NAME (and the listing).
 // Run as root; the program starts itself again under `unshare --mount --net --fork` when needed.
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/KX_DataTransfer.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     reexecInPrivateNamespaces(argc, argv);
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    const QString only = app.arguments().value(1);
     const std::unique_ptr<BenchInstrument> instrument = startBenchInstrument();
     if (!instrument)
         return 1;
@@ -87,19 +89,35 @@ int main(int argc, char** argv)
         QString project;
         qint64 bytes;
         QString host;
+        // OpenSSH's sftp fetches one file after the other: through the relay, 2,000 files take it
+        // minutes a run. That case is timed against the same download of an earlier build instead.
+        bool againstOpenssh = true;
     };
     for (const Case& c : {Case{"project_2000_files_200MB", QStringLiteral("Many"), Subfolders * FilesPerSubfolder * SmallFileBytes, sim.host()},
                           Case{"one_file_500MB", QStringLiteral("One"), BigFileBytes, sim.host()},
+                          Case{"project_2000_files_200MB_rtt_50ms", QStringLiteral("Many"), Subfolders * FilesPerSubfolder * SmallFileBytes,
+                               RelayAddress, false},
                           Case{"one_file_500MB_rtt_50ms", QStringLiteral("One"), BigFileBytes, RelayAddress}}) {
+        if (!only.isEmpty() && !QString::fromLatin1(c.name).contains(only))
+            continue;
         double ours = 1e9;
         double theirs = 1e9;
-        // Best of five runs each, alternating, into fresh folders (the machine may be shared).
-        for (int run = 0; run < 5; ++run) {
+        // Best of five runs each (three through the relay alone), alternating, into fresh folders
+        // (the machine may be shared).
+        for (int run = 0; run < (c.againstOpenssh ? 5 : 3); ++run) {
             const QString a = work.filePath(QStringLiteral("ours"));
             const QString b = work.filePath(QStringLiteral("openssh"));
             const double o = clientGet(c.host, c.project, a);
             const qint64 gotOurs = folderBytes(a);
             QDir(a).removeRecursively();
+            if (!c.againstOpenssh) {
+                if (o < 0 || gotOurs != c.bytes) {
+                    std::fprintf(stderr, "%s: the download failed (%lld bytes)\n", c.name, static_cast<long long>(gotOurs));
+                    return 1;
+                }
+                ours = std::min(ours, o);
+                continue;
+            }
             QDir().mkpath(b);
             const double r = opensshGet(*instrument, projects + c.project + QStringLiteral("/RawData"), b, c.host);
             const qint64 gotTheirs = folderBytes(b);
@@ -113,8 +131,10 @@ int main(int argc, char** argv)
             theirs = std::min(theirs, r);
         }
         std::printf("%s_client_s: %.3f\n", c.name, ours);
-        std::printf("%s_openssh_sftp_s: %.3f\n", c.name, theirs);
-        std::printf("%s_ratio: %.3f\n", c.name, ours / theirs);
+        if (c.againstOpenssh) {
+            std::printf("%s_openssh_sftp_s: %.3f\n", c.name, theirs);
+            std::printf("%s_ratio: %.3f\n", c.name, ours / theirs);
+        }
         std::printf("%s_client_MB_per_s: %.1f\n", c.name, double(c.bytes) / 1e6 / ours);
     }
 
