@@ -1,5 +1,7 @@
 #include "tests/instrument-ui/UpdatePackage.h"
 
+#include "core/model/GlobalVariables.h"
+#include "instrument/InstrumentLinkSettings.h"
 #include "tests/support/TempFolder.h"
 
 #include <QDir>
@@ -20,4 +22,14 @@ QString makeUpdatePackage(const TempFolder& temp, const QString& name, int statu
     tar.start(QStringLiteral("tar"), {QStringLiteral("-cf"), package, QStringLiteral(".")});
     tar.waitForFinished();
     return package;
+}
+
+UpdateSettingsScope::UpdateSettingsScope() : _updateDirectory(UpdateDirectory) {}
+
+UpdateSettingsScope::~UpdateSettingsScope()
+{
+    InstrumentLinkSettings::setRootPassword({});
+    InstrumentLinkSettings::setUpdatePassword({});
+    InstrumentLinkSettings::setKnownHostsFile({});
+    UpdateDirectory = _updateDirectory;
 }

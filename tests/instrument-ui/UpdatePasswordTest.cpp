@@ -45,13 +45,7 @@ TEST(UpdatePassword, ARefusedUpdatePasswordIsAskedForAndNamedWhenStillRefused)
 {
     InstrumentSim sim;
     KX_START_SIM_OR_SKIP(sim);
-    const QString oldUpdateDirectory = UpdateDirectory;
-    const auto restore = qScopeGuard([&] {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setUpdatePassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-        UpdateDirectory = oldUpdateDirectory;
-    });
+    const UpdateSettingsScope restore;
     const UpdatePasswordCase cases[] = {
         {"cancelled", {std::nullopt}, PromptAnswer::No, false, false},
         {"three wrong ones", {QStringLiteral("not-it"), QStringLiteral("nor-this"), QStringLiteral("nor-that")},
@@ -148,13 +142,7 @@ TEST(UpdatePassword, AnUpdateLoginThatFailsForAnotherReasonIsNotTakenForARefused
 {
     InstrumentSim sim;
     KX_START_SIM_OR_SKIP(sim);
-    const QString oldUpdateDirectory = UpdateDirectory;
-    const auto restore = qScopeGuard([&] {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setUpdatePassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-        UpdateDirectory = oldUpdateDirectory;
-    });
+    const UpdateSettingsScope restore;
     TempFolder temp;
     KxHomeScope home(temp.path());
     FakePrompter prompter;

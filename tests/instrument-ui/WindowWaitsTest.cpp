@@ -97,13 +97,7 @@ TEST(WindowWaits, TheWindowsAnswerWhileAHungInstrumentIsConnectedAndStopEndsTheW
     KX_START_SIM_OR_SKIP(sim);
     SilentPeer hung(HungAddress, 22);
     ASSERT_TRUE(hung.listening());
-    const QString oldUpdateDirectory = UpdateDirectory;
-    const auto restore = qScopeGuard([&] {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setUpdatePassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-        UpdateDirectory = oldUpdateDirectory;
-    });
+    const UpdateSettingsScope restore;
     const WindowWait cases[] = {
         {"update window", updateWindow, "Update process stopped. Nothing was installed."},
         {"Connect new instrument", connectNewInstrument, nullptr},
@@ -144,16 +138,10 @@ TEST(WindowWaits, AnUploadStoppedMidwaySaysThatTheIncompletePackageStayed)
 {
     InstrumentSim sim;
     KX_START_SIM_OR_SKIP(sim);
-    const QString oldUpdateDirectory = UpdateDirectory;
     TempFolder temp;
     KxHomeScope home(temp.path());
     FakePrompter prompter;
-    const auto restore = qScopeGuard([&] {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setUpdatePassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-        UpdateDirectory = oldUpdateDirectory;
-    });
+    const UpdateSettingsScope restore;
     InstrumentLinkSettings::setRootPassword(sim.password());
     InstrumentLinkSettings::setUpdatePassword(sim.password());
     InstrumentLinkSettings::setKnownHostsFile(temp.file(QStringLiteral("known_hosts")));
