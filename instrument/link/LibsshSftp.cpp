@@ -91,11 +91,17 @@ std::optional<Reply> LibsshSftp::request(const QString& what, const std::functio
     std::optional<Reply> reply = _client->call(message, error);
     if (reply)
         return reply;
-    // A request that could not even be sent was given up by the channel itself.
+    requestFailed(what, error);
+    return std::nullopt;
+}
+
+void LibsshSftp::requestFailed(const QString& what, const QString& error)
+{
+    // A request that could not even be sent was given up by the channel itself: a Stop or a
+    // silent peer there gives the link up as one in the client does.
     const bool aborted = _client->aborted() || _channel.aborted();
     loseLink(error, aborted || _client->peerWentSilent() || _channel.peerWentSilent());
     _lastError = aborted ? error : QStringLiteral("%1: %2").arg(what, error);
-    return std::nullopt;
 }
 
 std::optional<std::vector<Reply>> LibsshSftp::requestTogether(const QString& what,
@@ -104,13 +110,12 @@ std::optional<std::vector<Reply>> LibsshSftp::requestTogether(const QString& wha
     if (!ready())
         return std::nullopt;
     _client->idleTimeoutMs = IdleTimeoutMs;
+    _channel.waitLimitMs = waitLimitMs();
     QString error;
     std::optional<std::vector<Reply>> replies = _client->callTogether(messages, error);
     if (replies)
         return replies;
-    const bool aborted = _client->aborted();
-    loseLink(error, aborted || _client->peerWentSilent());
-    _lastError = aborted ? error : QStringLiteral("%1: %2").arg(what, error);
+    requestFailed(what, error);
     return std::nullopt;
 }
 

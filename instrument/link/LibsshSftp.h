@@ -70,6 +70,8 @@ private:
     bool answeredOk(const QString& what, const sftpwire::Reply& reply);
     // `reply` is a handle (of any size, 0 bytes too) that no open file or folder holds; else false
     // with _lastError set ("<what>: why").
+    // After a failed request: the link is lost, given up when a Stop or a silent peer ended it.
+    void requestFailed(const QString& what, const QString& error);
     bool takeHandle(const QString& what, const sftpwire::Reply& reply);
     // Calls OnAbortCheck when a heartbeat has passed; true when the caller asked to abort.
     bool heartbeat();
