@@ -552,6 +552,9 @@ std::optional<std::vector<SftpPathInfo>> LibsshSftp::OpenCheckedDir(const std::v
     }
     const Reply& opened = replies->back();
     if (opened.type == FXP_HANDLE) {
+        // A handle another open file or folder holds is neither taken nor closed.
+        if (!takeHandle(QStringLiteral("Could not open the folder %1").arg(chain.back()), opened))
+            return std::nullopt;
         const QString name = QStringLiteral("d%1").arg(_nextHandle++);
         _handles[name] = RemoteHandle{opened.handle, true, 0};
         if (plain && failure.isEmpty())
