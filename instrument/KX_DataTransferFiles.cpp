@@ -239,6 +239,9 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         }
         advance(1);
     };
+    // A link given up from here on (Stop, or a silent instrument) ends the run: no new link is made
+    // to look at the folders again.
+    const auto oneRun = endOnGiveUp();
     std::vector<size_t> fetchedFolders;
     for (const size_t folder : folderOf)
         if (fetchedFolders.empty() || fetchedFolders.back() != folder)
