@@ -37,7 +37,10 @@ ChildTestRun runTestsAtScreenSize(const QSize& screen, const QString& gtestFilte
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + gtestFilter});
     ChildTestRun run;
-    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit) {
+    // A box nobody answers would hold the child: it fails the test instead of hanging it.
+    if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit) {
+        child.kill();
+        child.waitForFinished();
         run.output = QStringLiteral("the child test program did not end normally: ") + child.errorString() + '\n' +
                      QString::fromLocal8Bit(child.readAll());
         return run;
