@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QThread>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -88,7 +89,12 @@ TElectrodeContactTestViewerTool::~TElectrodeContactTestViewerTool()
     if (towers) {
         towers->hide();
         towers->setParent(nullptr);
-        towers->deleteLater();
+        // Outside an event loop (the program closing) a later deletion never comes: the window
+        // goes now, with nothing left to draw.
+        if (QThread::currentThread()->loopLevel() == 0)
+            delete towers;
+        else
+            towers->deleteLater();
     }
 }
 
