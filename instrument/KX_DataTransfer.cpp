@@ -1,6 +1,7 @@
 #include "instrument/KX_DataTransfer.h"
 
 #include "common/KXException.h"
+#include "common/MM_Common.h"
 #include "common/UserPrompter.h"
 #include "instrument/InstrumentLogin.h"
 #include "instrument/KXFuts.h"
@@ -207,11 +208,8 @@ int KXClass::downloadFile(const QString& remotePath, const QString& localPath)
 
 QString KXClass::withoutTrailingSlash(const QString& folder)
 {
-    QString path = folder;
     // With a trailing "/" the peer would look through a link at what it points to.
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
+    return ExcludeTrailingPathDelimiters(folder);
 }
 
 QString KXClass::projectFolderOf(const QString& rawFolder)
@@ -484,7 +482,8 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
                          .arg(sftpwire::shownName(entry.pathInKX),
                               nameInfo.type == QLatin1String("symlink")   ? QStringLiteral("a symbolic link")
                               : nameInfo.type == QLatin1String("directory") ? QStringLiteral("a folder")
-                                                                            : QStringLiteral("a device, FIFO or socket")));
+                              : nameInfo.type == QLatin1String("special")   ? QStringLiteral("a device, FIFO or socket")
+                                                                            : QStringLiteral("of a kind the instrument did not say")));
             continue;
         }
         const QString handle = sftp->OpenFile(nameFile, QStringLiteral("readOnly"), QStringLiteral("openExisting"));
@@ -631,10 +630,7 @@ bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& fold
                 if (link.isEmpty())
                     link = path;
             } else {
-                notice(QStringLiteral("Left out %1: %2")
-                           .arg(sftpwire::shownName(path),
-                                entry.type == QLatin1String("special") ? QStringLiteral("it is a device, FIFO or socket, not a regular file")
-                                                                       : QStringLiteral("the instrument did not say what kind of file it is")));
+                notice(QStringLiteral("Left out %1: %2").arg(sftpwire::shownName(path), notARegularFile(entry.type)));
             }
         }
         if (!link.isEmpty()) {
