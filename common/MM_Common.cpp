@@ -92,6 +92,13 @@ QString AddTrailingPathDelimiter(const QString& path)
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
+QString ExcludeTrailingPathDelimiters(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
 QStringView TrimBlanks(QStringView text)
 {
     qsizetype b = 0;

@@ -47,6 +47,8 @@ QString FloatToString(double value, bool useFormat = false, TFloatFormat format 
                       int precision = 15, int digits = 0);
 // The path with "/" appended unless it already ends in one; "" gives "/".
 QString AddTrailingPathDelimiter(const QString& path);
+// The path without the "/" it ends in, however many; "/" itself stays.
+QString ExcludeTrailingPathDelimiters(QString path);
 // Blanks and control characters (every code up to ' ') trimmed from both ends; a view into `text`.
 QStringView TrimBlanks(QStringView text);
 // Blanks and control characters trimmed from both ends, then "/" appended as above.

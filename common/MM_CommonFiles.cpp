@@ -42,13 +42,6 @@ bool isRealDir(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-QString withoutTrailingSlashes(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
-
 QString cleanAbsolute(const QString& path)
 {
     return QDir::cleanPath(QDir(path).absolutePath());
@@ -75,9 +68,9 @@ bool isProtectedPath(const QString& path)
 // Where `source` lands when it goes to `target`: inside it when target is an existing folder.
 QString landingPath(const QString& source, const QString& target)
 {
-    const QString t = withoutTrailingSlashes(target);
+    const QString t = ExcludeTrailingPathDelimiters(target);
     if (QFileInfo(t).isDir())
-        return AddTrailingPathDelimiter(t) + QFileInfo(withoutTrailingSlashes(source)).fileName();
+        return AddTrailingPathDelimiter(t) + QFileInfo(ExcludeTrailingPathDelimiters(source)).fileName();
     return t;
 }
 
@@ -254,7 +247,7 @@ bool deleteTree(const QString& path)
 {
     if (path.trimmed().isEmpty())
         return false;
-    const QString clean = cleanAbsolute(withoutTrailingSlashes(path));
+    const QString clean = cleanAbsolute(ExcludeTrailingPathDelimiters(path));
     if (isProtectedPath(clean) || !entryExists(clean))
         return false;
     std::error_code ec;
@@ -333,7 +326,7 @@ bool MoveFileOrFolder(const QString& source, const QString& target)
     try {
         if (source.trimmed().isEmpty())
             return false;
-        const QString from = cleanAbsolute(withoutTrailingSlashes(source));
+        const QString from = cleanAbsolute(ExcludeTrailingPathDelimiters(source));
         if (isProtectedPath(from) || !entryExists(from) || target.trimmed().isEmpty())
             return false;
         const QString to = cleanAbsolute(landingPath(from, target));
@@ -358,7 +351,7 @@ bool CopyFileOrFolder(const QString& source, const QString& target, const CopyPr
     try {
         if (source.trimmed().isEmpty())
             return false;
-        const QString from = cleanAbsolute(withoutTrailingSlashes(source));
+        const QString from = cleanAbsolute(ExcludeTrailingPathDelimiters(source));
         if (!QFileInfo::exists(from) || target.trimmed().isEmpty())
             return false;
         const QString to = cleanAbsolute(landingPath(from, target));

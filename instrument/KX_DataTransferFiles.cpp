@@ -2,6 +2,7 @@
 #include "instrument/KX_DataTransfer.h"
 
 #include "common/KXException.h"
+#include "common/MM_Common.h"
 #include "instrument/KXFuts.h"
 #include "instrument/RawFileLocalNames.h"
 #include "instrument/link/SftpWire.h"
@@ -21,12 +22,6 @@ bool isRemoteComponent(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
-}
-
-// A remote folder path with one trailing "/", ready for a name to be appended.
-QString remoteFolderPath(const QString& folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 // The file-name part of a PC-style or instrument path (after the last "/", "\" or ":").
@@ -159,7 +154,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             allTransferred = false;
             continue;
         }
-        const QString remoteFolder = remoteFolderPath(sub.DirectoryName);
+        const QString remoteFolder = AddTrailingPathDelimiter(sub.DirectoryName);
         for (const QString& name : sub.AllFileList) {
             preparing();
             const QString local = LocalPaths::filePath(targetDir, localNames.localName(name));
@@ -171,7 +166,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
                 notice(QStringLiteral("The raw file \"%1\" is not kept: \"%2\" has the same name \"%3\" on the PC, "
                                       "and the one listed later is kept.")
                            .arg(sftpwire::shownName(remoteFolder + name),
-                                sftpwire::shownName(remoteFolderPath(kept.folder) + name), key));
+                                sftpwire::shownName(AddTrailingPathDelimiter(kept.folder) + name), key));
                 allTransferred = false;
             }
             const auto left = excludedLeft.find(key);

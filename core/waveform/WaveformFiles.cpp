@@ -3,6 +3,7 @@
 #include "common/Cp1252.h"
 #include "common/FloatText.h"
 #include "common/KXException.h"
+#include "common/MM_Common.h"
 #include "common/UserPrompter.h"
 #include "core/waveform/CalibrationADConverters.h"
 #include "core/waveform/QEVA_BIN.h"
@@ -20,13 +21,6 @@ const QString CycleSuffix = QStringLiteral(".txt");
 const QString RawSuffix = QStringLiteral(".raw");
 // The first bytes of this program's own full-waveform text export.
 const QByteArray ExportHeader = QByteArrayLiteral("Time[ms]\t");
-
-QString withoutTrailingSlash(QString folder)
-{
-    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    return folder;
-}
 
 bool isOwnExport(const QString& path)
 {
@@ -118,7 +112,7 @@ std::vector<TMeasurementEntry> listMeasurementFiles(const QString& folder, int t
 
 std::vector<TMeasurementEntry> buildMeasurementList(const QString& rawDataDirectory, int taskId)
 {
-    const QString folder = withoutTrailingSlash(rawDataDirectory);
+    const QString folder = ExcludeTrailingPathDelimiters(rawDataDirectory);
     std::vector<TMeasurementEntry> result;
     for (const QString& sub : listSubDirectories(folder)) {
         std::vector<TMeasurementEntry> found = listMeasurementFiles(sub, taskId);
@@ -266,7 +260,7 @@ std::optional<int> measureIdOf(const QString& baseName)
 bool isRawDataFolder(const QString& folder, const QString& rawDataDirectory)
 {
     const QString a = QFileInfo(folder).canonicalFilePath();
-    const QString b = QFileInfo(withoutTrailingSlash(rawDataDirectory)).canonicalFilePath();
+    const QString b = QFileInfo(ExcludeTrailingPathDelimiters(rawDataDirectory)).canonicalFilePath();
     return !a.isEmpty() && a == b;
 }
 
