@@ -66,9 +66,6 @@ QString shownName(const QString& name)
 
 QString quotedName(const QString& name) { return QLatin1Char('"') + shownName(name) + QLatin1Char('"'); }
 
-// The window takes its events at least this often during a listing or download: a click on
-// "Stop" and the painting never wait long.
-constexpr qint64 KeepAnsweringMs = 50;
 
 // Failed raw files told one per line for one project; beyond them only their number.
 constexpr int MaxRawFailuresShown = 20;
@@ -257,7 +254,7 @@ void TfrmDataTransferKX::hookComponentEvents()
     // every other control is disabled then, and closing is refused.
     sftpComponent->OnAbortCheck = [this](bool& abort) {
         keepAnswering();
-        abort = _stopRequested;
+        abort = stopRequested();
     };
 }
 
@@ -265,7 +262,7 @@ void TfrmDataTransferKX::btnStopClick()
 {
     if (!isTransferring())
         return;
-    _stopRequested = true;
+    requestStop();
     btnStop->setEnabled(false);
 }
 
@@ -280,7 +277,6 @@ void TfrmDataTransferKX::keepAnswering()
 
 void TfrmDataTransferKX::beginTransfer()
 {
-    _stopRequested = false;
     _instrumentSilent = false;
     disableControls();
     btnStop->setEnabled(true);
@@ -299,7 +295,7 @@ void TfrmDataTransferKX::endTransfer()
 
 QString TfrmDataTransferKX::runEndedReason() const
 {
-    if (_stopRequested)
+    if (stopRequested())
         return QStringLiteral("The download was stopped.");
     if (_instrumentSilent)
         return QStringLiteral("The instrument stopped answering.");
@@ -325,7 +321,7 @@ void TfrmDataTransferKX::rawFileFailed(const QString& name, const QString& reaso
     if (reason.contains(SftpBatchDownload::StoppedAnswering))
         _instrumentSilent = true;
     // Files not fetched because the run ends say nothing of their own: the project's line says why.
-    if (_stopRequested || _instrumentSilent || _rawFailuresTold >= MaxRawFailuresShown) {
+    if (stopRequested() || _instrumentSilent || _rawFailuresTold >= MaxRawFailuresShown) {
         ++_rawFailuresMore;
         return;
     }
@@ -521,7 +517,7 @@ void TfrmDataTransferKX::btnListProjectsClick()
     _eventLines = 1;
     lvwProjectList->clear();
     const int projects = myKX->KXProject_updateProjectList(cbIncludeRaw->isChecked());
-    if (_stopRequested) {
+    if (stopRequested()) {
         // A listing cut short would show projects with too few raw files.
         addLogLine(QStringLiteral("The listing was stopped; list the projects again to download them."));
         return;
@@ -724,7 +720,7 @@ void TfrmDataTransferKX::getProjects(bool BatchMode)
                        QString::fromLocal8Bit(e.what()));
         }
     }
-    addLogLine(_stopRequested ? QStringLiteral("- Transfer stopped.") : QStringLiteral("- Transfer completed."));
+    addLogLine(stopRequested() ? QStringLiteral("- Transfer stopped.") : QStringLiteral("- Transfer completed."));
     if (_projectHandler)
         _projectHandler->hardReset();
 }
@@ -768,7 +764,7 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
         // The component's reason (a link or device refused, the link dropped) is what the user needs
         // to know; the window shows it even with the report switch off.
         noteTransferFailure();
-        const QString reason = _stopRequested ? runEndedReason() : myKX->KXComm_lastErrorText().trimmed();
+        const QString reason = stopRequested() ? runEndedReason() : myKX->KXComm_lastErrorText().trimmed();
         addLogLine(QStringLiteral("Could not transfer ") + quoted +
                    QStringLiteral(". The project database could not be downloaded.") +
                    (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason));

@@ -132,7 +132,6 @@ private:
     // above: the progress line while projects are listed, the project's two lines while it arrives.
     int _eventLines = 2;
     QElapsedTimer _sinceEvents;  // since the window last processed its events
-    bool _stopRequested = false;
     bool _instrumentSilent = false;
     int _idleTimeoutMs = -1;
     int _rawFailuresTold = 0;   // of the current project
