@@ -415,7 +415,7 @@ void LibsshSftp::DownloadFiles(const std::vector<SftpDownload>& files, const Dow
         const bool aborted = engine->aborted() || channel.aborted();
         if (!engine->broken() || !(_oneChannel || silent))
             return;
-        const QString reason = silent    ? SftpBatchDownload::stoppedAnswering(IdleTimeoutMs)
+        const QString reason = silent    ? SftpBatchDownload::stoppedAnswering(waitLimitMs())
                                : aborted ? QStringLiteral("Aborted")
                                          : QStringLiteral("a download left the SFTP session unusable");
         loseLink(reason, silent || aborted);
