@@ -687,6 +687,7 @@ void KXClass::makeRawDirList(const QString& projectName)
         sub.DirectoryName = folder.path;
         for (const SftpDirEntry& file : folder.files) {
             sub.AllFileList.append(file.name);
+            sub.AllFileStamps.push_back(file.stamp);
             if (hasExtension(file.name, QStringLiteral(".txt")))
                 sub.TxtFileList.append(file.name);
         }

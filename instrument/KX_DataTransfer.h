@@ -60,6 +60,7 @@ struct TKXDataSubDirData {
     int NumberOfFilesTxt = 0;
     QStringList TxtFileList;
     QStringList AllFileList;
+    std::vector<SftpFileStamp> AllFileStamps; // what the listing told of each name of AllFileList
 };
 
 // The raw-data folders of one project: RawData/ itself when it holds files, then every folder

@@ -178,7 +178,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
                 ++skipped; // the later one takes its place
             } else {
                 noteLocalName(name, local, localNames.plainNameHolder(name));
-                downloads.push_back({remoteFolder + name, local});
+                downloads.push_back({remoteFolder + name, local, std::nullopt});
                 folderOf.push_back(folder);
                 names.push_back(name);
                 skippedBefore.push_back(std::exchange(skipped, 0));

@@ -1,6 +1,7 @@
 #include "instrument/link/LibsshSftp.h"
 
 #include "common/UserPrompter.h"
+#include "instrument/link/ListedFile.h"
 #include "instrument/link/SftpFolderListing.h"
 #include "instrument/link/SftpWire.h"
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using namespace sftpwire;
+using listedfile::stampOf;
 
 namespace {
 
@@ -390,7 +392,7 @@ bool LibsshSftp::LinkDropped() const { return _linkLost || _connection.dropped()
 int LibsshSftp::DownloadFileByName(const QString& remotePath, const QString& localPath)
 {
     int status = 0;
-    DownloadFiles({SftpDownload{remotePath, localPath}}, [&](size_t, int s) { status = s; });
+    DownloadFiles({SftpDownload{remotePath, localPath, std::nullopt}}, [&](size_t, int s) { status = s; });
     return status;
 }
 
@@ -489,6 +491,7 @@ std::optional<SftpPathInfo> LibsshSftp::pathInfo(const QString& path, const Repl
     info.exists = true;
     info.type = typeText(reply.attributes);
     info.size = sizeOf(reply.attributes, 0);
+    info.stamp = stampOf(reply.attributes);
     return info;
 }
 

@@ -1,6 +1,9 @@
 #include "instrument/link/SftpFolderListing.h"
 
+#include "instrument/link/ListedFile.h"
+
 using namespace sftpwire;
+using listedfile::stampOf;
 
 SftpFolderListing::Next SftpFolderListing::take(const Reply& reply, QString& error)
 {
@@ -29,6 +32,7 @@ SftpFolderListing::Next SftpFolderListing::take(const Reply& reply, QString& err
         entry.name = nameText(name.name);
         entry.type = typeText(name.attributes);
         entry.size = sizeOf(name.attributes, 0);
+        entry.stamp = stampOf(name.attributes);
         listing.entries.push_back(std::move(entry));
     }
     return Next::AskAgain;

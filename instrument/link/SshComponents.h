@@ -20,11 +20,21 @@ enum class LinkRefusal {
     Password, // the peer refused the login or the password
 };
 
+// What a listing or a look (READDIR, LSTAT) told of one file. A file read later is the one that
+// was listed only when its open handle tells the same: a regular file of this size, with these
+// permissions and this modification time where the listing gave them.
+struct SftpFileStamp {
+    qint64 size = -1; // -1: not told
+    std::optional<quint32> permissions;
+    std::optional<quint32> mtime;
+};
+
 // One entry of a folder listing.
 struct SftpDirEntry {
     QString name;
     QString type;  // "directory", "file", "symlink", "special" or "unknown"
     qint64 size = 0;
+    SftpFileStamp stamp;
 };
 
 // What the peer tells of one path, links not followed.
@@ -32,12 +42,15 @@ struct SftpPathInfo {
     bool exists = false; // false: the peer said there is no such file
     QString type;        // as in SftpDirEntry
     qint64 size = 0;
+    SftpFileStamp stamp;
 };
 
-// One file of a download of several: its path on the peer and the local path it goes to.
+// One file of a download of several: its path on the peer, the local path it goes to and, when a
+// listing told it, what the file must be (else the component looks at the path first).
 struct SftpDownload {
     QString remotePath;
     QString localPath;
+    std::optional<SftpFileStamp> listed;
 };
 // The end of one file of such a download: its index in the list and its status (1 on success).
 using DownloadDoneEvent = std::function<void(size_t index, int status)>;

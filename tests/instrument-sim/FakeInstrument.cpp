@@ -253,6 +253,7 @@ std::optional<SftpPathInfo> FakeSftp::LstatPath(const QString& path)
     info.exists = _kx.isDir(path) || _kx.isFile(path);
     info.type = _kx.isDir(path) ? QStringLiteral("directory") : QStringLiteral("file");
     info.size = _kx.isFile(path) ? _kx.file(path).size() : 0;
+    info.stamp.size = info.size;
     return info;
 }
 
@@ -279,14 +280,14 @@ std::optional<SftpDirListing> FakeSftp::ReadDir(const QString& handle)
         return std::nullopt;
     }
     SftpDirListing listing;
-    listing.entries.push_back({QStringLiteral("."), QStringLiteral("directory"), 4096});
-    listing.entries.push_back({QStringLiteral(".."), QStringLiteral("directory"), 4096});
+    listing.entries.push_back({QStringLiteral("."), QStringLiteral("directory"), 4096, {}});
+    listing.entries.push_back({QStringLiteral(".."), QStringLiteral("directory"), 4096, {}});
     const QString folder = it->second.path;
     for (const QString& name : _kx._nodes[folder].children) {
         const QString child = FakeInstrument::clean(folder + QLatin1Char('/') + name);
         const auto& node = _kx._nodes[child];
-        listing.entries.push_back(
-            {name, node.dir ? QStringLiteral("directory") : QStringLiteral("file"), node.dir ? 4096 : node.data.size()});
+        const qint64 size = node.dir ? 4096 : node.data.size();
+        listing.entries.push_back({name, node.dir ? QStringLiteral("directory") : QStringLiteral("file"), size, {size, std::nullopt, std::nullopt}});
     }
     if (const auto extra = _kx.extraEntries.find(folder); extra != _kx.extraEntries.end())
         listing.entries.insert(listing.entries.end(), extra->second.begin(), extra->second.end());

@@ -66,11 +66,11 @@ TEST_F(PeerNames, ARawDataFolderThatListsANameThatIsNoFileNameIsRefused)
         QString shown;  // the name in the log
     };
     const std::vector<Case> cases = {
-        {"up", Raw + QStringLiteral("/s1"), {QStringLiteral("../../project.db"), QStringLiteral("file"), 12}, QStringLiteral("../../project.db")},
-        {"slash", Raw + QStringLiteral("/s1"), {QStringLiteral("/"), QStringLiteral("directory"), 4096}, QStringLiteral("/")},
-        {"empty", Raw, {QString(), QStringLiteral("directory"), 4096}, QString()},
-        {"inner", Raw, {QStringLiteral("s1/x.raw"), QStringLiteral("file"), 1}, QStringLiteral("s1/x.raw")},
-        {"nul", Raw + QStringLiteral("/s1"), {QStringLiteral("pipe") + QChar(0) + QStringLiteral("x"), QStringLiteral("special"), 0},
+        {"up", Raw + QStringLiteral("/s1"), {QStringLiteral("../../project.db"), QStringLiteral("file"), 12, {}}, QStringLiteral("../../project.db")},
+        {"slash", Raw + QStringLiteral("/s1"), {QStringLiteral("/"), QStringLiteral("directory"), 4096, {}}, QStringLiteral("/")},
+        {"empty", Raw, {QString(), QStringLiteral("directory"), 4096, {}}, QString()},
+        {"inner", Raw, {QStringLiteral("s1/x.raw"), QStringLiteral("file"), 1, {}}, QStringLiteral("s1/x.raw")},
+        {"nul", Raw + QStringLiteral("/s1"), {QStringLiteral("pipe") + QChar(0) + QStringLiteral("x"), QStringLiteral("special"), 0, {}},
          QStringLiteral("pipe\\x00x")},
     };
     for (const Case& c : cases) {
@@ -98,11 +98,11 @@ TEST_F(PeerNames, ARawDataFolderThatListsANameThatIsNoFileNameIsRefused)
 TEST_F(PeerNames, ListingsLeaveOutNamesThatAreNoFileNames)
 {
     addProject(QStringLiteral("P"));
-    kx.extraEntries[QStringLiteral("/media/hda1/projects")] = {{QStringLiteral("x/../P"), QStringLiteral("directory"), 4096},
-                                                               {QString(), QStringLiteral("directory"), 4096}};
+    kx.extraEntries[QStringLiteral("/media/hda1/projects")] = {{QStringLiteral("x/../P"), QStringLiteral("directory"), 4096, {}},
+                                                               {QString(), QStringLiteral("directory"), 4096, {}}};
     kx.addFile(QStringLiteral("/home/root/protocols/s.xml"), "<Spread><Name>s</Name><Cable/></Spread>");
     kx.addFile(QStringLiteral("/etc/other.xml"), "<Spread><Name>other</Name><Cable/></Spread>");
-    kx.extraEntries[QStringLiteral("/home/root/protocols")] = {{QStringLiteral("../../../etc/other.xml"), QStringLiteral("file"), 40}};
+    kx.extraEntries[QStringLiteral("/home/root/protocols")] = {{QStringLiteral("../../../etc/other.xml"), QStringLiteral("file"), 40, {}}};
     auto kxc = client();
     // The project folder listed once by a name of its own is one project, not two.
     EXPECT_EQ(kxc->KXProject_updateProjectList(false), 1);
