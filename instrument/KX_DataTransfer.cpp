@@ -6,10 +6,12 @@
 #include "instrument/InstrumentLogin.h"
 #include "instrument/KXFuts.h"
 #include "instrument/link/LibsshSftp.h"
+#include "instrument/link/ListedFile.h"
 #include "instrument/RawFileLocalNames.h"
 #include "instrument/link/SftpWire.h"
 
 #include <QDir>
+#include <QHash>
 #include <cmath>
 
 const QString KXClass::ProjectsFolder = QStringLiteral("/media/hda1/projects/");
@@ -198,12 +200,54 @@ std::shared_ptr<void> KXClass::endOnGiveUp()
     return std::shared_ptr<void>(nullptr, [this](void*) { prEndOnGiveUp = false; });
 }
 
-int KXClass::downloadFile(const QString& remotePath, const QString& localPath)
+int KXClass::downloadFile(const QString& remotePath, const QString& localPath, const std::optional<SftpFileStamp>& listed)
 {
-    const int status = sftp->DownloadFileByName(remotePath, localPath);
+    const auto once = [&] {
+        int status = 0;
+        sftp->DownloadFiles({SftpDownload(remotePath, localPath, listed)}, [&](size_t, int s) { status = s; });
+        return status;
+    };
+    const int status = once();
     if (status != 1 && relinkAfterDrop())
-        return sftp->DownloadFileByName(remotePath, localPath);
+        return once();
     return status;
+}
+
+bool KXClass::downloadLookedAt(const std::vector<QString>& chain, const QString& remote, const QString& local)
+{
+    std::vector<QString> paths{remote};
+    for (const QString& folder : chain)
+        paths.push_back(withoutTrailingSlash(folder));
+    std::optional<std::vector<SftpPathInfo>> infos = sftp->LstatPaths(paths);
+    if (!infos && relinkAfterDrop())
+        infos = sftp->LstatPaths(paths);
+    if (!infos || infos->size() != paths.size()) {
+        reportError(sftp->LastErrorText());
+        return false;
+    }
+    for (size_t i = 1; i < paths.size(); ++i) {
+        if (const QString why = notAPlainFolder(paths[i], (*infos)[i]); !why.isEmpty()) {
+            refuse(why);
+            return false;
+        }
+    }
+    const SftpPathInfo& file = infos->front();
+    if (!file.exists) {
+        reportError(QStringLiteral("Could not download %1: no such file").arg(sftpwire::shownName(remote)));
+        return false;
+    }
+    if (file.type != QLatin1String("file")) {
+        // Said as the download itself says it of a file it refuses.
+        const QString shown = sftpwire::shownName(remote);
+        refuse(file.type == QLatin1String("directory") ? QStringLiteral("Could not download %1: it is a folder").arg(shown)
+               : file.type == QLatin1String("symlink")
+                   ? SftpBatchDownload::RefusedPrefix + shown + QStringLiteral(": it is a symbolic link, not a regular file")
+               : file.type == QLatin1String("special")
+                   ? SftpBatchDownload::RefusedPrefix + shown + QStringLiteral(": it is a device, FIFO or socket, not a regular file")
+                   : SftpBatchDownload::RefusedPrefix + shown + QStringLiteral(": the instrument did not say what kind of file it is"));
+        return false;
+    }
+    return checkResult(downloadFile(remote, local, file.stamp));
 }
 
 QString KXClass::withoutTrailingSlash(const QString& folder)
@@ -220,9 +264,10 @@ QString KXClass::projectFolderOf(const QString& rawFolder)
 
 std::vector<QString> KXClass::folderChain(const QString& projectFolder, const QString& folder)
 {
-    std::vector<QString> chain{withoutTrailingSlash(projectFolder)};
+    const QString project = withoutTrailingSlash(projectFolder);
+    std::vector<QString> chain{project.left(project.lastIndexOf(QLatin1Char('/'))), project};
     const QString path = withoutTrailingSlash(folder);
-    for (qsizetype at = chain.front().size() + 1; at > 0 && at <= path.size();) {
+    for (qsizetype at = project.size() + 1; at > 0 && at <= path.size();) {
         const qsizetype end = path.indexOf(QLatin1Char('/'), at);
         chain.push_back(path.left(end < 0 ? path.size() : end));
         at = end < 0 ? -1 : end + 1;
@@ -232,14 +277,7 @@ std::vector<QString> KXClass::folderChain(const QString& projectFolder, const QS
 
 QString KXClass::notAPlainFolder(const QString& path, const SftpPathInfo& info)
 {
-    if (!info.exists)
-        return QStringLiteral("Could not read the folder %1: no such file").arg(sftpwire::shownName(path));
-    if (info.type == QLatin1String("directory"))
-        return {};
-    const QString what = info.type == QLatin1String("symlink") ? QStringLiteral("a symbolic link")
-                         : info.type == QLatin1String("file") ? QStringLiteral("a file")
-                                                                : QStringLiteral("a device, FIFO or socket");
-    return QStringLiteral("Refused to read the folder %1: it is %2, not a folder").arg(sftpwire::shownName(path), what);
+    return listedfile::notAPlainFolder(path, info);
 }
 
 bool KXClass::isPlainFolder(const QString& folder, bool* missing)
@@ -363,6 +401,7 @@ bool KXClass::readRemoteDir()
             data.filenameInKX = entry.name;
         }
         data.Size = entry.size;
+        data.stamp = entry.stamp;
         prFileList.push_back(std::move(data));
     }
     prNumberOfDirEntries = int(prFileList.size());
@@ -463,7 +502,8 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
         };
         // Both files are looked at in one go before anything is opened: the name file is opened
         // only when it is a regular file (a FIFO would hold the peer, a link could lead to any
-        // file of the instrument). The database is only looked at here; its download checks it.
+        // file of the instrument), and read only when its handle is the file this look saw. The
+        // database is only looked at here; its download looks at it again.
         std::optional<std::vector<SftpPathInfo>> infos = sftp->LstatPaths({nameFile, dbFile});
         if (!infos && relinkAfterDrop())
             infos = sftp->LstatPaths({nameFile, dbFile});
@@ -475,18 +515,31 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
         }
         const SftpPathInfo& nameInfo = (*infos)[0];
         const SftpPathInfo& dbInfo = (*infos)[1];
-        if (!nameInfo.exists || !dbInfo.exists || dbInfo.size <= 0)
+        const auto notAFile = [&](const SftpPathInfo& info, const char* file) {
+            leaveOut(QStringLiteral("Refused the project folder %1: its %2 is %3, not a regular file")
+                         .arg(sftpwire::shownName(entry.pathInKX), QLatin1String(file),
+                              info.type == QLatin1String("symlink")   ? QStringLiteral("a symbolic link")
+                              : info.type == QLatin1String("directory") ? QStringLiteral("a folder")
+                              : info.type == QLatin1String("special")   ? QStringLiteral("a device, FIFO or socket")
+                                                                        : QStringLiteral("of a kind the instrument did not say")));
+        };
+        if (!nameInfo.exists || !dbInfo.exists)
             continue; // no project: a folder without a name or database
-        if (nameInfo.type != QLatin1String("file")) {
-            leaveOut(QStringLiteral("Refused the project folder %1: its project_name.txt is %2, not a regular file")
-                         .arg(sftpwire::shownName(entry.pathInKX),
-                              nameInfo.type == QLatin1String("symlink")   ? QStringLiteral("a symbolic link")
-                              : nameInfo.type == QLatin1String("directory") ? QStringLiteral("a folder")
-                              : nameInfo.type == QLatin1String("special")   ? QStringLiteral("a device, FIFO or socket")
-                                                                            : QStringLiteral("of a kind the instrument did not say")));
+        // A database that is no file is a project that cannot be read, not a folder without one.
+        if (dbInfo.type != QLatin1String("file")) {
+            notAFile(dbInfo, "project.db");
             continue;
         }
-        const QString handle = sftp->OpenFile(nameFile, QStringLiteral("readOnly"), QStringLiteral("openExisting"));
+        if (dbInfo.size <= 0)
+            continue; // an empty database holds no project
+        if (nameInfo.type != QLatin1String("file")) {
+            notAFile(nameInfo, "project_name.txt");
+            continue;
+        }
+        // The folders it lies in are looked at again with the OPEN, after the look at the file: one
+        // swapped for a link since then is seen.
+        const QString handle = sftp->OpenListedFile({withoutTrailingSlash(Pdir), withoutTrailingSlash(entry.pathInKX)},
+                                                    nameFile, nameInfo.stamp);
         HandleGuard guard(sftp, handle); // closed also when the folder is left out
         if (handle.isEmpty()) {
             if (givenUp())
@@ -698,38 +751,33 @@ void KXClass::makeRawDirList(const QString& projectName)
     prDataDirectories.NumberOfSubdirs = int(prDataDirectories.SubdirList.size());
 }
 
-QString KXClass::rawFoldersChanged(const std::vector<size_t>& folders, std::vector<size_t>& changed)
+QString KXClass::rawFoldersChanged(const std::vector<size_t>& folders)
 {
+    // Each folder once: the folders above the raw-data folders are shared by all of them.
     std::vector<QString> paths;
-    std::vector<size_t> folderOfPath;
+    QHash<QString, size_t> seen;
     for (size_t folder : folders) {
         for (QString& path : folderChain(prDataDirectoriesProject, prDataDirectories.SubdirList[folder].DirectoryName)) {
+            if (seen.contains(path))
+                continue;
+            seen.insert(path, paths.size());
             paths.push_back(std::move(path));
-            folderOfPath.push_back(folder);
         }
     }
-    changed.clear();
     std::optional<std::vector<SftpPathInfo>> infos = sftp->LstatPaths(paths);
     if (!infos && relinkAfterDrop())
         infos = sftp->LstatPaths(paths);
     if (!infos || infos->size() != paths.size()) {
-        // Unseen is as good as changed: nothing tells where the files came from.
-        changed = folders;
+        // Unseen is as good as changed: nothing tells where the files would come from.
         const QString why = sftp->LastErrorText();
         return why.isEmpty() || paths.empty()
                    ? QStringLiteral("Could not look at the raw-data folder %1 again").arg(sftpwire::shownName(paths.empty() ? QString() : paths.back()))
                    : why;
     }
-    QString first;
-    for (size_t i = 0; i < paths.size(); ++i) {
-        if (QString why = notAPlainFolder(paths[i], (*infos)[i]); !why.isEmpty()) {
-            if (changed.empty() || changed.back() != folderOfPath[i])
-                changed.push_back(folderOfPath[i]);
-            if (first.isEmpty())
-                first = std::move(why);
-        }
-    }
-    return first;
+    for (size_t i = 0; i < paths.size(); ++i)
+        if (QString why = notAPlainFolder(paths[i], (*infos)[i]); !why.isEmpty())
+            return why;
+    return {};
 }
 
 bool KXClass::downloadBrontavaneSerialNumberFile(const QString& targetDir)

@@ -35,6 +35,7 @@ struct TKXFileData {
     bool isPlainFile = false;
     qint64 Size = 0;
     QString filenameInKX;   // a file's whole name; empty for a folder
+    SftpFileStamp stamp;    // what the listing told of the entry, for a later read to be checked against
 };
 
 // One project on the instrument.
@@ -155,6 +156,8 @@ public:
     int KXProtocol_updateProtocolList();
     TKXData KXProtocol_getProtocolListRecord(int index);
     bool KXProtocol_getProtocolFileByName(const QString& Filename, const QString& Target);
+    // The same into the file localPath (a name of the caller's choosing).
+    bool KXProtocol_downloadProtocolFile(const QString& Filename, const QString& localPath);
     bool KXProtocol_putProtocolFileByName(const QString& localpath, bool allowOverwrite);
     bool KXProtocol_deleteProtocolFileByName(const QString& Filename);
     TKXData KXXML_updateXMLForFile(const QString& f);
@@ -215,12 +218,12 @@ private:
     bool uploadTargetIsPlain(const QString& remoteFolder, const QString& remote);
     // The project folder a RawData/ folder belongs to.
     static QString projectFolderOf(const QString& rawFolder);
-    // The project folder and every folder from it down to `folder` (which lies below it).
+    // The projects folder, the project folder and every folder from it down to `folder` (which lies
+    // below the project folder).
     static std::vector<QString> folderChain(const QString& projectFolder, const QString& folder);
     // Why the chain of one of the raw-data folders `folders` (indexes into prDataDirectories) is no
-    // longer all plain folders, asked at once; empty when they all are. `changed`: every folder
-    // whose chain is no longer plain (all of them when the look itself failed).
-    QString rawFoldersChanged(const std::vector<size_t>& folders, std::vector<size_t>& changed);
+    // longer all plain folders, asked at once; empty when they all are.
+    QString rawFoldersChanged(const std::vector<size_t>& folders);
     void notice(const QString& line);
     void refuse(const QString& text);
     // Says in the log when a raw file is stored under another name than the instrument's, and
@@ -232,8 +235,15 @@ private:
     // Marks a listing or walk while the returned value lives (nested ones are part of the outer):
     // a link given up during it ends it instead of being made again.
     std::shared_ptr<void> endOnGiveUp();
-    // DownloadFileByName, once more on a new link when the old one had dropped.
-    int downloadFile(const QString& remotePath, const QString& localPath);
+    // DownloadFileByName, once more on a new link when the old one had dropped; with `listed`, the
+    // file is read only when its open handle is the file a listing told of.
+    int downloadFile(const QString& remotePath, const QString& localPath,
+                     const std::optional<SftpFileStamp>& listed = std::nullopt);
+    // Downloads one file opened by name. It is looked at together with the folders it lies in (the
+    // file first, then `chain` from the top down, in one batch), so that a folder swapped for a link
+    // after the look at the file and before its opening is seen, and it is read only when its open
+    // handle is the regular file that look saw. False with the reason reported.
+    bool downloadLookedAt(const std::vector<QString>& chain, const QString& remote, const QString& local);
     bool uploadFile(const QString& localPath, const QString& remoteFolder, const QString& name, bool allowOverwrite,
                     const QString& openError);
     int updateKindList(bool spreads);

@@ -62,8 +62,9 @@ bool KXClass::KXDATA_downloadFileFromProject(const QString& targetDir, const QSt
                     + QStringLiteral(" to ") + local + QLatin1Char('.'));
         return false;
     }
-    // The project folder is checked first: a file below a folder that is a link is not the project's.
-    result = isPlainFolder(ProjectsFolder + projectName) && checkResult(downloadFile(remote, local));
+    // A file below a folder that is a link is not the project's: the file is looked at together with
+    // its folders, and what is read must be the file that look saw.
+    result = downloadLookedAt({ProjectsFolder, ProjectsFolder + projectName}, remote, local);
     if (!result)
         reportError(QStringLiteral("Could not download ") + filename + QStringLiteral(" from ") + remote
                     + QStringLiteral(" to ") + local + QLatin1Char('.'));
@@ -155,7 +156,8 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             continue;
         }
         const QString remoteFolder = AddTrailingPathDelimiter(sub.DirectoryName);
-        for (const QString& name : sub.AllFileList) {
+        for (qsizetype at = 0; at < sub.AllFileList.size(); ++at) {
+            const QString& name = sub.AllFileList[at];
             preparing();
             const QString local = LocalPaths::filePath(targetDir, localNames.localName(name));
             const QString key = LocalPaths::fileName(local);
@@ -178,7 +180,8 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
                 ++skipped; // the later one takes its place
             } else {
                 noteLocalName(name, local, localNames.plainNameHolder(name));
-                downloads.push_back({remoteFolder + name, local, std::nullopt});
+                // Read only when its open handle is the file the walk listed.
+                downloads.push_back({remoteFolder + name, local, sub.AllFileStamps.at(size_t(at))});
                 folderOf.push_back(folder);
                 names.push_back(name);
                 skippedBefore.push_back(std::exchange(skipped, 0));
@@ -207,23 +210,20 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
             fireRawDataFileUpdated(QStringLiteral("Transfering rawdata: "), roundEven(double(count) * 100.0 / double(total)));
         }
     };
-    // Every folder's chain of folders from the project folder down is looked at once before any of
-    // its files is asked for and once after all arrived (the downloader's own LSTAT sees only the
-    // last part of each path): a folder that is a link by then is never read, and files that
-    // arrived while a folder was swapped came from who knows where. They go, and the project is not
-    // complete. Two looks for the whole run, each one batch of requests, so the checks cost two
-    // round trips however many folders there are, and the files of all folders stay in flight
-    // together.
+    // What is read is what was listed: each file is kept only when its open handle tells the file
+    // the walk listed, whatever its path leads to when it is opened. A folder swapped for a link
+    // while the walk listed it, and kept so until its files are opened, would make the two agree:
+    // every folder's chain, from the projects folder down, is looked at once between the walk and
+    // the first OPEN, which such a swap cannot leave out. One batch for the whole run, so the look
+    // costs one round trip however many folders there are, and the files of all folders stay in
+    // flight together.
     const auto refuseRawFolder = [this](const QString& why) {
         fireRawDataFileUpdated(QStringLiteral("FAILED: Could not read the rawdata folder"), 0);
         refuse(why);
         return false;
     };
-    std::vector<std::pair<size_t, QString>> arrived; // folder and local file of each that arrived
     const auto fileDone = [&](size_t i, int status) {
         advance(skippedBefore[i]);
-        if (status == 1)
-            arrived.emplace_back(folderOf[i], downloads[i].localPath);
         if (status != 1) {
             // The reason goes to the window before the report, which may raise.
             if (RawDataFileFailed)
@@ -242,27 +242,13 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         if (fetchedFolders.empty() || fetchedFolders.back() != folder)
             fetchedFolders.push_back(folder);
     if (!downloads.empty()) {
-        std::vector<size_t> changed;
         // A link given up (Stop, or a silent instrument) ends the run: the files fail at once with
         // its reason, as they always did, and no new link is made to look at folders.
         if (!sftp->LinkGivenUp()) {
-            if (const QString why = rawFoldersChanged(fetchedFolders, changed); !why.isEmpty() && !sftp->LinkGivenUp())
+            if (const QString why = rawFoldersChanged(fetchedFolders); !why.isEmpty() && !sftp->LinkGivenUp())
                 return refuseRawFolder(why);
         }
         sftp->DownloadFiles(downloads, [&](size_t k, int status) { fileDone(k, status); });
-        if (!sftp->LinkGivenUp()) {
-            if (const QString why = rawFoldersChanged(fetchedFolders, changed); !why.isEmpty()) {
-                if (sftp->LinkGivenUp()) {
-                    allTransferred = false; // cut short: the run is incomplete, and what arrived stays
-                } else {
-                    // What came through a folder that changed goes; the other folders' files stay.
-                    for (const auto& [folder, local] : arrived)
-                        if (std::find(changed.begin(), changed.end(), folder) != changed.end())
-                            QFile::remove(local);
-                    return refuseRawFolder(why);
-                }
-            }
-        }
     }
     advance(skipped);
     // "DONE" only over a complete result: after a Stop or a failed file the line tells how much is
@@ -302,7 +288,9 @@ int KXClass::KXXML_updateXMLList()
         }
         ++prNXMLFiles;
         prMetadataList.emplace_back();
-        const QString handle = sftp->OpenFile(ProtocolsFolder + name, QStringLiteral("readOnly"), QStringLiteral("openExisting"));
+        // Read only when its handle is the file listed, opened with a new look at the folder.
+        const QString handle =
+            sftp->OpenListedFile({withoutTrailingSlash(ProtocolsFolder)}, ProtocolsFolder + name, entries[size_t(i)].stamp);
         if (handle.isEmpty())
             continue;
         const QString text = sftp->ReadFileText(handle, 2147483647, QStringLiteral("ansi"));
@@ -375,19 +363,22 @@ TKXData KXClass::KXXML_updateXMLForFile(const QString& f)
         reportError(QStringLiteral("Could not open file for analysis"));
         return result;
     }
-    // The file as the listing just made shows it: only a regular file is opened (one the listing
-    // does not hold fails to open as before).
+    // The file as the listing just made shows it: only a regular file is opened, and read only when
+    // its handle is the file listed (one the listing does not hold fails to open as before).
     std::optional<QString> type;
+    SftpFileStamp listed;
     for (const TKXFileData& entry : prFileList)
-        if (entry.filenameInKX == f)
+        if (entry.filenameInKX == f) {
             type = entry.DatatypeString;
+            listed = entry.stamp;
+        }
     if (const QString why = type ? notARegularFile(*type) : QString(); !why.isEmpty()) {
         refuse(QStringLiteral("Refused to read %1: %2").arg(sftpwire::shownName(ProtocolsFolder + f), why));
         return result;
     }
     prMetadataList.assign(1, KXXMLClass::Emptyrecord());
     prNXMLFiles = 1;
-    const QString handle = sftp->OpenFile(ProtocolsFolder + f, QStringLiteral("readOnly"), QStringLiteral("openExisting"));
+    const QString handle = sftp->OpenListedFile({withoutTrailingSlash(ProtocolsFolder)}, ProtocolsFolder + f, listed);
     if (handle.isEmpty())
         return result;
     const QString text = sftp->ReadFileText(handle, 2147483647, QStringLiteral("ansi"));
@@ -418,9 +409,19 @@ bool KXClass::KXProtocol_getProtocolFileByName(const QString& Filename, const QS
         reportError(NotAProtocolFolderName + Filename);
         return false;
     }
-    // The folder itself first: through a protocol folder that is a link, the file would be another's.
-    return isPlainFolder(ProtocolsFolder)
-           && checkResult(downloadFile(ProtocolsFolder + Filename, LocalPaths::filePath(Target, Filename)));
+    return KXProtocol_downloadProtocolFile(Filename, LocalPaths::filePath(Target, Filename));
+}
+
+bool KXClass::KXProtocol_downloadProtocolFile(const QString& Filename, const QString& localPath)
+{
+    ensureInitialized();
+    if (!isRemoteComponent(Filename)) {
+        reportError(NotAProtocolFolderName + Filename);
+        return false;
+    }
+    // Through a protocol folder that is a link, the file would be another's: the folder is looked
+    // at with the file, and what is read must be the file that look saw.
+    return downloadLookedAt({ProtocolsFolder}, ProtocolsFolder + Filename, localPath);
 }
 
 QString KXClass::notARegularFile(const QString& type)
@@ -517,10 +518,11 @@ bool KXClass::KXProtocol_deleteProtocolFileByName(const QString& Filename)
         return false;
     }
     ensureInitialized();
-    // Nothing is removed through a protocol folder that is a link.
+    listRemoteDir(ProtocolsFolder);
+    // Nothing is removed through a protocol folder that is a link: the look comes last before the
+    // removal.
     if (!isPlainFolder(ProtocolsFolder))
         return false;
-    listRemoteDir(ProtocolsFolder);
     return checkResult(sftp->RemoveFile(path));
 }
 

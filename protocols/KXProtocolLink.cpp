@@ -119,7 +119,8 @@ bool TKXProtocolLink::getProtocolFileByName(const QString& remoteName, const QSt
     if (!PathSafety::isSafeComponent(remoteName))
         throw KXException(QStringLiteral("Not a file name of the instrument's protocol folder: ") + remoteName);
     ensureSession();
-    return _client->checkResult(_sftp->DownloadFileByName(KXClass::ProtocolsFolder + remoteName, localPath));
+    // The client's own download looks at the folder with the file and reads only the file it saw.
+    return _client->KXProtocol_downloadProtocolFile(remoteName, localPath);
 }
 
 bool TKXProtocolLink::putProtocolFileByName(const QString& localPath, bool allowOverwrite)
@@ -132,7 +133,8 @@ bool TKXProtocolLink::removeByName(const QString& remoteName)
     if (!PathSafety::isSafeComponent(remoteName))
         throw KXException(QStringLiteral("Not a file name of the instrument's protocol folder: ") + remoteName);
     ensureSession();
-    return _client->checkResult(_sftp->RemoveFile(KXClass::ProtocolsFolder + remoteName));
+    // The client's removal looks at the folder first: nothing is removed through a link.
+    return _client->KXProtocol_deleteProtocolFileByName(remoteName);
 }
 
 bool TKXProtocolLink::deleteProtocolFileByName(const QString& remoteName)

@@ -245,7 +245,45 @@ QString LibsshSftp::OpenFile(const QString& path, const QString& access, const Q
     if (!takeHandle(what, *reply))
         return {};
     const QString handle = QStringLiteral("h%1").arg(_nextHandle++);
-    _handles[handle] = RemoteHandle{reply->handle, false, 0};
+    _handles[handle] = RemoteHandle{reply->handle, false, 0, false, std::nullopt};
+    return handle;
+}
+
+QString LibsshSftp::OpenListedFile(const std::vector<QString>& chain, const QString& path, const SftpFileStamp& listed)
+{
+    const QString what = QStringLiteral("Could not open %1").arg(path);
+    std::vector<QByteArray> names;
+    for (const QString& folder : chain)
+        names.push_back(nameBytes(folder));
+    const QByteArray name = nameBytes(path);
+    // The folders are looked at after whatever listed the file and before it is opened, in one
+    // batch with the OPEN: a folder swapped for a link in between is seen here.
+    std::vector<std::function<QByteArray(quint32 id)>> messages;
+    for (const QByteArray& folder : names)
+        messages.emplace_back([&folder](quint32 id) { return lstat(id, folder); });
+    messages.emplace_back([&name](quint32 id) { return open(id, name, OpenRead, 0); });
+    const std::optional<std::vector<Reply>> replies = requestTogether(what, messages);
+    if (!replies)
+        return {};
+    QString refusal;
+    for (size_t i = 0; i < chain.size() && refusal.isEmpty(); ++i) {
+        const std::optional<SftpPathInfo> info = pathInfo(chain[i], (*replies)[i]);
+        refusal = info ? listedfile::notAPlainFolder(chain[i], *info) : _lastError;
+    }
+    const Reply& opened = replies->back();
+    if (!takeHandle(what, opened)) {
+        if (!refusal.isEmpty())
+            fail(refusal);
+        return {};
+    }
+    const QString handle = QStringLiteral("h%1").arg(_nextHandle++);
+    _handles[handle] = RemoteHandle{opened.handle, false, 0, false, listed};
+    if (!refusal.isEmpty()) {
+        // Opened through something that is no plain folder: never read.
+        CloseHandle(handle);
+        fail(refusal);
+        return {};
+    }
     return handle;
 }
 
@@ -285,6 +323,12 @@ QString LibsshSftp::ReadFileText(const QString& handle, qint64 count, const QStr
                 fail(QStringLiteral("Refused to read the file: it is no regular file"));
                 return {};
             }
+            if (file.listed) {
+                if (const QString why = listedfile::notTheListedFile(attributes.attributes, *file.listed); !why.isEmpty()) {
+                    fail(QStringLiteral("Refused to read the file: it is not the file that was listed (%1)").arg(why));
+                    return {};
+                }
+            }
             file.checked = true;
             reply = replies->back();
         } else {
@@ -292,14 +336,24 @@ QString LibsshSftp::ReadFileText(const QString& handle, qint64 count, const QStr
         }
         if (!reply)
             return {};
-        if (reply->type == FXP_STATUS && reply->status == FX_EOF)
+        if (reply->type == FXP_STATUS && reply->status == FX_EOF) {
+            // A file read whole is the listed one only when all its listed bytes came.
+            if (file.listed && file.listed->size >= 0 && qint64(file.offset) < file.listed->size) {
+                fail(QStringLiteral("%1: it ended after %2 of the %3 bytes it was listed with").arg(what).arg(file.offset).arg(file.listed->size));
+                return {};
+            }
             break;
+        }
         if (reply->type != FXP_DATA || reply->data.isEmpty() || reply->data.size() > qsizetype(want)) {
             fail(QStringLiteral("%1: %2").arg(what, reply->type == FXP_DATA ? QStringLiteral("unexpected answer") : answerText(*reply)));
             return {};
         }
         if (bytes.size() + reply->data.size() > MaxTextBytes) {
             fail(QStringLiteral("The file is larger than %1 bytes and is not read as text").arg(MaxTextBytes));
+            return {};
+        }
+        if (file.listed && file.listed->size >= 0 && qint64(file.offset) + reply->data.size() > file.listed->size) {
+            fail(QStringLiteral("%1: it grew beyond the %2 bytes it was listed with").arg(what).arg(file.listed->size));
             return {};
         }
         bytes.append(reply->data);
@@ -559,7 +613,7 @@ std::optional<std::vector<SftpPathInfo>> LibsshSftp::OpenCheckedDir(const std::v
         if (!takeHandle(QStringLiteral("Could not open the folder %1").arg(chain.back()), opened))
             return std::nullopt;
         const QString name = QStringLiteral("d%1").arg(_nextHandle++);
-        _handles[name] = RemoteHandle{opened.handle, true, 0};
+        _handles[name] = RemoteHandle{opened.handle, true, 0, false, std::nullopt};
         if (plain && failure.isEmpty())
             handle = name;
         else
@@ -584,7 +638,7 @@ QString LibsshSftp::OpenDir(const QString& path)
     if (!takeHandle(what, *reply))
         return {};
     const QString handle = QStringLiteral("d%1").arg(_nextHandle++);
-    _handles[handle] = RemoteHandle{reply->handle, true, 0};
+    _handles[handle] = RemoteHandle{reply->handle, true, 0, false, std::nullopt};
     return handle;
 }
 

@@ -24,6 +24,7 @@ public:
     void Disconnect() override;
 
     QString OpenFile(const QString& path, const QString& access, const QString& disposition) override;
+    QString OpenListedFile(const std::vector<QString>& chain, const QString& path, const SftpFileStamp& listed) override;
     QString ReadFileText(const QString& handle, qint64 count, const QString& charset) override;
     int UploadFile(const QString& handle, const QString& localPath) override;
     int DownloadFileByName(const QString& remotePath, const QString& localPath) override;
@@ -49,8 +50,8 @@ private:
         QByteArray handle;
         bool folder = false;
         quint64 offset = 0;
-        bool checked = false; // a file's handle was found to be a regular file
-
+        bool checked = false; // a file's handle was found to be a regular file (and the listed one)
+        std::optional<SftpFileStamp> listed; // what the file read through it must be
     };
 
     // The SFTP session is usable; otherwise false with _lastError saying why.

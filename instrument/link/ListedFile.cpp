@@ -20,7 +20,9 @@ QString notTheListedFile(const Attributes& handle, const SftpFileStamp& listed)
     if (!handle.hasType())
         return QStringLiteral("the instrument did not say what kind of file it opened");
     if (handle.type() != TypeRegular)
-        return QStringLiteral("what it opened is a %1, not the regular file it listed").arg(typeText(handle));
+        return handle.type() == TypeDirectory ? QStringLiteral("what it opened is a folder")
+               : handle.type() == TypeSymlink ? QStringLiteral("what it opened is a symbolic link")
+                                              : QStringLiteral("what it opened is a device, FIFO or socket");
     const qint64 size = sizeOf(handle, -1);
     if (size < 0)
         return QStringLiteral("the instrument did not say the size of what it opened");
@@ -33,6 +35,18 @@ QString notTheListedFile(const Attributes& handle, const SftpFileStamp& listed)
     if (listed.mtime && (handle.flags & ATTR_ACMODTIME) && handle.mtime != *listed.mtime)
         return QStringLiteral("it was modified after it was listed");
     return {};
+}
+
+QString notAPlainFolder(const QString& path, const SftpPathInfo& info)
+{
+    if (!info.exists)
+        return QStringLiteral("Could not read the folder %1: no such file").arg(shownName(path));
+    if (info.type == QLatin1String("directory"))
+        return {};
+    const QString what = info.type == QLatin1String("symlink") ? QStringLiteral("a symbolic link")
+                         : info.type == QLatin1String("file") ? QStringLiteral("a file")
+                                                                : QStringLiteral("a device, FIFO or socket");
+    return QStringLiteral("Refused to read the folder %1: it is %2, not a folder").arg(shownName(path), what);
 }
 
 } // namespace listedfile

@@ -16,4 +16,7 @@ SftpFileStamp stampOf(const sftpwire::Attributes& attributes);
 // everything both tell; a size the handle does not tell is a difference.
 QString notTheListedFile(const sftpwire::Attributes& handle, const SftpFileStamp& listed);
 
+// Why path is no plain folder for what its LSTAT told; empty when it is one.
+QString notAPlainFolder(const QString& path, const SftpPathInfo& info);
+
 } // namespace listedfile

@@ -1,5 +1,6 @@
 #include "instrument/link/SftpBatchDownload.h"
 
+#include "instrument/link/ListedFile.h"
 #include "instrument/link/LocalPartFile.h"
 #include "instrument/link/SftpClient.h"
 #include "instrument/link/SftpWire.h"
@@ -44,14 +45,15 @@ QString refusal(const QString& path, const Attributes& attributes)
 } // namespace
 
 struct SftpBatchDownload::Run {
-    enum class Step { Queued, Lstat, Open, Fstat, Reading, Done };
+    enum class Step { Queued, Lstat, Open, Reading, Done };
     struct Transfer {
         Step step = Step::Queued;
         QString path;
         QByteArray handle; // may be empty: a handle of 0 bytes is still one
         bool handleOpen = false;
-        Attributes listed; // LSTAT's answer
-        qint64 size = 0;   // the size FSTAT announced
+        SftpFileStamp listed; // what the listing (or our own LSTAT) told of the file
+        bool verified = false; // the open handle's FSTAT told the same
+        qint64 size = 0;   // the size listed: what is read, and all that may arrive
         qint64 asked = 0;  // bytes [0, asked) are asked for (or received)
         qint64 received = 0;
         bool probed = false; // the read that finds a file of size 0 empty went out
@@ -99,10 +101,24 @@ struct SftpBatchDownload::Run {
     void start(size_t t)
     {
         Transfer& x = transfers[t];
-        x.step = Step::Lstat;
         ++active;
+        if (files[t].listed && files[t].listed->size >= 0) {
+            // The listing told what the file is: it is opened at once, and read only when the
+            // open handle tells the same.
+            x.listed = *files[t].listed;
+            return openFile(t);
+        }
+        x.step = Step::Lstat;
         const quint32 id = nextId();
         ask(t, Kind::Lstat, lstat(id, nameBytes(x.path)), id);
+    }
+
+    void openFile(size_t t)
+    {
+        Transfer& x = transfers[t];
+        x.step = Step::Open;
+        const quint32 id = nextId();
+        ask(t, Kind::Open, open(id, nameBytes(x.path)), id);
     }
 
     void finish(size_t t, const QString& error)
@@ -168,10 +184,10 @@ struct SftpBatchDownload::Run {
         // Checked before opening: opening a FIFO or a link to one would block the peer.
         if (const QString why = refusal(x.path, reply.attributes); !why.isEmpty())
             return finish(t, why);
-        x.listed = reply.attributes;
-        x.step = Step::Open;
-        const quint32 id = nextId();
-        ask(t, Kind::Open, open(id, nameBytes(x.path)), id);
+        if (!reply.attributes.hasSize() || reply.attributes.size > quint64(std::numeric_limits<qint64>::max()))
+            return finish(t, refused(x.path, "the instrument did not announce its size"));
+        x.listed = listedfile::stampOf(reply.attributes);
+        openFile(t);
     }
 
     void onOpen(size_t t, const Reply& reply)
@@ -190,7 +206,15 @@ struct SftpBatchDownload::Run {
         heldHandles[reply.handle] = 0;
         x.handle = reply.handle;
         x.handleOpen = true;
-        x.step = Step::Fstat;
+        x.size = x.listed.size;
+        x.part = std::make_unique<LocalPartFile>();
+        QString error;
+        if (!x.part->create(files[t].localPath, error))
+            return finish(t, error);
+        // The FSTAT of the handle goes out with its first reads (askReads adds them to the same
+        // send): the bytes are kept only when it tells the file that was listed, so the check
+        // costs no round trip of its own.
+        x.step = Step::Reading;
         const quint32 id = nextId();
         ask(t, Kind::Fstat, fstat(id, x.handle), id);
     }
@@ -198,22 +222,17 @@ struct SftpBatchDownload::Run {
     void onFstat(size_t t, const Reply& reply)
     {
         Transfer& x = transfers[t];
+        if (x.step != Step::Reading)
+            return; // the file already failed
         if (reply.type != FXP_ATTRS)
             return finish(t, QStringLiteral("Could not read %1: %2").arg(x.path, answerText(reply)));
-        const Attributes& a = reply.attributes;
-        // The handle is what is read: it must be a regular file, and the one that was checked.
-        if (const QString why = refusal(x.path, a); !why.isEmpty())
-            return finish(t, why);
-        if (!a.sameFileAs(x.listed))
-            return finish(t, refused(x.path, "it was replaced or changed while it was opened"));
-        if (!a.hasSize() || a.size > quint64(std::numeric_limits<qint64>::max()))
-            return finish(t, refused(x.path, "the instrument did not announce its size"));
-        x.size = qint64(a.size);
-        x.part = std::make_unique<LocalPartFile>();
-        QString error;
-        if (!x.part->create(files[t].localPath, error))
-            return finish(t, error);
-        x.step = Step::Reading;
+        // The handle is what is read: whatever the path led to when it was opened (a folder of its
+        // path swapped for a link, say), only the file the listing told of is kept.
+        if (const QString why = listedfile::notTheListedFile(reply.attributes, x.listed); !why.isEmpty())
+            return finish(t, RefusedPrefix + x.path + QStringLiteral(": it is not the file that was listed (") + why +
+                                 QLatin1Char(')'));
+        x.verified = true;
+        completeIfDone(t);
     }
 
     void onRead(size_t t, const Request& request, const Reply& reply)
@@ -230,7 +249,7 @@ struct SftpBatchDownload::Run {
             if (reply.status == FX_EOF && request.offset >= x.size)
                 return completeIfDone(t);
             if (reply.status == FX_EOF)
-                return finish(t, QStringLiteral("Could not download %1: it ended after %2 of the %3 bytes it announced")
+                return finish(t, QStringLiteral("Could not download %1: it ended after %2 of the %3 bytes it was listed with")
                                      .arg(x.path).arg(request.offset).arg(x.size));
             return finish(t, QStringLiteral("Could not read %1: %2").arg(x.path, answerText(reply)));
         }
@@ -241,7 +260,7 @@ struct SftpBatchDownload::Run {
             return finish(t, QStringLiteral("Could not read %1: the instrument answered %2 bytes to a read of %3")
                                  .arg(x.path).arg(n).arg(request.length));
         if (request.offset + n > x.size)
-            return finish(t, QStringLiteral("Could not download %1: it grew beyond the %2 bytes it announced")
+            return finish(t, QStringLiteral("Could not download %1: it grew beyond the %2 bytes it was listed with")
                                  .arg(x.path).arg(x.size));
         QString error;
         if (!x.part->writeAt(request.offset, reply.data.constData(), n, error))
@@ -259,10 +278,10 @@ struct SftpBatchDownload::Run {
     void completeIfDone(size_t t)
     {
         Transfer& x = transfers[t];
-        if (x.step != Step::Reading || x.readsOut > 0 || x.asked < x.size || (x.size == 0 && !x.probed))
+        if (x.step != Step::Reading || !x.verified || x.readsOut > 0 || x.asked < x.size || (x.size == 0 && !x.probed))
             return;
         if (x.received != x.size)
-            return finish(t, QStringLiteral("Could not download %1: only %2 of the %3 bytes it announced arrived")
+            return finish(t, QStringLiteral("Could not download %1: only %2 of the %3 bytes it was listed with arrived")
                                  .arg(x.path).arg(x.received).arg(x.size));
         QString error;
         if (!x.part->commit(x.size, error))

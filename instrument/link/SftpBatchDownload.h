@@ -1,11 +1,14 @@
 // Downloads files over one SFTP stream, with the requests of several files in flight at once.
 //
-// Each file: LSTAT (a link, folder, device or FIFO is refused before it is opened), OPEN, FSTAT on
-// the handle (it must still be the same regular file), READs up to the size FSTAT announced (the
-// last one asks for one byte more, so a file that grew is noticed without another round trip; a
-// short answer is asked again for the rest), CLOSE. The bytes go into a temporary file beside the
-// target that replaces it only when complete. Several files are at different steps at once, so
-// the round trips of one file overlap with those of the others.
+// Each file: OPEN, then FSTAT on the handle together with the READs up to the size the listing
+// told, then CLOSE. What is read is what was listed: the bytes are kept only when the handle's
+// FSTAT tells the listed file (a regular file of that size, permissions and modification time) and
+// exactly that many bytes arrive (the last read asks for one byte more, so a file that grew is
+// noticed without another round trip; a short answer is asked again for the rest). A file given
+// without a listing is looked at first (LSTAT: a link, folder, device or FIFO is refused before it
+// is opened), and that look is its listing. The bytes go into a temporary file beside the target
+// that replaces it only when complete. Several files are at different steps at once, so the round
+// trips of one file overlap with those of the others.
 #pragma once
 
 #include "instrument/link/SshComponents.h"

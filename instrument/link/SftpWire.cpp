@@ -137,20 +137,6 @@ private:
 
 } // namespace
 
-bool Attributes::sameFileAs(const Attributes& other) const
-{
-    const quint32 both = flags & other.flags;
-    if ((both & ATTR_SIZE) && size != other.size)
-        return false;
-    if ((both & ATTR_UIDGID) && (uid != other.uid || gid != other.gid))
-        return false;
-    if ((both & ATTR_PERMISSIONS) && permissions != other.permissions)
-        return false;
-    if ((both & ATTR_ACMODTIME) && mtime != other.mtime)
-        return false;
-    return true;
-}
-
 QByteArray init()
 {
     QByteArray out;

@@ -66,8 +66,6 @@ struct Attributes {
     bool hasType() const { return (flags & ATTR_PERMISSIONS) != 0; }
     quint32 type() const { return permissions & TypeMask; }
     bool hasSize() const { return (flags & ATTR_SIZE) != 0; }
-    // The same file as far as the attributes tell (the access time aside, which a read changes).
-    bool sameFileAs(const Attributes& other) const;
 };
 
 // One entry of FXP_NAME: the name's bytes as the peer sent them, and its attributes.

@@ -48,6 +48,10 @@ struct SftpPathInfo {
 // One file of a download of several: its path on the peer, the local path it goes to and, when a
 // listing told it, what the file must be (else the component looks at the path first).
 struct SftpDownload {
+    SftpDownload(QString remote, QString local, std::optional<SftpFileStamp> listedFile = std::nullopt)
+        : remotePath(std::move(remote)), localPath(std::move(local)), listed(std::move(listedFile))
+    {
+    }
     QString remotePath;
     QString localPath;
     std::optional<SftpFileStamp> listed;
@@ -93,6 +97,21 @@ public:
     // and falls back to Windows-1252. Empty with LastErrorText set on failure; an empty file gives
     // an empty text with an empty LastErrorText.
     virtual QString ReadFileText(const QString& handle, qint64 count, const QString& charset) = 0;
+    // Opens path to be read as the file a listing told of. The folders of `chain` are looked at in
+    // the same batch as the OPEN (LSTAT, sent before it) and the file is opened only through plain
+    // folders; ReadFileText through the handle takes bytes only when the handle's FSTAT tells the
+    // listed file, and fails when the file ends before the listed size. Empty on failure.
+    virtual QString OpenListedFile(const std::vector<QString>& chain, const QString& path, const SftpFileStamp& listed)
+    {
+        Q_UNUSED(listed);
+        const std::optional<std::vector<SftpPathInfo>> folders = LstatPaths(chain);
+        if (!folders)
+            return {};
+        for (const SftpPathInfo& folder : *folders)
+            if (!folder.exists || folder.type != QLatin1String("directory"))
+                return {};
+        return OpenFile(path, QStringLiteral("readOnly"), QStringLiteral("openExisting"));
+    }
     virtual int UploadFile(const QString& handle, const QString& localPath) = 0;
     // Downloads into a temporary file beside localPath that replaces it only when complete: a
     // failed download leaves no partial file and an older file as it was. Only a regular file is

@@ -211,6 +211,14 @@ bool InstrumentSim::makeDir(const QString& remotePath) const
     return !_merged.isEmpty() && QDir().mkpath(path(remotePath));
 }
 
+bool InstrumentSim::installExecutable(const QString& localFile, const QString& remotePath) const
+{
+    QFile program(localFile);
+    return !_merged.isEmpty() && program.open(QIODevice::ReadOnly)
+           && writeBytes(path(remotePath), program.readAll(),
+                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+}
+
 QByteArray InstrumentSim::readFile(const QString& remotePath) const
 {
     QFile f(path(remotePath));
@@ -387,9 +395,10 @@ bool InstrumentSim::setUpRoot(QString& error)
                                "PasswordAuthentication yes\nKbdInteractiveAuthentication no\nPubkeyAuthentication no\n"
                                "AuthorizedKeysFile none\nUsePAM no\nUseDNS no\nPrintMotd no\nPrintLastLog no\n"
                                "StrictModes no\nPidFile none\nMaxStartups 100\nMaxSessions %2\nMaxAuthTries 20\n"
-                               "Subsystem sftp internal-sftp\nLogLevel VERBOSE\n")
+                               "Subsystem sftp %3\nLogLevel VERBOSE\n")
                                .arg(_options.address)
-                               .arg(_options.maxSessions);
+                               .arg(_options.maxSessions)
+                               .arg(_options.sftpServer);
     if (!_options.authorizedKey.isEmpty()) {
         config.replace(QStringLiteral("PubkeyAuthentication no\nAuthorizedKeysFile none\n"),
                        QStringLiteral("PubkeyAuthentication yes\nAuthorizedKeysFile /etc/ssh/kxsim_authorized_keys\n"));

@@ -41,6 +41,9 @@ public:
         QString authorizedKey;   // a public key root may also log in with (OpenSSH's own client)
         QString extraConfig;     // more sshd_config lines (e.g. "Ciphers ...")
         int maxSessions = 100;   // channels a connection may open (sshd's MaxSessions; 1: one only)
+        // The SFTP subsystem: sshd's own, or a command on the instrument (one installed with
+        // installExecutable, say).
+        QString sftpServer = QStringLiteral("internal-sftp");
     };
 
     InstrumentSim();
@@ -70,6 +73,8 @@ public:
     QString path(const QString& remotePath) const;
     bool writeFile(const QString& remotePath, const QByteArray& bytes) const; // folders made
     bool makeDir(const QString& remotePath) const;
+    // Copies the machine's file `localFile` to remotePath as a program root may run; folders made.
+    bool installExecutable(const QString& localFile, const QString& remotePath) const;
     // The same for paths given as bytes, whose names need not be UTF-8 (folders made).
     bool writeFileBytes(const QByteArray& remotePath, const QByteArray& bytes) const;
     QByteArray readFileBytes(const QByteArray& remotePath) const;

@@ -38,12 +38,13 @@ class NameFileWatchingSftp : public LibsshSftp {
 public:
     std::function<void()> nameFileArrived;
 
-    int DownloadFileByName(const QString& remotePath, const QString& localPath) override
+    void DownloadFiles(const std::vector<SftpDownload>& files, const DownloadDoneEvent& done) override
     {
-        const int status = LibsshSftp::DownloadFileByName(remotePath, localPath);
-        if (status == 1 && remotePath.endsWith(QLatin1String("/project_name.txt")) && nameFileArrived)
-            nameFileArrived();
-        return status;
+        LibsshSftp::DownloadFiles(files, [&](size_t index, int status) {
+            done(index, status);
+            if (status == 1 && files[index].remotePath.endsWith(QLatin1String("/project_name.txt")) && nameFileArrived)
+                nameFileArrived();
+        });
     }
 };
 

@@ -352,11 +352,9 @@ TEST_F(InstrumentWindows, HostileProjectNamesAreRefusedAndTheGoodProjectsBesideT
     hostile.addHostileNameProjects(absolute);
     const QStringList devices = hostile.addHostileDeviceProjects();
     instrument->setConnectedIP(hostile.host());
-    // A project.db that is itself a FIFO is not even listed; the links to devices are, and must be
-    // refused when their database is fetched.
-    QStringList linkedDevices = devices;
-    linkedDevices.removeAll(QStringLiteral("Fifo"));
-    const QStringList all = QStringList{"P1", "P2", "Escape", "Absolute", "HugeName"} + linkedDevices;
+    // A project.db that is no regular file (a FIFO, a link to a device) is refused by the listing,
+    // which says so.
+    const QStringList all = QStringList{"P1", "P2", "Escape", "Absolute", "HugeName"};
 
     // Into a group, and in batch mode into a folder (no dialog): the rows' names never move the target.
     for (const bool toGroup : {true, false}) {
@@ -409,9 +407,9 @@ TEST_F(InstrumentWindows, HostileProjectNamesAreRefusedAndTheGoodProjectsBesideT
         EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) {
             return l.endsWith(QStringLiteral("Its name is longer than 4096 bytes.")) && l.size() < 200;
         }));
-        for (const QString& device : linkedDevices)
-            EXPECT_TRUE(logHas(*download, QStringLiteral("Could not transfer \"%1\". The project database could not be "
-                                                         "downloaded. Refused to download ").arg(device)))
+        for (const QString& device : devices)
+            EXPECT_TRUE(logHas(*download, QStringLiteral("Refused the project folder /media/hda1/projects/%1/: its project.db is ")
+                                              .arg(device)))
                 << log.join('\n').toStdString();
         for (const QString& folder : {Line1Folder, Line2Folder})
             EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + folder + QStringLiteral("/project.db")).isFile()) << folder.toStdString();

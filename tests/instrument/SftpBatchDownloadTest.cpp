@@ -23,8 +23,19 @@ QByteArray pattern(qint64 size, int seed = 1)
 
 class BatchDownload : public ::testing::Test {
 protected:
+    // What a listing of the server's entry at `remote` tells of it now.
+    SftpFileStamp listing(const QString& remote)
+    {
+        const FakeSftpServer::Entry& e = server.entries.at(remote);
+        SftpFileStamp stamp;
+        stamp.size = e.announced >= 0 ? e.announced : e.data.size();
+        stamp.permissions = 0100644;
+        stamp.mtime = e.mtime;
+        return stamp;
+    }
     // Runs the download of `remotes` into the temporary folder (same names); the errors in order.
-    QStringList download(const QStringList& remotes)
+    // With `listed`, each file goes with what a listing told of it (its stamp now, or the one given).
+    QStringList download(const QStringList& remotes, const std::map<QString, SftpFileStamp>* listed = nullptr)
     {
         SftpBatchDownload engine(server);
         engine.readChunk = Chunk;
@@ -32,8 +43,12 @@ protected:
         QString error;
         EXPECT_TRUE(engine.handshake(error)) << error.toStdString();
         std::vector<SftpDownload> files;
-        for (const QString& remote : remotes)
-            files.push_back({remote, local(remote)});
+        for (const QString& remote : remotes) {
+            std::optional<SftpFileStamp> stamp;
+            if (listed)
+                stamp = listed->count(remote) ? listed->at(remote) : listing(remote);
+            files.push_back({remote, local(remote), stamp});
+        }
         QStringList errors;
         std::vector<size_t> order;
         engine.run(files, [&](size_t i, const QString& e) {
@@ -114,10 +129,10 @@ TEST_F(BatchDownload, FilesThatAreNotWhatTheyAnnouncedFailAndLeaveNothing)
         const char* error;
     };
     const Case cases[] = {
-        {"grew", pattern(3 * Chunk), 2 * Chunk, false, "it grew beyond the 8192 bytes it announced"},
-        {"grewByOne", pattern(Chunk + 1), Chunk, false, "it grew beyond the 4096 bytes it announced"},
-        {"announcesNothingButGives", {}, 0, true, "it grew beyond the 0 bytes it announced"},
-        {"shrank", pattern(Chunk + 10), 3 * Chunk, false, "it ended after 8192 of the 12288 bytes it announced"},
+        {"grew", pattern(3 * Chunk), 2 * Chunk, false, "it grew beyond the 8192 bytes it was listed with"},
+        {"grewByOne", pattern(Chunk + 1), Chunk, false, "it grew beyond the 4096 bytes it was listed with"},
+        {"announcesNothingButGives", {}, 0, true, "it grew beyond the 0 bytes it was listed with"},
+        {"shrank", pattern(Chunk + 10), 3 * Chunk, false, "it ended after 8192 of the 12288 bytes it was listed with"},
     };
     QStringList remotes;
     for (const Case& c : cases) {
@@ -165,25 +180,68 @@ TEST_F(BatchDownload, OnlyRegularFilesAreOpened)
     EXPECT_EQ(localFiles(), QStringList{QStringLiteral("good")});
 }
 
-TEST_F(BatchDownload, AFileSwappedAfterItsCheckIsRefusedOnItsHandle)
+TEST_F(BatchDownload, AFileSwappedAfterItWasListedIsRefusedOnItsHandle)
 {
-    server.addFile(QStringLiteral("/p/a.raw"), pattern(3000));
-    server.addFile(QStringLiteral("/p/b.raw"), pattern(3000));
-    server.addFile(QStringLiteral("/p/c.raw"), pattern(3000));
-    server.addDevice(QStringLiteral("/dev/zero"));
-    server.addFile(QStringLiteral("/etc/shadow"), "root:secret");
-    // The same size and kind, only another modification time: still another file.
-    server.addFile(QStringLiteral("/etc/same-size"), pattern(3000, 2));
-    server.swapOnOpen[QStringLiteral("/p/a.raw")] = QStringLiteral("/dev/zero");
-    server.swapOnOpen[QStringLiteral("/p/b.raw")] = QStringLiteral("/etc/shadow");
-    server.swapOnOpen[QStringLiteral("/p/c.raw")] = QStringLiteral("/etc/same-size");
-    const QStringList errors = download({QStringLiteral("/p/a.raw"), QStringLiteral("/p/b.raw"), QStringLiteral("/p/c.raw")});
+    // Listed by the caller, or looked at by the download itself: either way, what its handle reads
+    // must be what was listed, whatever the path leads to when it is opened.
+    for (const bool listedByCaller : {true, false}) {
+        SCOPED_TRACE(listedByCaller ? "listed by the caller" : "looked at by the download");
+        server = FakeSftpServer();
+        server.addFile(QStringLiteral("/p/a.raw"), pattern(3000));
+        server.addFile(QStringLiteral("/p/b.raw"), pattern(3000));
+        server.addFile(QStringLiteral("/p/c.raw"), pattern(3000));
+        server.addFile(QStringLiteral("/p/d.raw"), pattern(3000));
+        server.addDevice(QStringLiteral("/dev/zero"));
+        server.addFile(QStringLiteral("/etc/shadow"), "root:secret");
+        // The same size and kind, only another modification time: still another file.
+        server.addFile(QStringLiteral("/etc/same-size"), pattern(3000, 2));
+        server.swapOnOpen[QStringLiteral("/p/a.raw")] = QStringLiteral("/dev/zero");
+        server.swapOnOpen[QStringLiteral("/p/b.raw")] = QStringLiteral("/etc/shadow");
+        server.swapOnOpen[QStringLiteral("/p/c.raw")] = QStringLiteral("/etc/same-size");
+        const QStringList remotes = {QStringLiteral("/p/a.raw"), QStringLiteral("/p/b.raw"), QStringLiteral("/p/c.raw"),
+                                     QStringLiteral("/p/d.raw")};
+        const std::map<QString, SftpFileStamp> now;
+        const QStringList errors = download(remotes, listedByCaller ? &now : nullptr);
+        const QString refused = QStringLiteral("Refused to download %1: it is not the file that was listed (%2)");
+        EXPECT_EQ(errors, (QStringList{refused.arg(remotes[0], QStringLiteral("what it opened is a device, FIFO or socket")),
+                                       refused.arg(remotes[1], QStringLiteral("it has 11 bytes, where the listing said 3000")),
+                                       refused.arg(remotes[2], QStringLiteral("it was modified after it was listed")), QString()}));
+        EXPECT_EQ(localFiles(), QStringList{QStringLiteral("d.raw")}) << "nothing of a swapped file is kept";
+        EXPECT_EQ(server.log.filter(QStringLiteral("LSTAT ")).isEmpty(), listedByCaller)
+            << "a listed file is opened without another look";
+    }
+}
+
+TEST_F(BatchDownload, AListedFileThatChangedSinceItsListingIsNotKept)
+{
+    server.addFile(QStringLiteral("/p/size.raw"), pattern(3000));
+    server.addFile(QStringLiteral("/p/mode.raw"), pattern(3000));
+    server.addFile(QStringLiteral("/p/time.raw"), pattern(3000));
+    server.addFile(QStringLiteral("/p/same.raw"), pattern(3000));
+    std::map<QString, SftpFileStamp> listed;
+    listed[QStringLiteral("/p/size.raw")] = listing(QStringLiteral("/p/size.raw"));
+    listed[QStringLiteral("/p/size.raw")].size = 3013;
+    listed[QStringLiteral("/p/mode.raw")] = listing(QStringLiteral("/p/mode.raw"));
+    listed[QStringLiteral("/p/mode.raw")].permissions = 0100600;
+    listed[QStringLiteral("/p/time.raw")] = listing(QStringLiteral("/p/time.raw"));
+    listed[QStringLiteral("/p/time.raw")].mtime = 7;
+    // A listing that told only the size: what it told must still hold, the rest cannot be compared.
+    listed[QStringLiteral("/p/same.raw")].size = 3000;
+    const QStringList errors = download({QStringLiteral("/p/size.raw"), QStringLiteral("/p/mode.raw"),
+                                         QStringLiteral("/p/time.raw"), QStringLiteral("/p/same.raw")},
+                                        &listed);
     EXPECT_EQ(errors, (QStringList{
-                          QStringLiteral("Refused to download /p/a.raw: it is a device, FIFO or socket, not a regular file"),
-                          QStringLiteral("Refused to download /p/b.raw: it was replaced or changed while it was opened"),
-                          QStringLiteral("Refused to download /p/c.raw: it was replaced or changed while it was opened")}));
-    EXPECT_TRUE(server.log.filter(QStringLiteral("READ ")).isEmpty()) << "nothing is read of a swapped file";
-    EXPECT_EQ(localFiles(), QStringList());
+                          QStringLiteral("Refused to download /p/size.raw: it is not the file that was listed (it has 3000 "
+                                         "bytes, where the listing said 3013)"),
+                          QStringLiteral("Refused to download /p/mode.raw: it is not the file that was listed (its "
+                                         "permissions are 0644, where the listing said 0600)"),
+                          QStringLiteral("Refused to download /p/time.raw: it is not the file that was listed (it was "
+                                         "modified after it was listed)"),
+                          QString()}));
+    EXPECT_EQ(localFiles(), QStringList{QStringLiteral("same.raw")});
+    // Reads never go past the listed size and its one extra byte.
+    for (const auto& [offset, length] : reads(QStringLiteral("/p/size.raw")))
+        EXPECT_LE(offset + length, 3014);
 }
 
 TEST_F(BatchDownload, APeerThatBreaksTheProtocolIsRefusedAndTheStreamIsNotUsedAgain)
@@ -262,8 +320,9 @@ TEST_F(BatchDownload, AbortAndARaisingReportLeaveNoPartialFile)
         engine.readChunk = Chunk;
         QString error;
         ASSERT_TRUE(engine.handshake(error));
+        // Stopped once the files are open and their reads go out: none of them is complete.
         int checks = 0;
-        engine.abortRequested = [&] { return ++checks > 2; };
+        engine.abortRequested = [&] { return ++checks > 1; };
         QStringList errors;
         engine.run(files, [&](size_t, const QString& e) { errors << e; });
         ASSERT_EQ(errors.size(), 10);

@@ -173,53 +173,48 @@ TEST_F(SimulatorFixedPaths, AnUploadOverALinkIsRefused)
     EXPECT_EQ(sim.readFile(QStringLiteral("/home/root/target.txt")), QByteArray("keep"));
 }
 
-// A raw-data folder swapped for a link to /etc while the download runs: before its files are asked
-// for, or while they arrive. Nothing of /etc stays on the PC and the project is not complete.
+// A raw-data folder swapped for a link to /etc while the download runs (and left so): what was read
+// through the link is not the listed file and is not kept; nothing of /etc reaches the PC, the files
+// read before the swap are the listed ones, and the project is not complete.
 TEST_F(SimulatorFixedPaths, ARawFolderSwappedForALinkDuringTheDownloadFailsIt)
 {
-    struct Case {
-        const char* what;
-        bool fileInRawData;  // RawData/ holds a file of its own, fetched before s1's
-        QStringList arrived; // what is left in the target
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    sim.addProject(QStringLiteral("P"), QStringLiteral("P"));
+    const QString raw = Projects + QStringLiteral("P/RawData/");
+    sim.writeFile(raw + QStringLiteral("0001-000001.txt"), "first");
+    // Named as files of /etc, so that through the link they would be found there.
+    for (const char* name : {"shadow", "passwd", "group", "hostname"})
+        sim.writeFile(raw + QStringLiteral("s1/") + QLatin1String(name), "raw data");
+    for (int i = 2; i < 40; ++i)
+        sim.writeFile(raw + QStringLiteral("s1/0001-%1.txt").arg(i, 6, 10, QLatin1Char('0')), "raw data");
+    LibsshSftp sftp;
+    auto kx = client(sim, &sftp);
+    ASSERT_EQ(kx->KXComm_initComm(), 1);
+    bool swapped = false;
+    kx->RawDataFileIsupdated = [&](KXClass*, const QString& text, int) {
+        if (swapped || !text.startsWith(QLatin1String("Transfering")))
+            return;
+        swapped = true;
+        QDir(sim.path(raw + QStringLiteral("s1"))).removeRecursively();
+        sim.makeLink(raw + QStringLiteral("s1"), QStringLiteral("/etc"));
     };
-    const Case cases[] = {
-        {"before its files are asked for", true, {QStringLiteral("0001-000001.txt")}},
-        {"while its files arrive", false, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        InstrumentSim sim;
-        KX_START_SIM_OR_SKIP(sim);
-        sim.addProject(QStringLiteral("P"), QStringLiteral("P"));
-        const QString raw = Projects + QStringLiteral("P/RawData/");
-        if (c.fileInRawData)
-            sim.writeFile(raw + QStringLiteral("0001-000001.txt"), "first");
-        // Named as files of /etc, so that through the link they would be found there.
-        for (const char* name : {"shadow", "passwd", "group", "hostname"})
-            sim.writeFile(raw + QStringLiteral("s1/") + QLatin1String(name), "raw data");
-        for (int i = 2; i < 40; ++i)
-            sim.writeFile(raw + QStringLiteral("s1/0001-%1.txt").arg(i, 6, 10, QLatin1Char('0')), "raw data");
-        LibsshSftp sftp;
-        auto kx = client(sim, &sftp);
-        ASSERT_EQ(kx->KXComm_initComm(), 1);
-        bool swapped = false;
-        kx->RawDataFileIsupdated = [&](KXClass*, const QString& text, int) {
-            if (swapped || !text.startsWith(QLatin1String("Transfering")))
-                return;
-            swapped = true;
-            QDir(sim.path(raw + QStringLiteral("s1"))).removeRecursively();
-            sim.makeLink(raw + QStringLiteral("s1"), QStringLiteral("/etc"));
-        };
-        const QString target = temp.file(QStringLiteral("target"));
-        QStringList excluded;
-        EXPECT_FALSE(kx->KXDATA_downloadNewRawDataFromProject(target, QStringLiteral("P"), excluded));
-        EXPECT_TRUE(swapped);
-        EXPECT_TRUE(log.contains(QStringLiteral("Refused to read the folder %1s1: it is a symbolic link, not a folder").arg(raw)))
-            << log.join('\n').toStdString();
-        EXPECT_EQ(everythingBelow(target), c.arrived);
-        QDir(target).removeRecursively();
-        log.clear();
+    QStringList failed;
+    kx->RawDataFileFailed = [&](KXClass*, const QString& name, const QString& reason) { failed << name + QStringLiteral(": ") + reason; };
+    const QString target = temp.file(QStringLiteral("target"));
+    QStringList excluded;
+    EXPECT_FALSE(kx->KXDATA_downloadNewRawDataFromProject(target, QStringLiteral("P"), excluded));
+    EXPECT_TRUE(swapped);
+    // The files opened after the swap failed: those /etc holds as other files, the rest as missing.
+    EXPECT_FALSE(failed.isEmpty());
+    for (const QString& line : failed)
+        EXPECT_TRUE(line.contains(QLatin1String("it is not the file that was listed")) || line.contains(QLatin1String("no such file")))
+            << line.toStdString();
+    for (const QString& name : everythingBelow(target)) {
+        const QByteArray bytes = readFileBytes(target + QLatin1Char('/') + name);
+        EXPECT_TRUE(bytes == "raw data" || bytes == "first") << name.toStdString() << " holds " << bytes.left(40).toStdString();
     }
+    QDir(target).removeRecursively();
 }
 
 } // namespace

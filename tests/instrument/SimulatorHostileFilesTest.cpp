@@ -36,6 +36,18 @@ protected:
     {
         return QStringLiteral("Refused to download %1: it is a symbolic link, not a regular file").arg(path);
     }
+    // What the listing says of each project of InstrumentSim::addHostileDeviceProjects.
+    static QStringList hostileListed(const QStringList& folders)
+    {
+        QStringList lines;
+        for (const QString& folder : folders)
+            lines << QStringLiteral("Refused the project folder %1%2/: its project.db is %3, not a regular file")
+                         .arg(Projects, folder,
+                              folder == QLatin1String("Fifo") ? QStringLiteral("a device, FIFO or socket")
+                                                              : QStringLiteral("a symbolic link"));
+        lines.sort();
+        return lines;
+    }
 };
 
 TEST_F(SimulatorHostileFiles, ProjectDatabasesThatAreNoRegularFilesAreRefusedAndAGoodProjectStillArrives)
@@ -54,9 +66,12 @@ TEST_F(SimulatorHostileFiles, ProjectDatabasesThatAreNoRegularFilesAreRefusedAnd
     running.start();
     sftp.OnAbortCheck = [&](bool& abort) { abort = running.elapsed() > 60000; };
 
-    // The links have a size of their own, so the listing shows those projects: only the download
-    // can tell what they are.
-    ASSERT_EQ(c->KXProject_updateProjectList(false), 4);
+    // The listing names each of them with the reason and lists the good one.
+    ASSERT_EQ(c->KXProject_updateProjectList(false), 1);
+    QStringList leftOut = c->KXProject_leftOut();
+    leftOut.sort();
+    EXPECT_EQ(leftOut, hostileListed(hostile)) << leftOut.join(QLatin1Char('\n')).toStdString();
+    // A download asked for by folder name looks at the database again before it opens it.
     const QString target = temp.file(QStringLiteral("target"));
     QDir().mkpath(target);
     for (const QString& folder : hostile) {
@@ -85,7 +100,7 @@ TEST_F(SimulatorHostileFiles, TheDownloadWindowSaysWhichProjectsItRefusedAndFetc
     InstrumentSim sim;
     KX_START_SIM_OR_SKIP(sim);
     sim.addProject(QStringLiteral("Good"), QStringLiteral("Good line"));
-    sim.addHostileDeviceProjects();
+    const QStringList hostile = sim.addHostileDeviceProjects();
     sim.trustHostKey(temp.file(QStringLiteral("known_hosts")));
     InstrumentLinkSettings::setRootPassword(sim.password());
     auto instrument = std::make_shared<TInternalInstrument>(sim.serial());
@@ -106,7 +121,9 @@ TEST_F(SimulatorHostileFiles, TheDownloadWindowSaysWhichProjectsItRefusedAndFetc
         names << row->text(0);
         prompter.fileAnswers.push_back(target + QLatin1Char('/') + row->text(0) + QStringLiteral(".brontavane"));
     }
-    ASSERT_EQ(names.size(), 4) << names.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(names, QStringList{QStringLiteral("Good line")});
+    for (const QString& line : hostileListed(hostile))
+        EXPECT_TRUE(window.logLines().contains(line)) << window.logLines().join(QLatin1Char('\n')).toStdString();
     // A download that never ends fails the test instead of hanging it: the window keeps handling
     // events meanwhile, so the watchdog can cut the link.
     QTimer watchdog;
@@ -118,13 +135,6 @@ TEST_F(SimulatorHostileFiles, TheDownloadWindowSaysWhichProjectsItRefusedAndFetc
     watchdog.stop();
 
     const QStringList log = window.logLines();
-    for (const QString& folder : {QStringLiteral("LinkToUrandom"), QStringLiteral("LinkToZero"), QStringLiteral("LinkToFifo")}) {
-        EXPECT_TRUE(log.contains(QStringLiteral("Could not transfer \"%1\". The project database could not be downloaded. %2")
-                                     .arg(folder, refusedLink(Projects + folder + QStringLiteral("/project.db")))))
-            << log.join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(prompter.debugLines.contains(refusedLink(Projects + folder + QStringLiteral("/project.db"))))
-            << prompter.debugLines.join(QLatin1Char('\n')).toStdString();
-    }
     EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed."));
     // Only the good project arrived.
     const QStringList arrived = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
