@@ -7,6 +7,7 @@
 #include "instrument/KXFuts.h"
 #include "instrument/link/LibsshSftp.h"
 #include "instrument/link/ListedFile.h"
+#include "instrument/link/SftpFolderListing.h"
 #include "instrument/RawFileLocalNames.h"
 #include "instrument/link/SftpWire.h"
 
@@ -189,6 +190,16 @@ bool KXClass::relinkAfterDrop()
     return prInitialized;
 }
 
+std::shared_ptr<void> KXClass::oneListing()
+{
+    if (sftp == nullptr || sftp->ListingBudget != nullptr)
+        return nullptr; // inside one already
+    auto budget = std::make_shared<SftpListingBudget>();
+    sftp->ListingBudget = budget.get();
+    SftpComponent* component = sftp;
+    return std::shared_ptr<void>(nullptr, [component, budget](void*) { component->ListingBudget = nullptr; });
+}
+
 std::shared_ptr<void> KXClass::endOnGiveUp()
 {
     if (prEndOnGiveUp)
@@ -361,6 +372,7 @@ bool KXClass::readRemoteDir()
         reportError(QStringLiteral("The sftp subsystem was called uninitialized"));
         return false;
     }
+    const auto bounds = oneListing();
     // The fixed folders too are opened only when they are plain folders (a link could lead anywhere
     // on the instrument); the check goes out with the OPENDIR.
     QString handle;
@@ -460,6 +472,7 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
     }
     ensureInitialized();
     const auto scope = endOnGiveUp();
+    const auto bounds = oneListing();
     // A listing cut short by a link given up would show projects with too few raw files.
     const auto givenUp = [this] {
         if (!sftp->LinkGivenUp())
@@ -602,6 +615,10 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
             project.RawFilesUnreadable = prLastRefusal.isEmpty() ? sftp->LastErrorText() : prLastRefusal;
             if (project.RawFilesUnreadable.isEmpty())
                 project.RawFilesUnreadable = QStringLiteral("the raw-data folder could not be read");
+            // A refusal was told as it came (it names the folder); anything else is told here.
+            if (prLastRefusal.isEmpty())
+                notice(QStringLiteral("Could not count the raw files of the project folder %1: %2")
+                           .arg(sftpwire::shownName(project.pathInKX), project.RawFilesUnreadable));
             continue;
         }
         int m = 0;
@@ -636,10 +653,12 @@ bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& fold
 {
     folders.clear();
     const auto scope = endOnGiveUp();
+    const auto bounds = oneListing();
     // The project folder with RawData/: through a project folder that is a link, RawData/ would be
     // that of wherever the link leads.
     const QString projectFolder = projectFolderOf(rawFolder);
     int files = 0;
+    prWalkLeftOut = 0;
     // Depth first, in listing order; every folder is checked before it is opened (the LSTAT goes
     // out with the OPENDIR), so that a link is never followed.
     std::function<bool(const QString&, int)> walk = [&](const QString& folder, int depth) -> bool {
@@ -684,6 +703,7 @@ bool KXClass::walkRawData(const QString& rawFolder, std::vector<RawFolder>& fold
                     link = path;
             } else {
                 notice(QStringLiteral("Left out %1: %2").arg(sftpwire::shownName(path), notARegularFile(entry.type)));
+                ++prWalkLeftOut;
             }
         }
         if (!link.isEmpty()) {
@@ -735,6 +755,7 @@ void KXClass::makeRawDirList(const QString& projectName)
     if (!walkRawData(ProjectsFolder + projectName + QStringLiteral("/RawData/"), folders))
         return;
     prDataDirectoriesProject = ProjectsFolder + projectName;
+    prDataDirectories.NumberOfFilesLeftOut = prWalkLeftOut;
     for (const RawFolder& folder : folders) {
         TKXDataSubDirData sub;
         sub.DirectoryName = folder.path;

@@ -69,6 +69,9 @@ struct TKXDataSubDirData {
 struct TKXDatadirData {
     int NumberOfSubdirs = 0;
     std::vector<TKXDataSubDirData> SubdirList;
+    // Entries the walk left out because they are no files (devices, FIFOs, sockets): the raw data
+    // on the PC cannot be complete.
+    int NumberOfFilesLeftOut = 0;
 };
 
 class KXClass {
@@ -235,6 +238,9 @@ private:
     // Marks a listing or walk while the returned value lives (nested ones are part of the outer):
     // a link given up during it ends it instead of being made again.
     std::shared_ptr<void> endOnGiveUp();
+    // Marks a listing operation while the returned value lives (nested ones are part of the outer):
+    // every folder it reads counts against one set of bounds (SftpListingBudget).
+    std::shared_ptr<void> oneListing();
     // DownloadFileByName, once more on a new link when the old one had dropped; with `listed`, the
     // file is read only when its open handle is the file a listing told of.
     int downloadFile(const QString& remotePath, const QString& localPath,
@@ -281,6 +287,7 @@ private:
     QStringList prProjectsLeftOut;
     QString prLastRefusal; // the text of the last refusal
     bool prEndOnGiveUp = false;
+    int prWalkLeftOut = 0; // entries the last walk left out (no files, folders or links)
     std::vector<TKXProjdirData> prProjectList;
     QString C_HOSTNAME;
 };

@@ -97,7 +97,14 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         fireRawDataFileUpdated(QStringLiteral("FAILED: Could not read the rawdata folder"), 0);
         return false;
     }
+    // A device or FIFO among the raw data was left out (named in the log): what is on the PC is
+    // not the whole raw data.
+    const bool leftOut = prDataDirectories.NumberOfFilesLeftOut > 0;
     if (total == 0) {
+        if (leftOut) {
+            fireRawDataFileUpdated(QStringLiteral("FAILED: Not every rawdata file was transferred"), 0);
+            return false;
+        }
         // A raw-data folder that was read and holds nothing, or none at all, is no failure.
         fireRawDataFileUpdated(QStringLiteral("DONE: No rawdata to transfer"), 100);
         return true;
@@ -146,7 +153,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     qsizetype skipped = 0;
     qsizetype index = -1;
     bool anyFolder = false;
-    bool allTransferred = true;
+    bool allTransferred = !leftOut;
     for (size_t folder = 0; folder < prDataDirectories.SubdirList.size(); ++folder) {
         const TKXDataSubDirData& sub = prDataDirectories.SubdirList[folder];
         if (!QDir().mkpath(targetDir)) {
@@ -316,6 +323,7 @@ int KXClass::KXXML_updateXMLList()
 int KXClass::updateKindList(bool spreads)
 {
     ensureInitialized();
+    const auto bounds = oneListing();
     if (!listRemoteDir(ProtocolsFolder)) {
         reportError(QStringLiteral("Could not open XML Directory"));
         return 0;

@@ -245,7 +245,7 @@ QString LibsshSftp::OpenFile(const QString& path, const QString& access, const Q
     if (!takeHandle(what, *reply))
         return {};
     const QString handle = QStringLiteral("h%1").arg(_nextHandle++);
-    _handles[handle] = RemoteHandle{reply->handle, false, 0, false, std::nullopt};
+    _handles[handle] = RemoteHandle{reply->handle, false, 0, false, std::nullopt, path};
     return handle;
 }
 
@@ -277,7 +277,7 @@ QString LibsshSftp::OpenListedFile(const std::vector<QString>& chain, const QStr
         return {};
     }
     const QString handle = QStringLiteral("h%1").arg(_nextHandle++);
-    _handles[handle] = RemoteHandle{opened.handle, false, 0, false, listed};
+    _handles[handle] = RemoteHandle{opened.handle, false, 0, false, listed, path};
     if (!refusal.isEmpty()) {
         // Opened through something that is no plain folder: never read.
         CloseHandle(handle);
@@ -613,7 +613,7 @@ std::optional<std::vector<SftpPathInfo>> LibsshSftp::OpenCheckedDir(const std::v
         if (!takeHandle(QStringLiteral("Could not open the folder %1").arg(chain.back()), opened))
             return std::nullopt;
         const QString name = QStringLiteral("d%1").arg(_nextHandle++);
-        _handles[name] = RemoteHandle{opened.handle, true, 0, false, std::nullopt};
+        _handles[name] = RemoteHandle{opened.handle, true, 0, false, std::nullopt, chain.back()};
         if (plain && failure.isEmpty())
             handle = name;
         else
@@ -638,7 +638,7 @@ QString LibsshSftp::OpenDir(const QString& path)
     if (!takeHandle(what, *reply))
         return {};
     const QString handle = QStringLiteral("d%1").arg(_nextHandle++);
-    _handles[handle] = RemoteHandle{reply->handle, true, 0, false, std::nullopt};
+    _handles[handle] = RemoteHandle{reply->handle, true, 0, false, std::nullopt, path};
     return handle;
 }
 
@@ -652,8 +652,9 @@ std::optional<SftpDirListing> LibsshSftp::ReadDir(const QString& handle)
         return std::nullopt;
     }
     const QByteArray folder = it->second.handle;
-    const QString what = QStringLiteral("Could not read the folder");
-    SftpFolderListing folderListing;
+    const QString what = QStringLiteral("Could not read the folder %1").arg(shownName(it->second.path));
+    SftpListingBudget ownBudget;
+    SftpFolderListing folderListing(ListingBudget != nullptr ? *ListingBudget : ownBudget);
     for (;;) {
         const std::optional<Reply> reply = request(what, [&](quint32 id) { return readDir(id, folder); });
         if (!reply)

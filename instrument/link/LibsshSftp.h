@@ -52,6 +52,7 @@ private:
         quint64 offset = 0;
         bool checked = false; // a file's handle was found to be a regular file (and the listed one)
         std::optional<SftpFileStamp> listed; // what the file read through it must be
+        QString path; // what was opened, for messages
     };
 
     // The SFTP session is usable; otherwise false with _lastError saying why.

@@ -1,22 +1,46 @@
-// One folder's listing gathered from the answers to its READDIR requests, bounded in entries, in
-// bytes and in answers that bring nothing, so that no peer makes a listing grow or last for ever.
+// One folder's listing gathered from the answers to its READDIR requests, within the bounds of the
+// operation it is part of, so that no peer makes a listing grow or last for ever: not in one folder,
+// and not by spreading its answers over many folders.
 #pragma once
 
 #include "instrument/link/SftpWire.h"
 #include "instrument/link/SshComponents.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QtGlobal>
 
+// The bounds of one listing operation (the listing of every project, one project's raw-data walk,
+// the protocol folder): every folder it reads counts against them together. Far above any
+// instrument (a few thousand raw files of names under 100 bytes in a project, well under 1 MB of
+// answers), far below what fills the memory or the user's patience.
+class SftpListingBudget {
+public:
+    static constexpr size_t MaxEntries = 1000000;
+    // The answers together, on the wire (names, long names, attributes).
+    static constexpr qint64 MaxAnswerBytes = 64LL * 1024 * 1024;
+    // A NAME that brings no new entry brings nothing; a server sends one at the most by mistake.
+    static constexpr int MaxEmptyAnswers = 16;
+    static constexpr int MaxFolders = 10000;
+    static constexpr qint64 MaxMilliseconds = 10LL * 60 * 1000;
+    // The longest file name the PC's file systems take.
+    static constexpr qsizetype MaxNameBytes = 255;
+
+    SftpListingBudget() { _since.start(); }
+
+private:
+    friend class SftpFolderListing;
+    size_t _entries = 0;
+    qint64 _answerBytes = 0;
+    int _emptyAnswers = 0;
+    int _folders = 0;
+    QElapsedTimer _since;
+};
+
 class SftpFolderListing {
 public:
-    // Far above any instrument folder (a few thousand raw files of names under 100 bytes, well
-    // under 1 MB of answers), far below what fills the memory.
-    static constexpr size_t MaxEntries = 1000000;
-    // The answers of one listing together, on the wire (names, long names, attributes).
-    static constexpr qint64 MaxAnswerBytes = 32LL * 1024 * 1024;
-    // A NAME of no entry brings nothing; a server sends one at the most by mistake, never in a run.
-    static constexpr int MaxEmptyAnswers = 16;
+    // One more folder of the operation `budget` bounds.
+    explicit SftpFolderListing(SftpListingBudget& budget);
 
     enum class Next { AskAgain, Done, Failed };
     // Takes the answer to one READDIR: AskAgain for the next part, Done at the end of the folder,
@@ -26,6 +50,9 @@ public:
     SftpDirListing listing;
 
 private:
-    qint64 _answerBytes = 0;
-    int _emptyAnswers = 0;
+    SftpListingBudget& _budget;
+    bool _tooManyFolders = false;
+    // "." and ".." come once in a folder: again, they are no entry that brings the listing on.
+    bool _seenDot = false;
+    bool _seenDotDot = false;
 };

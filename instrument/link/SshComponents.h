@@ -29,6 +29,8 @@ struct SftpFileStamp {
     std::optional<quint32> mtime;
 };
 
+class SftpListingBudget;
+
 // One entry of a folder listing.
 struct SftpDirEntry {
     QString name;
@@ -74,6 +76,11 @@ public:
     int HeartbeatMs = 0;
     int ConnectTimeoutMs = 0;
     int IdleTimeoutMs = 0;
+
+    // The bounds of the listing operation under way: every folder ReadDir reads counts against
+    // them together. Set by the caller for the operation's length; without one, each ReadDir has
+    // bounds of its own.
+    SftpListingBudget* ListingBudget = nullptr;
 
     AbortCheckEvent OnAbortCheck;
     PercentDoneEvent OnPercentDone;

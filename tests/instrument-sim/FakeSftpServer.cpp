@@ -287,7 +287,7 @@ void FakeSftpServer::answer(const QByteArray& m)
             _out.append(status(id, 4));
             return;
         }
-        if ((endlessEmptyNames || endlessNameBytes > 0) && _folderReads > EndlessGiveUpAnswers) {
+        if ((endlessEmptyNames || endlessDots || endlessNameBytes > 0) && _folderReads > endlessGiveUpAnswers) {
             _out.append(status(id, 1));
             return;
         }
@@ -295,10 +295,18 @@ void FakeSftpServer::answer(const QByteArray& m)
             _out.append(names(id, {}));
             return;
         }
+        if (endlessDots) {
+            Entry folder;
+            folder.type = Entry::Type::Directory;
+            _out.append(names(id, {{".", attributesOf(folder)}}));
+            return;
+        }
         if (endlessNameBytes > 0) {
             Entry file;
-            const QByteArray name = QByteArray::number(++_endlessNames).leftJustified(endlessNameBytes, 'n');
-            _out.append(names(id, {{name, attributesOf(file)}}));
+            std::vector<std::pair<QByteArray, QByteArray>> answer;
+            for (int i = 0; i < endlessNamesPerAnswer; ++i)
+                answer.emplace_back(QByteArray::number(++_endlessNames).leftJustified(endlessNameBytes, 'n'), attributesOf(file));
+            _out.append(names(id, answer));
             return;
         }
         if (std::exchange(_listed[h], true)) {

@@ -59,13 +59,17 @@ public:
     std::optional<QByteArray> everyHandle;
     // The VERSION answer carries one extension of this many bytes.
     int versionExtensionBytes = 0;
-    // Every READDIR is answered with one new name of this many bytes, for ever (0: off).
+    // Every READDIR is answered with endlessNamesPerAnswer new names of this many bytes, for ever
+    // (0: off).
     int endlessNameBytes = 0;
+    int endlessNamesPerAnswer = 1;
+    // Every READDIR is answered with a NAME holding only ".", for ever.
+    bool endlessDots = false;
     // Every READDIR is answered with a NAME of no entry, for ever.
     bool endlessEmptyNames = false;
     // "For ever" ends after this many answers with the end of the folder, so that a client that
     // does not bound a listing fails its test instead of hanging it.
-    static constexpr int EndlessGiveUpAnswers = 2048;
+    int endlessGiveUpAnswers = 2048;
     // Requests of this type (FXP_LSTAT, FXP_READDIR, ...) are answered with STATUS OK and
     // okStatusMessage, whatever they asked for (0: off).
     quint8 okStatusTo = 0;

@@ -43,8 +43,9 @@ protected:
             server.addFile(Files[i], pattern(10000 + 1000 * i, int(i)));
     }
 
-    // Lists the folder as the instrument component does: READDIR until the end; the error.
-    QString listFolder(SftpDirListing* listed = nullptr)
+    // Lists the folder as the instrument component does: READDIR until the end; the error. With
+    // `budget`, the listing is one folder of an operation of several.
+    QString listFolder(SftpDirListing* listed = nullptr, SftpListingBudget* budget = nullptr)
     {
         SftpClient client(server);
         client.idleTimeoutMs = IdleTimeoutMs;
@@ -56,7 +57,8 @@ protected:
             return error;
         if (opened->type != FXP_HANDLE)
             return answerText(*opened);
-        SftpFolderListing folder;
+        SftpListingBudget ownBudget;
+        SftpFolderListing folder(budget != nullptr ? *budget : ownBudget);
         for (;;) {
             const std::optional<Reply> reply = client.call([&](quint32 id) { return readDir(id, opened->handle); }, error);
             if (!reply)
@@ -143,6 +145,54 @@ TEST_F(HostileAnswers, AWellBehavedPeerIsListedAndDownloadedWhole)
     EXPECT_EQ(handshake(), QStringList());
 }
 
+// The bounds hold for a whole listing operation, not for each folder: a peer that spreads its
+// answers over folders, or puts answers that bring something between those that bring nothing,
+// still meets them.
+TEST_F(HostileAnswers, TheBoundsOfAListingHoldForTheWholeOperation)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FakeSftpServer&)> hostile;
+        int foldersRead; // each within its own bounds
+        const char* error;
+    };
+    const Case cases[] = {
+        {"16 MiB of names in each folder", [](FakeSftpServer& s) {
+             s.endlessNameBytes = 255;
+             s.endlessNamesPerAnswer = 200;
+         },
+         5, "listing is larger than 64 MiB"},
+        {"15 answers with no new entry in each folder", [](FakeSftpServer& s) { s.endlessDots = true; }, 3,
+         "answered 17 times with no new entry and no end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SftpListingBudget operation;
+        QString error;
+        int folders = 0;
+        for (; folders < c.foldersRead && error.isEmpty(); ++folders) {
+            resetServer();
+            c.hostile(server);
+            // Each folder alone stays within the bounds: the server ends it in time.
+            server.endlessGiveUpAnswers = c.foldersRead == 5 ? 200 : 9;
+            error = listFolder(nullptr, &operation);
+        }
+        EXPECT_TRUE(error.contains(QLatin1String(c.error))) << error.toStdString();
+        EXPECT_GT(folders, 1) << "one folder alone passed the bound";
+    }
+    // A folder past the operation's folders fails without being read.
+    SftpListingBudget operation;
+    for (int i = 0; i < SftpListingBudget::MaxFolders; ++i)
+        SftpFolderListing counted(operation);
+    SftpFolderListing oneTooMany(operation);
+    QString error;
+    Reply end;
+    end.type = FXP_STATUS;
+    end.status = FX_EOF;
+    EXPECT_EQ(oneTooMany.take(end, error), SftpFolderListing::Next::Failed);
+    EXPECT_EQ(error, QStringLiteral("the instrument's listing holds more than 10000 folders"));
+}
+
 TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
 {
     enum class Action { Handshake, List, Download, DownloadOneAtATime };
@@ -154,12 +204,20 @@ TEST_F(HostileAnswers, EachEndsWithinItsBoundWithAClearError)
         // The most READDIR answers taken: what the client took of the peer stays bounded.
         int maxFolderReads;
     };
-    constexpr int NameBytes = 64 * 1024;
+    // Names as long as a file name may be, many to an answer: the answers' bytes bound it.
+    constexpr int NameBytes = 255;
+    constexpr int NamesPerAnswer = 200;
     const Case cases[] = {
-        {"endless 64 KiB names", [](FakeSftpServer& s) { s.endlessNameBytes = NameBytes; }, Action::List,
-         "listing of the folder is larger than 32 MiB", int(SftpFolderListing::MaxAnswerBytes / NameBytes) + 1},
+        {"endless long names", [](FakeSftpServer& s) { s.endlessNameBytes = NameBytes; s.endlessNamesPerAnswer = NamesPerAnswer; },
+         Action::List, "listing is larger than 64 MiB",
+         int(SftpListingBudget::MaxAnswerBytes / (NameBytes * NamesPerAnswer)) + 1},
+        {"a name longer than a file name may be", [](FakeSftpServer& s) { s.endlessNameBytes = 64 * 1024; }, Action::List,
+         "the instrument listed a name of 65536 bytes; a file name on the PC has at most 255", 1},
         {"endless empty names", [](FakeSftpServer& s) { s.endlessEmptyNames = true; }, Action::List,
-         "answered 17 times with no entry and no end", SftpFolderListing::MaxEmptyAnswers + 1},
+         "answered 17 times with no new entry and no end", SftpListingBudget::MaxEmptyAnswers + 1},
+        // "." comes once in a folder; again it brings nothing.
+        {"endless answers of \".\"", [](FakeSftpServer& s) { s.endlessDots = true; }, Action::List,
+         "answered 17 times with no new entry and no end", SftpListingBudget::MaxEmptyAnswers + 2},
         // A trickle is never idle, yet holds the listing, or every file behind the one read.
         {"a READDIR answer trickled one byte at a time", [](FakeSftpServer& s) { s.trickleAnswersTo = FXP_READDIR; },
          Action::List, "an answer it began did not end within 0.3 s", 1},

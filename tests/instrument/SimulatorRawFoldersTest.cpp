@@ -3,6 +3,7 @@
 // beside a link that dropped, and names the PC cannot take as they are (not UTF-8, 243-255 bytes).
 #include "instrument/KX_DataTransfer.h"
 #include "instrument/link/LibsshSftp.h"
+#include "instrument/link/SftpFolderListing.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument/SimulatorClientSupport.h"
 #include "tests/support/FakePrompter.h"
@@ -225,6 +226,88 @@ TEST_F(SimulatorRawFolders, NamesThatAreNoUtf8OrNearTheLengthLimitArriveUnderSaf
         << log.join('\n').toStdString();
     expected.sort();
     EXPECT_EQ(everythingBelow(target), expected) << "no temporary file stays";
+}
+
+} // namespace
+
+namespace {
+
+// The libssh component that notes the bounds each folder read counts against.
+class BoundsNotingSftp : public LibsshSftp {
+public:
+    std::optional<SftpDirListing> ReadDir(const QString& handle) override
+    {
+        budgets.push_back(ListingBudget);
+        return LibsshSftp::ReadDir(handle);
+    }
+    std::vector<const SftpListingBudget*> budgets;
+};
+
+// Every folder of one listing operation counts against the same bounds, so that a peer cannot pass
+// them by spreading its answers over folders: the listing of every project with its raw data, and
+// a download's walk of one project.
+TEST_F(SimulatorRawFolders, EveryFolderOfOneListingCountsAgainstTheSameBounds)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    sim.addProject(QStringLiteral("P"), QStringLiteral("P"));
+    sim.addRawMeasurement(QStringLiteral("P"), QStringLiteral("s1"), 1, 1);
+    sim.addRawMeasurement(QStringLiteral("P"), QStringLiteral("s2"), 1, 2);
+    sim.addProject(QStringLiteral("Q"), QStringLiteral("Q"));
+    sim.addRawMeasurement(QStringLiteral("Q"), QStringLiteral("t1"), 1, 1);
+    BoundsNotingSftp sftp;
+    auto kx = client(sim, &sftp);
+    const auto oneSet = [&](size_t folders) {
+        EXPECT_EQ(sftp.budgets.size(), folders);
+        for (const SftpListingBudget* budget : sftp.budgets) {
+            EXPECT_NE(budget, nullptr);
+            EXPECT_EQ(budget, sftp.budgets.front());
+        }
+        EXPECT_EQ(sftp.ListingBudget, nullptr) << "the bounds end with the operation";
+        sftp.budgets.clear();
+    };
+    ASSERT_EQ(kx->KXProject_updateProjectList(true), 2);
+    oneSet(6); // the projects folder, RawData/ of both projects and their three folders
+    QStringList present;
+    EXPECT_TRUE(kx->KXDATA_downloadNewRawDataFromProject(temp.file(QStringLiteral("raw")), QStringLiteral("P"), present));
+    oneSet(3);
+}
+
+// A device or FIFO among the raw data is left out with its line, and the raw data on the PC is then
+// not the whole: the download says FAILED, never DONE, also when nothing else was there to fetch.
+TEST_F(SimulatorRawFolders, ARawFileThatIsNoFileIsLeftOutAndTheDownloadIsNotComplete)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    struct Case {
+        const char* project;
+        bool withAFile;
+        const char* lastEvent;
+    };
+    const Case cases[] = {
+        {"WithFile", true, "FAILED: Not every rawdata file was transferred 100"},
+        {"OnlyFifo", false, "FAILED: Not every rawdata file was transferred 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project);
+        const QString project = QLatin1String(c.project);
+        sim.addProject(project, project);
+        if (c.withAFile)
+            sim.addRawMeasurement(project, QStringLiteral("s1"), 1, 1);
+        ASSERT_TRUE(sim.makeFifo(Projects + project + QStringLiteral("/RawData/s1/0001-000009.txt")));
+    }
+    LibsshSftp sftp;
+    auto kx = client(sim, &sftp);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.project);
+        log.clear();
+        const QString project = QLatin1String(c.project);
+        QStringList present;
+        EXPECT_FALSE(kx->KXDATA_downloadNewRawDataFromProject(temp.file(project), project, present));
+        EXPECT_EQ(log, QStringList{QStringLiteral("Left out %1%2/RawData/s1/0001-000009.txt: it is a device, FIFO or socket, "
+                                                  "not a regular file").arg(Projects, project)});
+        EXPECT_EQ(lastEvent, QLatin1String(c.lastEvent));
+    }
 }
 
 } // namespace
