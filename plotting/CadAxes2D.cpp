@@ -2,30 +2,65 @@
 
 #include "plotting/FloatFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 namespace {
 
-// Positions from `from` while below `to`, each `step` further. A step that is not a finite
-// positive number, or that no longer moves the position, ends the walk; so does the tick cap.
-// Returns whether any position was visited, and the last one.
+// Grid positions closer than this share of a step count as one (a box edge typed as 0.3 lies on
+// the grid of 0.1, whose third multiple is 0.30000000000000004).
+constexpr double GridTolerance = 1e-9;
+
+// Ticks stand on whole multiples of `step` (k x step), so that every label lies one even step from
+// the next and from 0, whatever the box's edges: the positions from the first multiple at or
+// above `from` while below `to` (a multiple at `to` itself is left to the caller's end rule). A
+// step that is not a finite positive number, or that no longer moves the position, ends the walk;
+// so does the tick cap. Returns whether any position was visited, and the last one.
 bool walkTicks(double from, double to, double step, const std::function<void(double)>& draw, double& last)
 {
     if (!(std::isfinite(step) && step > 0) || !std::isfinite(from) || !std::isfinite(to))
         return false;
+    const double first = std::ceil(from / step - GridTolerance);
+    if (!std::isfinite(first))
+        return false;
+    const double end = to - step * GridTolerance;
     bool any = false;
-    double v = from;
-    for (int count = 0; v < to && count < TCadAxes2D::kMaxTicks; ++count) {
+    double k = first;
+    // "+ 0.0" turns a negative zero (ceil of a small negative quotient) into 0: no "-0" label.
+    double v = std::max(k * step, from) + 0.0;
+    for (int count = 0; v < end && count < TCadAxes2D::kMaxTicks; ++count) {
         draw(v);
         last = v;
         any = true;
-        const double next = v + step;
-        if (!(next > v))
+        const double nextK = k + 1;
+        const double next = nextK * step + 0.0;
+        if (!(nextK > k) || !(next > v))
             break;
+        k = nextK;
         v = next;
     }
     return any;
+}
+
+// Whether v is a whole multiple of step (within the grid tolerance).
+bool onGrid(double v, double step)
+{
+    if (!(std::isfinite(step) && step > 0) || !std::isfinite(v))
+        return false;
+    const double q = v / step;
+    return std::isfinite(q) && std::abs(q - std::round(q)) <= GridTolerance * std::max(1.0, std::abs(q));
+}
+
+// The end of an axis gets a tick of its own when it lies on the step grid and its gap to the last
+// tick is at least the step taken as a paper length (L(step), which at scales above 1:1000 leaves
+// it out); an end off the grid would put an uneven step before its label. A box narrower than a
+// step, with no tick inside, still shows its end when that lies on the grid.
+bool drawsEndTick(double start, double end, bool anyTick, double last, double step, double paperStep)
+{
+    if (!onGrid(end, step))
+        return false;
+    return anyTick ? end - last >= paperStep * (1 - GridTolerance) : start < end;
 }
 
 } // namespace
@@ -95,16 +130,16 @@ void TCadAxes2D::Execute()
     }
 
     double last = 0;
-    if (walkTicks(MinX, MaxX, TickDistanceX, [this](double x) { DrawXTick(x); }, last) &&
-        MaxX - last >= L(TickDistanceX))
+    bool any = walkTicks(MinX, MaxX, TickDistanceX, [this](double x) { DrawXTick(x); }, last);
+    if (drawsEndTick(MinX, MaxX, any, last, TickDistanceX, L(TickDistanceX)))
         DrawXTick(MaxX);
 
     const double ve = FScaling->VerticalExaggeration();
     // The labels show y / VE: without a usable exaggeration there are no y ticks.
     if (std::isfinite(ve) && ve != 0) {
         last = 0;
-        if (walkTicks(MinY, MaxY, TickDistanceY * ve, [this](double y) { DrawYTick(y); }, last) &&
-            MaxY - last >= L(TickDistanceY))
+        any = walkTicks(MinY, MaxY, TickDistanceY * ve, [this](double y) { DrawYTick(y); }, last);
+        if (drawsEndTick(MinY, MaxY, any, last, TickDistanceY * ve, L(TickDistanceY)))
             DrawYTick(MaxY);
     }
 }

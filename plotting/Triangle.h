@@ -200,6 +200,8 @@ public:
     TTrianglePoint* Points(int i) const { return FPoints.Items(i); }
     int ElementCount() const { return FClipActive ? FVisibleElements.Count() : FElements.Count(); }
     TTriangleElement* Elements(int i) const { return FClipActive ? FVisibleElements.Items(i) : FElements.Items(i); }
+    // The triangles the last Execute made, before any clipping: none when the points span no area.
+    int MeshElementCount() const { return FElements.Count(); }
 
     const TTrianglePoint& MinPoint() const { return FMinPoint; }
     const TTrianglePoint& MaxPoint() const { return FMaxPoint; }

@@ -140,6 +140,18 @@ void snapYLimits(TCadAxesRecord& axes)
     axes.SetTickDistanceY(minY * -0.25);
 }
 
+QString nothingToContourNote(int meshTriangles, const TDiagramData& extent)
+{
+    if (meshTriangles > 0)
+        return {};
+    // The points are plotted rounded to 5 decimals: x extents closer than that are one column.
+    const bool oneColumn = extent.xMin <= extent.xMax && extent.xMax - extent.xMin < 1e-5;
+    return oneColumn ? QStringLiteral("Nothing to contour: all focus points of this task stand in one column "
+                                      "(as a sounding's do), so they span no area.")
+                     : QStringLiteral("Nothing to contour: the focus points of this task lie on one line, so they "
+                                      "span no area.");
+}
+
 std::array<double, LevelCount> isoLevels(double min, double max, int digits, bool logarithmic)
 {
     std::array<double, LevelCount> levels{};

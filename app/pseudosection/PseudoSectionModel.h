@@ -95,6 +95,11 @@ void setAutoLimits(TCadAxesRecord& axes, const TDiagramData& stats, double elect
 void snapXLimits(TCadAxesRecord& axes, double electrodeSpacingX);
 void snapYLimits(TCadAxesRecord& axes);
 
+// What the view says instead of a silent empty section when the mesh of its points has no triangle
+// (points that span no area have nothing to contour): a sounding's focus points stand in one column
+// (`extent` xMin = xMax), other points on one line. Empty when the mesh has triangles.
+QString nothingToContourNote(int meshTriangles, const TDiagramData& extent);
+
 // The 13 iso levels for the bounds, rounded to `digits` significant digits; logarithmic spacing
 // raises min to 0.1 and max to 0.2 first.
 std::array<double, LevelCount> isoLevels(double min, double max, int digits, bool logarithmic);

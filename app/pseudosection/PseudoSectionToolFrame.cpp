@@ -194,10 +194,22 @@ void TPseudoSectionToolBaseFrame::buildControls()
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Said above the picture, so that a section with nothing to contour does not look like a view
+    // that failed to draw.
+    auto* picture = new QVBoxLayout;
+    picture->setContentsMargins(0, 0, 0, 0);
+    picture->setSpacing(0);
+    lblNothingToContour = named(new QLabel(this), "lblNothingToContour");
+    lblNothingToContour->setAlignment(Qt::AlignCenter);
+    lblNothingToContour->setWordWrap(true);
+    lblNothingToContour->setMargin(6);
+    lblNothingToContour->setVisible(false);
+    picture->addWidget(lblNothingToContour);
     Image32 = named(new TPseudoSectionImage(this), "Image32");
     Image32->setContextMenuPolicy(Qt::CustomContextMenu);
     Image32->resize(528, 557);
-    layout->addWidget(Image32, 1);
+    picture->addWidget(Image32, 1);
+    layout->addLayout(picture, 1);
 
     PropertyPanel = named(new QWidget(this), "PropertyPanel");
     PropertyPanel->setFixedWidth(257);
@@ -729,6 +741,9 @@ void TPseudoSectionToolBaseFrame::redraw()
     if (!_currentDiagram)
         return;
     _currentDiagram->Execute();
+    const QString note = nothingToContourNote(_currentDiagram->Triangle().MeshElementCount(), currentStats());
+    lblNothingToContour->setText(note);
+    lblNothingToContour->setVisible(!note.isEmpty());
     CadG32Device.ZoomExtent();
     CadG32Device.Render();
     showPendingMessage();

@@ -48,6 +48,7 @@ public:
 
     // ---- controls (for the wiring and for tests) ----
     TPseudoSectionImage* Image32 = nullptr;
+    QLabel* lblNothingToContour = nullptr; // shown above a section whose points span no area
     QWidget* PropertyPanel = nullptr;
     QGroupBox* BottomPanel = nullptr;
     QRadioButton* rdoPlotResistivity = nullptr;

@@ -62,7 +62,7 @@ void fitTitle(QMessageBox& box)
         return;
     const QMargins margins = grid->contentsMargins();
     const int room = messageBoxWidthLimit(box) - margins.left() - margins.right();
-    const int width = std::min(QtPrompter::widthForTitle(box.windowTitle(), box.font()), room);
+    const int width = std::min(QtPrompter::widthForTitle(box.windowTitle()), room);
     grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                   grid->columnCount());
 }
@@ -113,15 +113,52 @@ const QString& QtPrompter::applicationTitle()
     return title;
 }
 
-int QtPrompter::widthForTitle(const QString& title, const QFont& font)
+QFont QtPrompter::titleFont()
 {
-    // The window manager shows "<title> — <program>" and its buttons beside it.
+    // Qt files the platform theme's title-bar font under this class name; without one it answers
+    // with the application font.
+    const QFont platform = QApplication::font("QMdiSubWindowTitleBar");
+    if (platform != QApplication::font())
+        return platform;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+    else if (font.pixelSize() > 0)
+        font.setPixelSize(qRound(font.pixelSize() * 1.25));
+    return font;
+}
+
+int QtPrompter::widthForTitle(const QString& title)
+{
+    // The window manager shows "<title> — <program>".
     QString shown = title;
     const QString program = QGuiApplication::applicationDisplayName();
     if (!program.isEmpty() && program != title)
         shown += QStringLiteral(" \u2014 ") + program;
-    constexpr int TitleBarButtons = 150;
-    return QFontMetrics(font).horizontalAdvance(shown) + TitleBarButtons;
+    const QFontMetrics metrics(titleFont());
+    // Three buttons (minimise, maximise, close), each with its gap about twice as wide as the
+    // title's line is high, on one side of the title; a bar that centres its title keeps as much
+    // room on the other side.
+    const int buttons = 3 * 2 * metrics.height();
+    return metrics.horizontalAdvance(shown) + 2 * buttons;
+}
+
+int QtPrompter::widthForTitle(const QString& title, const QFont&)
+{
+    return widthForTitle(title);
+}
+
+int QtPrompter::openingWidthForTitle(const QWidget& window, int least)
+{
+    const int wanted = std::max(least, widthForTitle(window.windowTitle()));
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return wanted;
+    // The frame the window manager adds; before the window is shown it is not known yet.
+    constexpr int UnknownFrame = 2 * 8;
+    const int frame = std::max(UnknownFrame, window.frameGeometry().width() - window.width());
+    return std::max(0, std::min(wanted, screen->availableGeometry().width() - frame));
 }
 
 QString QtPrompter::shownText(const QString& text)
@@ -217,7 +254,7 @@ std::optional<QString> QtPrompter::askLine(const QString& title, const QString& 
     dialog.setTextValue(initial);
     // The dialog's layout sets its own least size: it is given the width it needs instead.
     const QSize fitting = dialog.sizeHint();
-    dialog.resize(std::max(fitting.width(), widthForTitle(dialog.windowTitle(), dialog.font())), fitting.height());
+    dialog.resize(openingWidthForTitle(dialog, fitting.width()), fitting.height());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -18,9 +18,19 @@ public:
     static const QString& applicationTitle();
     // "desc|*.a;*.b|desc2|*.c" -> "desc (*.a *.b);;desc2 (*.c)"; a filter without "|" is returned as is.
     static QString toQtFilter(const QString& filter);
-    // The least width of a small dialog whose title the window manager shows whole, with the
-    // program's name behind it and the title bar's buttons ("Rename — Brontavane KX Toolbox").
-    static int widthForTitle(const QString& title, const QFont& font);
+    // The font the window manager draws window titles in, as far as the program can know it: the
+    // platform's title-bar font where it gives one, else the application font made bold and a
+    // little larger (title bars draw bold, often larger than the text inside the window).
+    static QFont titleFont();
+    // The least width of a window whose title the window manager shows whole, with the program's
+    // name behind it ("Rename — Brontavane KX Toolbox"), measured in the title font, and room for
+    // the title bar's buttons on both sides (title bars often centre their title).
+    static int widthForTitle(const QString& title);
+    // The same; the window's own font plays no part in its title bar. For callers that pass it.
+    static int widthForTitle(const QString& title, const QFont& windowFont);
+    // The width a window opens at: at least `least`, wide enough for its whole title, and never
+    // wider than its screen offers beside the window's frame. The user may make it narrower.
+    static int openingWidthForTitle(const QWidget& window, int least);
     // The text as a box shows it: texts written for another platform end their lines with LF CR
     // or CR LF, and each such pair (and a CR alone) is one line break on screen.
     static QString shownText(const QString& text);

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -60,9 +59,7 @@ TfrmConvertADRtoXML::TfrmConvertADRtoXML(QWidget* parent)
     connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
     // The window manager shows the long title with the program's name behind it: the window opens
     // wide enough for all of it, as far as its screen allows.
-    const int forTitle = QtPrompter::widthForTitle(windowTitle(), font());
-    const int screenWidth = screen() ? screen()->availableGeometry().width() : forTitle;
-    resize(std::max(640, std::min(forTitle, screenWidth)), 480);
+    resize(QtPrompter::openingWidthForTitle(*this, 640), 480);
 }
 
 void TfrmConvertADRtoXML::btnStartClick()

@@ -14,12 +14,10 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 TfrmConvertORGtoXML::TfrmConvertORGtoXML(QWidget* parent)
     : QDialog(parent)
@@ -50,9 +48,7 @@ TfrmConvertORGtoXML::TfrmConvertORGtoXML(QWidget* parent)
     connect(btnQuit, &QPushButton::clicked, this, &QDialog::close);
     // The window manager shows the long title with the program's name behind it: the window opens
     // wide enough for all of it, as far as its screen allows.
-    const int forTitle = QtPrompter::widthForTitle(windowTitle(), font());
-    const int screenWidth = screen() ? screen()->availableGeometry().width() : forTitle;
-    resize(std::max(640, std::min(forTitle, screenWidth)), 480);
+    resize(QtPrompter::openingWidthForTitle(*this, 640), 480);
 }
 
 void TfrmConvertORGtoXML::showEvent(QShowEvent* event)

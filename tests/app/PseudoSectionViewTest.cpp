@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -513,6 +514,51 @@ TEST_F(ViewTest, SurvivesAwkwardData)
         v->btnUpdateGeometricalLimits->click();
         v->resize(500, 300);
         PseudoWindow::settle();
+        window.closeLast();
+    }
+}
+
+// Points that span no area leave an empty frame: the view says why above it, for either quantity,
+// and says nothing above a section it could contour.
+TEST_F(ViewTest, ASectionWithNothingToContourSaysSo)
+{
+    kxfix::SurveyOptions options = survey(48, 3);
+    options.earthModel = true;
+    options.soundingPoints = 19;
+    const QString oneColumn = QStringLiteral("Nothing to contour: all focus points of this task stand in one column "
+                                             "(as a sounding's do), so they span no area.");
+    const QString oneLine = QStringLiteral("Nothing to contour: the focus points of this task lie on one line, so they "
+                                           "span no area.");
+    const struct {
+        const char* name;
+        const char* sql;
+        int taskId;
+        QString note; // empty: no note
+    } cases[] = {
+        {"a sounding", "", kxfix::SoundingTaskId, oneColumn},
+        {"all at one depth", "UPDATE DP_ABMN SET FocusZ = 5 WHERE TaskID = 2;", kxfix::ResLineTaskId, oneLine},
+        {"a line", "", kxfix::IpLineTaskId, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PseudoProject p(options, QString::fromLatin1(c.sql));
+        TPseudoSectionToolBaseFrame* v = window.open(p, c.taskId);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->lblNothingToContour->isVisible(), !c.note.isEmpty());
+        if (!c.note.isEmpty()) {
+            EXPECT_EQ(v->lblNothingToContour->text(), c.note);
+            // Above the picture, whole.
+            EXPECT_LE(v->lblNothingToContour->geometry().bottom(), v->Image32->geometry().top());
+            EXPECT_GE(v->lblNothingToContour->height(),
+                      v->lblNothingToContour->heightForWidth(v->lblNothingToContour->width()));
+        }
+        if (v->rdoPlotIP->isEnabled()) {
+            v->rdoPlotIP->click();
+            EXPECT_EQ(v->currentQuantity(), Chargeability);
+            EXPECT_EQ(v->lblNothingToContour->isVisible(), !c.note.isEmpty());
+            v->rdoPlotResistivity->click();
+        }
+        EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
         window.closeLast();
     }
 }

@@ -1,11 +1,13 @@
 // The Qt prompter offscreen: every box and dialog opens with its texts and returns its answer.
 #include "core/ui/QtPrompter.h"
-#include "tests/core-ui/RunAtScreenSize.h"
+#include "tests/support/RunAtScreenSize.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +51,7 @@ void clickButton(QWidget* modal, QMessageBox::StandardButton which, Seen* seen)
     auto* box = qobject_cast<QMessageBox*>(modal);
     ASSERT_NE(box, nullptr);
     // Every box is wide enough for its whole title.
-    EXPECT_GE(box->width(), QtPrompter::widthForTitle(box->windowTitle(), box->font())) << box->windowTitle().toStdString();
+    EXPECT_GE(box->width(), QtPrompter::widthForTitle(box->windowTitle())) << box->windowTitle().toStdString();
     if (seen)
         *seen = {box->windowTitle(), box->text(), box->icon()};
     box->button(which)->click();
@@ -302,6 +304,80 @@ TEST(QtPrompter, LongTextsShowWholeAtCommonScreenSizes)
     }
 }
 
+// The platform's title-bar font for one test (Qt files it under the title bar's class name), or
+// none: the application font under that name is what Qt answers without one.
+struct PlatformTitleFont {
+    explicit PlatformTitleFont(const QFont& font) : previous(QApplication::font("QMdiSubWindowTitleBar"))
+    {
+        QApplication::setFont(font, "QMdiSubWindowTitleBar");
+    }
+    ~PlatformTitleFont() { QApplication::setFont(previous, "QMdiSubWindowTitleBar"); }
+    QFont previous;
+};
+
+// Titles are measured in the font the window manager draws them in: the platform's where it gives
+// one, else the application font made bold and larger, never the window's own.
+TEST(QtPrompter, TitlesAreMeasuredInTheTitleBarsFont)
+{
+    const QFont application = QApplication::font();
+    QFont desktop(QStringLiteral("Liberation Sans"));
+    desktop.setPointSizeF(14);
+    desktop.setBold(true);
+    const QString title = QStringLiteral("Convert Vorn Imaging System Address File to Spread Description in XML-format");
+    {
+        const PlatformTitleFont none(application);
+        const QFont font = QtPrompter::titleFont();
+        EXPECT_TRUE(font.bold());
+        EXPECT_EQ(font.family(), application.family());
+        EXPECT_GT(QFontMetrics(font).horizontalAdvance(title), QFontMetrics(application).horizontalAdvance(title));
+    }
+    {
+        const PlatformTitleFont given(desktop);
+        EXPECT_EQ(QtPrompter::titleFont(), desktop);
+        // Wider than the title in that font, with the program's name behind it; a small window
+        // font changes nothing.
+        const QString shown = title + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+        EXPECT_GT(QtPrompter::widthForTitle(title), QFontMetrics(desktop).horizontalAdvance(shown));
+        QFont small = application;
+        small.setPointSizeF(6);
+        EXPECT_EQ(QtPrompter::widthForTitle(title, small), QtPrompter::widthForTitle(title));
+    }
+}
+
+// A box whose title is wider than its text and its buttons grows to show the title whole, with
+// the program's name behind it, in the title bar's font: wider than the box Qt makes for itself.
+TEST(QtPrompter, ABoxWhoseTitleIsWiderThanItsTextGrowsToShowIt)
+{
+    QFont desktop(QStringLiteral("Liberation Sans"));
+    desktop.setPointSizeF(12);
+    desktop.setBold(true);
+    const PlatformTitleFont given(desktop);
+    const QString title = QStringLiteral("Instrument KX-000123 at 192.168.23.200");
+    const QString shown = title + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    const QFontMetrics metrics(desktop);
+    QtPrompter prompter;
+    for (const bool question : {false, true}) {
+        SCOPED_TRACE(question ? "question" : "message");
+        int width = 0;
+        int screen = 0;
+        whenModal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            screen = box->screen()->availableGeometry().width();
+            box->button(question ? QMessageBox::Yes : QMessageBox::Ok)->click();
+        });
+        if (question)
+            prompter.askYesNo(QStringLiteral("Retry?"), title);
+        else
+            prompter.showMessage(QStringLiteral("No answer."), MessageKind::Warning, title);
+        ASSERT_GT(screen, 0);
+        // The title, and a close button as wide as the bar is high on either side of it.
+        EXPECT_GE(width, metrics.horizontalAdvance(shown) + 2 * metrics.height()) << "the title is cut";
+        EXPECT_LE(width, screen);
+    }
+}
+
 TEST(QtPrompter, TextInputReturnsTheTextOrNothing)
 {
     QtPrompter prompter;
@@ -311,8 +387,8 @@ TEST(QtPrompter, TextInputReturnsTheTextOrNothing)
         ASSERT_NE(dialog, nullptr);
         title = dialog->windowTitle();
         // Wide enough for its whole title with the program's name behind it.
-        EXPECT_GE(dialog->width(), QtPrompter::widthForTitle(title, dialog->font()));
-        EXPECT_GT(QtPrompter::widthForTitle(title, dialog->font()),
+        EXPECT_GE(dialog->width(), QtPrompter::widthForTitle(title));
+        EXPECT_GT(QtPrompter::widthForTitle(title),
                   dialog->fontMetrics().horizontalAdvance(QStringLiteral("Rename \u2014 Brontavane KX Toolbox")));
         EXPECT_EQ(dialog->textValue(), QStringLiteral("old name"));
         dialog->setTextValue(QStringLiteral("new name"));

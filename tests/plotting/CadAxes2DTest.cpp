@@ -92,6 +92,91 @@ TEST(CadAxes2D, YLabelsShowTheUnexaggeratedValue)
     EXPECT_EQ(f.texts(), strings({"-20", "-15", "-10", "-5", "0"}));
 }
 
+// Labels stand one even step apart from a round start (the multiples of the step), whatever the
+// box's edges: an edge off that grid gets no label of its own, since the step before it would be
+// shorter. Scale 1:1000 (L(v) = v) unless a case says otherwise.
+struct EvenStepCase {
+    const char* name;
+    double min, max, step, ve;
+    bool yAxis;
+    std::vector<QString> labels;
+};
+
+class AxesEvenSteps : public ::testing::TestWithParam<EvenStepCase> {};
+
+TEST_P(AxesEvenSteps, LabelsStandOnMultiplesOfTheStep)
+{
+    const auto& k = GetParam();
+    AxesFixture f;
+    f.scaling.SetScaleX(1000);
+    f.scaling.SetVerticalExaggeration(k.ve);
+    if (k.yAxis) {
+        f.axes.MinPoint() = TCadPoint(0, k.min * k.ve);
+        f.axes.MaxPoint() = TCadPoint(10, k.max * k.ve);
+        f.axes.TickDistanceY = k.step;
+        f.axes.TicksLeft = true;
+    } else {
+        f.axes.MinPoint() = TCadPoint(k.min, 0);
+        f.axes.MaxPoint() = TCadPoint(k.max, 10);
+        f.axes.TickDistanceX = k.step;
+        f.axes.TicksTop = true;
+    }
+    f.axes.Execute();
+    EXPECT_EQ(f.texts(), k.labels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AxesEvenSteps,
+    ::testing::Values(
+        // A sounding's depth axis: 39 m deep, a label every 9 m from the surface (not -39, -30 ... -3, 0).
+        EvenStepCase{"depthFromTheSurface", -39, 0, 9, 1, true, strings({"-36", "-27", "-18", "-9", "0"})},
+        EvenStepCase{"depthExaggerated", -39, 0, 9, 2, true, strings({"-36", "-27", "-18", "-9", "0"})},
+        EvenStepCase{"depthOnTheGrid", -40, 0, 10, 1, true, strings({"-40", "-30", "-20", "-10", "0"})},
+        EvenStepCase{"bothEdgesOffTheGrid", 7, 93, 20, 1, false, strings({"20", "40", "60", "80"})},
+        EvenStepCase{"negativeRange", -95, -5, 30, 1, false, strings({"-90", "-60", "-30"})},
+        EvenStepCase{"acrossZero", -25, 25, 10, 1, false, strings({"-20", "-10", "0", "10", "20"})},
+        EvenStepCase{"fractionalStep", 0.1, 1, 0.25, 1, false, strings({"0.25", "0.5", "0.75", "1"})},
+        // 3 x 0.1 is 0.30000000000000004: the edge 0.3 is still on the grid.
+        EvenStepCase{"edgeOnTheGridBarelyMissed", 0, 0.3, 0.1, 1, false, strings({"0", "0.1", "0.2", "0.3"})},
+        EvenStepCase{"narrowerThanAStep", -0.5, 0, 1, 1, true, strings({"0"})}),
+    [](const ::testing::TestParamInfo<EvenStepCase>& info) { return std::string(info.param.name); });
+
+// The same rule over many ranges: every label is a whole multiple of the step, neighbours are one
+// step apart, and no multiple inside the box is left out.
+TEST(CadAxes2D, LabelsAreEvenStepsForAnyRange)
+{
+    const double steps[] = {0.2, 1, 2.5, 9, 100};
+    const double edges[] = {-1234.5, -39, -17.25, -1, 0, 0.3, 7.5, 312.5, 1000};
+    for (const double step : steps)
+        for (const double min : edges)
+            for (const double max : edges) {
+                if (!(min < max) || (max - min) / step > 500)
+                    continue;
+                SCOPED_TRACE("box " + std::to_string(min) + " .. " + std::to_string(max) + ", step " +
+                             std::to_string(step));
+                AxesFixture f;
+                f.scaling.SetScaleX(1000);
+                f.axes.MinPoint() = TCadPoint(min, 0);
+                f.axes.MaxPoint() = TCadPoint(max, 10);
+                f.axes.TickDistanceX = step;
+                f.axes.TicksBottom = true;
+                f.axes.Execute();
+                std::vector<double> values;
+                for (const QString& t : f.texts())
+                    values.push_back(t.toDouble());
+                const double first = std::ceil(min / step - 1e-9);
+                const double last = std::floor(max / step + 1e-9);
+                ASSERT_EQ(values.size(), size_t(last - first + 1));
+                for (size_t i = 0; i < values.size(); ++i) {
+                    const double multiple = values[i] / step;
+                    EXPECT_NEAR(multiple, std::round(multiple), 1e-4) << values[i];
+                    if (i > 0) {
+                        EXPECT_NEAR(values[i] - values[i - 1], step, 1e-4 * std::max(1.0, step));
+                    }
+                }
+            }
+}
+
 TEST(CadAxes2D, BothEdgesGetTicksAndTexts)
 {
     AxesFixture f;

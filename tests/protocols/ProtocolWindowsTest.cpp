@@ -8,11 +8,14 @@
 #include "tests/protocols/FakeProtocolInstrument.h"
 #include "tests/protocols/ProtocolFixtures.h"
 #include "tests/support/FakePrompter.h"
+#include "tests/support/RunAtScreenSize.h"
 #include "tests/support/TempFolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +27,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -115,7 +120,8 @@ TEST(ConverterWindows, OrgWindowShowsItsNoteAndConverts)
 }
 
 // The converters' long titles are shown whole at the windows' default size: each window opens
-// as wide as its title with the program's name behind it, and no wider than its screen.
+// as wide as its title with the program's name behind it, as far as its screen (less the window's
+// frame) allows, and no wider than its screen.
 TEST(ConverterWindows, OpenWideEnoughForTheirWholeTitles)
 {
     FakePrompter prompter; // the ORG window's note
@@ -124,9 +130,80 @@ TEST(ConverterWindows, OpenWideEnoughForTheirWholeTitles)
     for (QDialog* window : {static_cast<QDialog*>(&adr), static_cast<QDialog*>(&org)}) {
         SCOPED_TRACE(window->windowTitle().toStdString());
         window->show();
-        EXPECT_GE(window->width(), QtPrompter::widthForTitle(window->windowTitle(), window->font()));
-        EXPECT_LE(window->frameGeometry().width(), window->screen()->availableGeometry().width());
+        const int screen = window->screen()->availableGeometry().width();
+        EXPECT_GE(window->width(), std::min(QtPrompter::widthForTitle(window->windowTitle()), screen - 2 * 8));
+        EXPECT_LE(window->frameGeometry().width(), screen);
         window->close();
+    }
+}
+
+namespace {
+
+// A desktop whose title bars draw in a wider bold font than the text inside the windows, with the
+// program's own name behind every title (as the program sets it), for one test.
+struct DesktopTitleBars {
+    explicit DesktopTitleBars(const QFont& font)
+        : displayName(QGuiApplication::applicationDisplayName())
+        , previousFont(QApplication::font("QMdiSubWindowTitleBar"))
+    {
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Brontavane KX Toolbox"));
+        QApplication::setFont(font, "QMdiSubWindowTitleBar");
+    }
+    ~DesktopTitleBars()
+    {
+        QApplication::setFont(previousFont, "QMdiSubWindowTitleBar");
+        QGuiApplication::setApplicationDisplayName(displayName);
+    }
+    QString displayName;
+    QFont previousFont;
+};
+
+} // namespace
+
+// Each converter window opens wide enough for its whole title as the window manager draws it (in
+// the desktop's bold title font, the program's name behind it, with the title bar's buttons on
+// both sides), as far as the screen allows; it always fits the screen, and the user may still make
+// it narrower.
+TEST(ConverterWindows, ShowTheirWholeTitleInTheDesktopsTitleFont)
+{
+    QString screenSize;
+    ASSERT_TRUE(screenSizeAsAsked(screenSize)) << "the screen is " << screenSize.toStdString();
+    FakePrompter prompter; // the ORG window's note
+    QFont titleFont(QStringLiteral("Liberation Sans"));
+    titleFont.setPointSizeF(13);
+    titleFont.setBold(true);
+    const DesktopTitleBars desktop(titleFont);
+    TfrmConvertADRtoXML adr;
+    TfrmConvertORGtoXML org;
+    for (QDialog* window : {static_cast<QDialog*>(&adr), static_cast<QDialog*>(&org)}) {
+        SCOPED_TRACE(window->windowTitle().toStdString() + " at " + screenSize.toStdString());
+        window->show();
+        const QRect screen = window->screen()->availableGeometry();
+        const QFontMetrics metrics(titleFont);
+        const QString shown = window->windowTitle() + QStringLiteral(" \u2014 Brontavane KX Toolbox");
+        // The title, and at least a close button as wide as the bar is high on either side of it.
+        const int needed = metrics.horizontalAdvance(shown) + 2 * 2 * metrics.height();
+        constexpr int Frame = 2 * 8;
+        EXPECT_LE(window->frameGeometry().width(), screen.width());
+        if (needed <= screen.width() - Frame)
+            EXPECT_GE(window->width(), needed) << "the title is cut";
+        else
+            EXPECT_GE(window->width(), screen.width() - Frame) << "narrower than its screen allows";
+        window->resize(500, window->height());
+        EXPECT_EQ(window->width(), 500) << "the user cannot make it narrower";
+        window->close();
+    }
+}
+
+// The same at the screen sizes users have, each in a run of this program with such a screen.
+TEST(ConverterWindows, ShowTheirWholeTitleAtCommonScreenSizes)
+{
+    const QString test = QStringLiteral("ConverterWindows.ShowTheirWholeTitleInTheDesktopsTitleFont");
+    for (const QSize& screen : {QSize(1366, 768), QSize(1920, 1080)}) {
+        SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+        const ChildTestRun run = runTestsAtScreenSize(screen, test);
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_TRUE(run.output.contains(QStringLiteral("[       OK ] ") + test)) << run.output.toStdString();
     }
 }
 

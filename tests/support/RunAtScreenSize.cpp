@@ -1,4 +1,4 @@
-#include "tests/core-ui/RunAtScreenSize.h"
+#include "tests/support/RunAtScreenSize.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCoreApplication>
