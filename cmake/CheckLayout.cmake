@@ -6,7 +6,7 @@
 #   common/ includes nothing of the project's above it;
 #   framework/ uses only common/ and core/ (with core/ui/);
 #   instrument/link/ (the link to the instrument) uses only common/ and itself: the instrument's
-#   own logic sits above it;
+#   own logic sits above it, and app/ and protocols/ reach the link only through instrument/;
 #   nothing outside app/ (the tests and benchmarks aside) includes a header of app/.
 # The tree is every top-level folder the build compiles (one with a CMakeLists.txt), never a build
 # folder. A broken rule fails the build with the file, the line number and the line.
@@ -44,6 +44,11 @@ function(kx_broken_rules rel target out)
   endif()
   if(rel MATCHES "^instrument/link/" AND target MATCHES "^((core|app|framework|protocols|plotting)/|instrument/[^/]+$|instrument/ui/)")
     list(APPEND broken "instrument/link/ uses a layer above it")
+  endif()
+  # Above the instrument's own logic, the link is reached only through it.
+  if(rel MATCHES "^(app|protocols)/" AND target MATCHES "^instrument/link/")
+    string(REGEX MATCH "^[^/]+" folder "${rel}")
+    list(APPEND broken "${folder}/ reaches into instrument/link/ (use instrument/, e.g. instrument/InstrumentComponents.h)")
   endif()
   # app/ is the top: no library below it, nor the demo tool, reaches into it.
   if(rel MATCHES "^(instrument|protocols|tools)/" AND target MATCHES "^app/")

@@ -3,8 +3,7 @@
 #include "common/KXException.h"
 #include "common/PathSafety.h"
 #include "instrument/KX_DataTransfer.h"
-#include "instrument/link/LibsshSftp.h"
-#include "instrument/link/LibsshSsh.h"
+#include "instrument/InstrumentComponents.h"
 
 namespace {
 
@@ -28,11 +27,11 @@ TKXProtocolLink::TKXProtocolLink(QString instrumentName, QString address, bool c
     : _name(std::move(instrumentName)), _address(std::move(address)), _connected(connected)
 {
     if (!sftp) {
-        _ownSftp = std::make_unique<LibsshSftp>();
+        _ownSftp = makeSftpComponent();
         sftp = _ownSftp.get();
     }
     if (!ssh) {
-        _ownSsh = std::make_unique<LibsshSsh>();
+        _ownSsh = makeSshComponent();
         ssh = _ownSsh.get();
     }
     _sftp = sftp;

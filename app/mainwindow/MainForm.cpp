@@ -14,8 +14,7 @@
 #include "core/ui/MM_StatusBarController.h"
 #include "instrument/InstrumentHandler.h"
 #include "instrument/InstrumentsFile.h"
-#include "instrument/link/LibsshSftp.h"
-#include "instrument/link/LibsshSsh.h"
+#include "instrument/InstrumentComponents.h"
 
 #include <QCloseEvent>
 #include <QDate>
@@ -294,8 +293,8 @@ void TfBrontavaneUtilitySoftwareMain::createProjectHandler()
 
 void TfBrontavaneUtilitySoftwareMain::createInstrumentHandler()
 {
-    sshComponent = std::make_unique<LibsshSsh>();
-    sftpComponent = std::make_unique<LibsshSftp>();
+    sshComponent = makeSshComponent();
+    sftpComponent = makeSftpComponent();
     instrumentHandler = std::make_unique<TInstrumentHandler>(sftpComponent.get(), sshComponent.get());
     instrumentHandler->onNodesChanged = [this] {
         if (instrumentHandler)
