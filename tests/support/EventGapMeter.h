@@ -1,4 +1,5 @@
-// The longest time the GUI thread went without handling its events, while the meter lives.
+// The longest time the GUI thread went without handling its events, while the meter lives, and the
+// bounds by which a test tells a window that answers from one that does not.
 #pragma once
 
 #include <QElapsedTimer>
