@@ -141,7 +141,6 @@ TEST(WindowWaits, TheWindowsAnswerWhileAHungInstrumentIsConnectedAndStopEndsTheW
             gaps.stop();
             const qint64 took = running.elapsed();
             // A wait that does not answer holds the window for its whole time-out.
-            EXPECT_GE(gaps.longestGapMs(), 0);
             EXPECT_LT(gaps.longestGapMs(), AnsweringWindow::LongestGapMs) << said.join('|').toStdString();
             if (stop) {
                 EXPECT_LT(took, AnsweringWindow::StopEndsWithinMs) << "\"Stop\" did not end the wait";
