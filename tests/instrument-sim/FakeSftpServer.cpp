@@ -242,6 +242,17 @@ void FakeSftpServer::handle(const QByteArray& m)
     } else {
         answer(m);
     }
+    if (type != 1) { // INIT's id field is the version
+        qsizetype at = 1;
+        const quint32 id = getU32(m, at);
+        // The answer's id follows its length and type.
+        if (answerEarlierIdAgain && _lastId && _out.size() >= before + 9) {
+            answerEarlierIdAgain = false;
+            for (int i = 0; i < 4; ++i)
+                _out[before + 5 + i] = char(quint8(*_lastId >> (24 - 8 * i)));
+        }
+        _lastId = id;
+    }
     if (trickleAnswersTo != 0 && type == trickleAnswersTo && _untrickled < 0 && _out.size() > before)
         _untrickled = before;
 }

@@ -54,6 +54,9 @@ public:
     quint32 version = 3;
     QByteArray afterVersion;
     bool answerUnaskedId = false;
+    // The next request that follows another is answered under that other's id, once: the
+    // earlier request gets two answers and this one none (the count of answers stays right).
+    bool answerEarlierIdAgain = false;
     int handleBytes = 0;
     // Every OPEN and OPENDIR gives this handle (an empty one, or one already given to another).
     std::optional<QByteArray> everyHandle;
@@ -98,6 +101,7 @@ private:
     const Entry* resolve(const QString& path, int depth = 0) const;
     bool silent() const { return silentAfterReads >= 0 && _reads > silentAfterReads; }
     int _reads = 0;
+    std::optional<quint32> _lastId; // of the request answered last (INIT has none)
     QElapsedTimer _silentSince;
     QElapsedTimer _tricklingSince;
     QByteArray _in;

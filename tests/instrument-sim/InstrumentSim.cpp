@@ -348,6 +348,10 @@ bool InstrumentSim::setUpRoot(QString& error)
     QDir(path(QStringLiteral("/updates"))).removeRecursively();
     if (_options.makeUpdatesFolder)
         QDir().mkpath(path(QStringLiteral("/updates")));
+    if (_options.makeUpdatesFolder && _options.updatesDiskBytes > 0
+        && !mountOrError("kxsim-updates", path(QStringLiteral("/updates")), "tmpfs", 0,
+                         QStringLiteral("size=%1,mode=0755").arg(_options.updatesDiskBytes), error))
+        return false;
     if (!writeBytes(path(QStringLiteral("/etc/hostname")), _options.serial.toLatin1() + '\n')) {
         error = QStringLiteral("cannot write /etc/hostname of the simulator");
         return false;

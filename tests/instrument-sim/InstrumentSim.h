@@ -38,6 +38,7 @@ public:
         QString serial = QStringLiteral("KX1234");     // first line of /etc/hostname
         QString password = QStringLiteral("sim-only-root-pw");
         bool makeUpdatesFolder = true;                 // /updates exists at start
+        qint64 updatesDiskBytes = 0; // above 0: /updates is a disk of its own this size, which fills
         QString authorizedKey;   // a public key root may also log in with (OpenSSH's own client)
         QString extraConfig;     // more sshd_config lines (e.g. "Ciphers ...")
         int maxSessions = 100;   // channels a connection may open (sshd's MaxSessions; 1: one only)

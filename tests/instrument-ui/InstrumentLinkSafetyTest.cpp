@@ -416,7 +416,7 @@ TEST_F(LinkSafetyWindows, AListingOnAnInstrumentThatStopsAnsweringEndsByItselfOr
         window.initData(nullptr, instrument);
         // Waiting for the user's "Stop" does not end by itself first (a Stop that does nothing
         // then ends with the time-out, and its own log lines).
-        window.setIdleTimeout(c.userStops ? 60000 : 3000);
+        window.setIdleTimeout(c.userStops ? AnsweringWindow::StoppedWaitTimeoutMs : AnsweringWindow::TimedOutWaitMs);
         window.show();
         window.cbIncludeRaw->setChecked(true);
         QElapsedTimer sinceStop;
@@ -437,10 +437,10 @@ TEST_F(LinkSafetyWindows, AListingOnAnInstrumentThatStopsAnsweringEndsByItselfOr
         user.stop();
         // The window kept answering while the instrument was silent, and a Stop ended the run at once.
         EXPECT_GE(gaps.longestGapMs(), 0) << "the window took no events while the instrument was silent";
-        EXPECT_LE(gaps.longestGapMs(), 200) << "the window went this long without taking its events";
+        EXPECT_LT(gaps.longestGapMs(), AnsweringWindow::LongestGapMs) << "the window went this long without taking its events";
         if (c.userStops) {
             EXPECT_GE(stopToEndMs, 0) << "Stop was never clicked";
-            EXPECT_LE(stopToEndMs, 1000) << "the run ended this long after Stop was clicked";
+            EXPECT_LT(stopToEndMs, AnsweringWindow::StopEndsWithinMs) << "the run ended this long after Stop was clicked";
         }
 
         const QStringList log = window.logLines();

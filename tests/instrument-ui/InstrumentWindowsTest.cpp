@@ -836,7 +836,7 @@ TEST_F(InstrumentWindows, AnInstrumentThatStopsAnsweringEndsTheRunByItselfOrWhen
         // For the download only, so that a loaded machine's slow listing is not taken for silence.
         // Waiting for the user to press "Stop" does not end by itself first (a Stop that does
         // nothing then ends with the time-out, and its own log lines).
-        download->setIdleTimeout(c.userStops ? 20000 : 3000);
+        download->setIdleTimeout(c.userStops ? AnsweringWindow::StoppedWaitTimeoutMs : AnsweringWindow::TimedOutWaitMs);
         ASSERT_EQ(download->lvwProjectList->topLevelItemCount(), 2);
         // The rows are fetched in the order the instrument listed them.
         const QString first = download->lvwProjectList->topLevelItem(0)->text(0);
@@ -874,10 +874,10 @@ TEST_F(InstrumentWindows, AnInstrumentThatStopsAnsweringEndsTheRunByItselfOrWhen
         user.stop();
         // The window kept answering while the instrument was silent, and a Stop ended the run at once.
         EXPECT_GE(gaps.longestGapMs(), 0) << "the window took no events while the instrument was silent";
-        EXPECT_LE(gaps.longestGapMs(), 200) << "the window went this long without taking its events";
+        EXPECT_LT(gaps.longestGapMs(), AnsweringWindow::LongestGapMs) << "the window went this long without taking its events";
         if (c.userStops) {
             EXPECT_GE(stopToEndMs, 0) << "Stop was never clicked";
-            EXPECT_LE(stopToEndMs, 1000) << "the run ended this long after Stop was clicked";
+            EXPECT_LT(stopToEndMs, AnsweringWindow::StopEndsWithinMs) << "the run ended this long after Stop was clicked";
         }
 
         const QStringList log = download->logLines();

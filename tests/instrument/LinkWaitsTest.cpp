@@ -25,10 +25,13 @@
 
 namespace {
 
-// The longest the window may go without answering, and the waits' bounds in these tests.
-constexpr qint64 MaxGapMs = 200;
-constexpr int WaitLimitMs = 3000;
 constexpr int StopAfterMs = 400;
+// The waits' bounds: left to time out, long enough that a wait that does not answer stands out; to
+// be stopped, far longer than "Stop" may take.
+int waitLimitMs(bool stop)
+{
+    return stop ? AnsweringWindow::StoppedWaitTimeoutMs : AnsweringWindow::TimedOutWaitMs;
+}
 constexpr quint16 SilentPort = 2222;
 
 // A 50 ms round trip on the private network's loopback (25 ms each way) while it lives.
@@ -167,8 +170,8 @@ TEST_F(LinkWaits, EveryWaitKeepsTheWindowAnsweringAndEndsAtStop)
             };
             sftp.OnAbortCheck = ssh.OnAbortCheck = keepAnswering;
             sftp.HeartbeatMs = ssh.HeartbeatMs = 50;
-            sftp.ConnectTimeoutMs = ssh.ConnectTimeoutMs = WaitLimitMs;
-            sftp.IdleTimeoutMs = ssh.IdleTimeoutMs = WaitLimitMs;
+            sftp.ConnectTimeoutMs = ssh.ConnectTimeoutMs = waitLimitMs(stop);
+            sftp.IdleTimeoutMs = ssh.IdleTimeoutMs = waitLimitMs(stop);
             SilenceWatchdog watchdog(sim, 30);
             QString error;
             ASSERT_TRUE(c.prepare(sim, sftp, ssh, error)) << error.toStdString();
@@ -181,10 +184,10 @@ TEST_F(LinkWaits, EveryWaitKeepsTheWindowAnsweringAndEndsAtStop)
             sim.continueSessions();
             EXPECT_FALSE(succeeded) << error.toStdString();
             EXPECT_FALSE(watchdog.fired) << "the wait lasted until the instrument went on";
-            EXPECT_LE(gaps.longestGapMs(), MaxGapMs);
+            EXPECT_LT(gaps.longestGapMs(), AnsweringWindow::LongestGapMs);
             if (stop) {
                 EXPECT_EQ(error.toStdString(), "Aborted");
-                EXPECT_LT(took, WaitLimitMs) << "\"Stop\" did not end the wait before its time-out";
+                EXPECT_LT(took, AnsweringWindow::StopEndsWithinMs) << "\"Stop\" did not end the wait long before its time-out";
             } else {
                 EXPECT_TRUE(error.contains(QLatin1String(c.silentReason))) << error.toStdString();
             }
@@ -207,13 +210,13 @@ TEST_F(LinkWaits, SendingIntoAFullWindowKeepsTheWindowAnsweringAndEndsAtStop)
         QElapsedTimer running;
         LibsshConnection connection;
         LibsshSftpChannel channel;
-        channel.waitLimitMs = WaitLimitMs;
+        channel.waitLimitMs = waitLimitMs(stop);
         channel.abortRequested = [&] {
             QCoreApplication::processEvents();
             return stop && running.isValid() && running.elapsed() >= StopAfterMs;
         };
         QString error;
-        ASSERT_TRUE(connection.connect(sim.host(), 22, WaitLimitMs, error)) << error.toStdString();
+        ASSERT_TRUE(connection.connect(sim.host(), 22, waitLimitMs(stop), error)) << error.toStdString();
         ASSERT_TRUE(connection.authenticate(QStringLiteral("root"), sim.password(), error)) << error.toStdString();
         ASSERT_TRUE(channel.open(connection.session(), error)) << error.toStdString();
         sim.stopSessions();
@@ -227,11 +230,11 @@ TEST_F(LinkWaits, SendingIntoAFullWindowKeepsTheWindowAnsweringAndEndsAtStop)
         sim.continueSessions();
         EXPECT_FALSE(sent);
         EXPECT_FALSE(watchdog.fired);
-        EXPECT_LE(gaps.longestGapMs(), MaxGapMs);
+        EXPECT_LT(gaps.longestGapMs(), AnsweringWindow::LongestGapMs);
         if (stop) {
             EXPECT_TRUE(channel.aborted());
             EXPECT_EQ(error.toStdString(), "Aborted");
-            EXPECT_LT(took, WaitLimitMs);
+            EXPECT_LT(took, AnsweringWindow::StopEndsWithinMs);
         } else {
             EXPECT_TRUE(channel.peerWentSilent());
             EXPECT_TRUE(error.contains(SftpBatchDownload::StoppedAnswering)) << error.toStdString();

@@ -1,5 +1,5 @@
 // Requests sent together over one stream: each answer goes to its own request, and an answer to
-// anything not asked for ends the stream.
+// anything not asked for, or a second answer to one request, ends the stream.
 #include "instrument/link/SftpClient.h"
 #include "tests/instrument-sim/FakeSftpServer.h"
 
@@ -9,16 +9,19 @@ namespace {
 
 using namespace sftpwire;
 
-TEST(SftpClientTogether, EachAnswerGoesToItsRequestAndAnUnaskedOneEndsTheStream)
+TEST(SftpClientTogether, EachAnswerGoesToItsRequestAndAnUnaskedOrRepeatedOneEndsTheStream)
 {
     struct Case {
         const char* what;
-        bool answerUnaskedId;
+        void (*hostile)(FakeSftpServer&);
         bool answered;
     };
     const Case cases[] = {
-        {"a server that answers what it was asked", false, true},
-        {"a server that also answers an id never sent", true, false},
+        {"a server that answers what it was asked", [](FakeSftpServer&) {}, true},
+        {"a server that also answers an id never sent", [](FakeSftpServer& s) { s.answerUnaskedId = true; }, false},
+        // As many answers as requests, so only the ids tell that one request was never answered.
+        {"a server that answers the first request twice and the second never",
+         [](FakeSftpServer& s) { s.answerEarlierIdAgain = true; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -30,7 +33,7 @@ TEST(SftpClientTogether, EachAnswerGoesToItsRequestAndAnUnaskedOneEndsTheStream)
         client.idleTimeoutMs = 2000; // a missing answer fails the test, it does not hang it
         QString error;
         ASSERT_TRUE(client.handshake(error)) << error.toStdString();
-        server.answerUnaskedId = c.answerUnaskedId;
+        c.hostile(server);
         const QByteArray paths[] = {"/p", "/p/link", "/p/a.raw", "/p/none"};
         std::vector<std::function<QByteArray(quint32)>> messages;
         for (const QByteArray& path : paths)

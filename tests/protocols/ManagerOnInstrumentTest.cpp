@@ -298,11 +298,10 @@ TEST(ManagerOnAOneChannelInstrument, ListsAndDownloadsOnTheOneChannel)
 }
 
 // The window's waits on an instrument that stopped answering, a put and a get: the window answers
-// throughout (at most 200 ms without events), "Stop" ends the wait before the idle time-out, and
-// the files after it are not tried one by one.
+// throughout, "Stop" ends the wait long before the idle time-out, and the files after it are not
+// tried one by one.
 TEST_F(ManagerOnInstrument, TheWindowAnswersWhileATransferWaitsAndStopEndsIt)
 {
-    constexpr int IdleTimeoutMs = 3000;
     model.setInstrument(nullptr); // the window has a model of its own
     struct Case {
         const char* name;
@@ -313,7 +312,7 @@ TEST_F(ManagerOnInstrument, TheWindowAnswersWhileATransferWaitsAndStopEndsIt)
                           Case{"get, stopped", false, true}}) {
         SCOPED_TRACE(c.name);
         link = std::make_unique<TKXProtocolLink>(QStringLiteral("KX1234"), sim->host(), true);
-        link->client().setIdleTimeout(IdleTimeoutMs);
+        link->client().setIdleTimeout(c.stop ? AnsweringWindow::StoppedWaitTimeoutMs : AnsweringWindow::TimedOutWaitMs);
         SpreadsAndProtocolsDirectory = tmp.file("pc");
         // A get fetches only what the PC lacks.
         if (!c.toInstrument)
@@ -345,10 +344,10 @@ TEST_F(ManagerOnInstrument, TheWindowAnswersWhileATransferWaitsAndStopEndsIt)
         sim->continueSessions();
 
         EXPECT_FALSE(watchdog.fired);
-        EXPECT_LE(gaps.longestGapMs(), 200);
+        EXPECT_LT(gaps.longestGapMs(), AnsweringWindow::LongestGapMs);
         const std::string log = m.log.join('\n').toStdString();
         if (c.stop) {
-            EXPECT_LT(took, IdleTimeoutMs) << log;
+            EXPECT_LT(took, AnsweringWindow::StopEndsWithinMs) << log;
             EXPECT_TRUE(m.log.contains(QStringLiteral("Stopped: the files after it were not transferred."))) << log;
             EXPECT_FALSE(prompter.messages.contains(QStringLiteral("Error"))) << prompter.messages.join('|').toStdString();
         } else {

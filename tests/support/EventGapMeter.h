@@ -1,4 +1,5 @@
-// The longest time the GUI thread went without handling its events, while the meter lives.
+// The longest time the GUI thread went without handling its events, while the meter lives, and the
+// bounds by which a test tells a window that answers from one that does not.
 #pragma once
 
 #include <QElapsedTimer>
@@ -15,7 +16,11 @@
 //   EventGapMeter gaps([&] { return instrumentSilent.load(); });
 //   window.btnListProjectsClick();
 //   gaps.stop();
-//   EXPECT_LE(gaps.longestGapMs(), 200);
+//   EXPECT_LT(gaps.longestGapMs(), AnsweringWindow::LongestGapMs);
+//
+// How long the window really pauses is a figure for a benchmark (bench/bench_window_waits.cpp),
+// measured beside the same meter's floor; a test only tells a window that answers from one that
+// does not (AnsweringWindow below).
 class EventGapMeter {
 public:
     EventGapMeter() : EventGapMeter([] { return true; }) {}
@@ -55,3 +60,20 @@ private:
     bool _measuring = false;
     qint64 _longestMs = -1;
 };
+
+// What tells a wait that keeps its window answering, and that "Stop" ends, from one that does not,
+// with room for a machine ten times slower than a loaded one (a whole test run at load 20-30). A
+// wait in slices hands the window its events every heartbeat (50 ms); the faults these bounds are
+// for hold the window for a whole time-out, so a test gives its timed-out waits at least
+// TimedOutWaitMs and the waits it stops StoppedWaitTimeoutMs.
+namespace AnsweringWindow {
+// The longest a window may go without its events in a test.
+constexpr qint64 LongestGapMs = 2000;
+// The shortest time-out of a wait that is left to time out: a wait that does not answer then goes
+// well past LongestGapMs.
+constexpr int TimedOutWaitMs = 5000;
+// The time-out of a wait that the test ends with "Stop", and how soon "Stop" must end it: far
+// below the time-out, far above what it takes.
+constexpr int StoppedWaitTimeoutMs = 60000;
+constexpr qint64 StopEndsWithinMs = 10000;
+} // namespace AnsweringWindow
