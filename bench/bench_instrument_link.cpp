@@ -1,8 +1,9 @@
 // Instrument link on the simulated instrument (loopback, private namespaces): the client's raw-data
 // download of a 200 MB project in 2,000 files and of one 500 MB file against OpenSSH's own sftp
 // client (batch mode, get -r) on the same server, both again through a relay that holds every chunk
-// 25 ms each way (a field link's 50 ms round trip), and the listing of 200 projects.
-// `bench_instrument_link NAME` runs only the downloads whose name holds NAME (and the listing).
+// 25 ms each way (a field link's 50 ms round trip), and the listing of 200 projects (of 20 through
+// the relay).
+// `bench_instrument_link NAME` runs only the downloads and listings whose name holds NAME.
 // Run as root; the program starts itself again under `unshare --mount --net --fork` when needed.
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/KX_DataTransfer.h"
@@ -77,6 +78,16 @@ int main(int argc, char** argv)
         sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001_1.raw"), QByteArray(4096, 'r'));
     }
 
+    // The same 20 projects again in a folder of their own, for the listing through the relay.
+    const QString relayProjects = QStringLiteral("/media/hda1/relay-20/");
+    for (int p = 0; p < 20; ++p) {
+        const QString folder = relayProjects + QStringLiteral("L%1/").arg(p, 3, 10, QLatin1Char('0'));
+        sim.writeFile(folder + QStringLiteral("project_name.txt"), "Line " + QByteArray::number(p) + "\r\n");
+        sim.writeFile(folder + QStringLiteral("project.db"), QByteArray(8192, 'd'));
+        sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001.txt"), "t");
+        sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001_1.raw"), QByteArray(4096, 'r'));
+    }
+
     DelayRelay relay;
     QString relayError;
     if (!relay.start(RelayAddress, sim.host(), sim.port(), RelayOneWayMs, relayError) || !trustHostKeyAt(*instrument, RelayAddress)) {
@@ -138,20 +149,31 @@ int main(int argc, char** argv)
         std::printf("%s_client_MB_per_s: %.1f\n", c.name, double(c.bytes) / 1e6 / ours);
     }
 
-    // The listing of 200 projects (plus the two above), with and without the raw-data files.
-    for (const bool raw : {false, true}) {
+    // The listing of 200 projects (plus the two above), with and without the raw-data files, and
+    // of 20 of them through the relay.
+    struct Listing {
+        const char* name;
+        QString host;
+        QString folder;
+        bool raw;
+    };
+    for (const Listing& l : {Listing{"list_200_projects", sim.host(), projects, false},
+                             Listing{"list_200_projects_with_raw_files", sim.host(), projects, true},
+                             Listing{"list_20_projects_rtt_50ms", RelayAddress, relayProjects, false},
+                             Listing{"list_20_projects_with_raw_files_rtt_50ms", RelayAddress, relayProjects, true}}) {
+        if (!only.isEmpty() && !QString::fromLatin1(l.name).contains(only))
+            continue;
         LibsshSftp sftp;
         KXClass client(&sftp, nullptr);
         client.setKXError_reportError(false);
         client.setKXError_raiseExceptionOnError(false);
-        client.setHostname(sim.host());
+        client.setHostname(l.host);
         client.KXComm_initComm();
         QElapsedTimer t;
         t.start();
-        const int n = client.KXProject_updateProjectList(raw);
-        const char* name = raw ? "list_200_projects_with_raw_files" : "list_200_projects";
-        std::printf("%s_ms: %.1f\n", name, seconds(t) * 1000);
-        std::printf("%s_listed: %d\n", name, n);
+        const int n = client.KXProject_updateProjectDir(l.folder, l.raw);
+        std::printf("%s_ms: %.1f\n", l.name, seconds(t) * 1000);
+        std::printf("%s_listed: %d\n", l.name, n);
     }
     return 0;
 }
