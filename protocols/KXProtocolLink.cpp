@@ -84,6 +84,11 @@ bool TKXProtocolLink::linkGivenUp() const
     return _sftp->LinkGivenUp();
 }
 
+bool TKXProtocolLink::stopped() const
+{
+    return _client->KXComm_stopped();
+}
+
 void TKXProtocolLink::ensureSession()
 {
     _client->setHostname(_address);
