@@ -125,7 +125,11 @@ TEST_F(SimulatorHostileFiles, TheDownloadWindowSaysWhichProjectsItRefusedAndFetc
         EXPECT_TRUE(prompter.debugLines.contains(refusedLink(Projects + folder + QStringLiteral("/project.db"))))
             << prompter.debugLines.join(QLatin1Char('\n')).toStdString();
     }
-    EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed."));
+    // The last line names each project that did not arrive, in the order the instrument listed them.
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("- Transfer not complete: 3 of 4 projects did not arrive: ")))
+        << log.last().toStdString();
+    for (const QString& folder : {QStringLiteral("LinkToUrandom"), QStringLiteral("LinkToZero"), QStringLiteral("LinkToFifo")})
+        EXPECT_TRUE(log.last().contains(QLatin1Char('"') + folder + QLatin1Char('"'))) << log.last().toStdString();
     // Only the good project arrived.
     const QStringList arrived = QDir(target).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(arrived.size(), 1) << arrived.join(QLatin1Char('|')).toStdString();
