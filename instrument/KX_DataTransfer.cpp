@@ -488,7 +488,8 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
     prListingPercent = 0;
     // A listing cut short by a link given up would show projects with too few raw files.
     const auto givenUp = [this] {
-        if (!sftp->LinkGivenUp() && !stoppedNow())
+        const bool stopped = stoppedNow();
+        if (!stopped && !sftp->LinkGivenUp())
             return false;
         prProjectListingFailed = true;
         prNProjects = 0;
