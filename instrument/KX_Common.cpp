@@ -25,8 +25,8 @@ bool InitInstrumentComm(KXClass& connector, const std::function<void(const QStri
     // A refused host key has been explained in its own message, with what to do about it.
     if (connector.KXComm_hostKeyRefused())
         return false;
-    // Why it failed is said in the log and the box: the advice below fits a network that does not
-    // answer, not an instrument that answers wrong.
+    // Why it failed goes to the log and the box: the advice below alone cannot tell a network that
+    // does not answer from an instrument that answers wrong.
     const QString reason = connector.KXComm_lastErrorText().trimmed();
     if (logLine && !reason.isEmpty())
         logLine(reason);
