@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -219,4 +220,42 @@ TEST_F(UpdateOutcomes, TheUploadIsOneProgressLineThatEndsAt100)
     EXPECT_LT(log.indexOf(QStringLiteral("Current file 100% done")),
               log.indexOf(QStringLiteral("Unpacking update package in Brontavane KX.")));
     EXPECT_EQ(InstrumentLogView::asWritten(window.Memo1->toPlainText()).split(QLatin1Char('\n')), log);
+}
+
+// "Stop" while the package is uploaded is told as a stop: no box, and no line of the window's log
+// or of the log file says "Aborted" or calls it a failure.
+TEST_F(UpdateOutcomes, AStopDuringTheUploadIsToldAsAStop)
+{
+    InstrumentSim::Options options;
+    options.address = QStringLiteral("127.0.0.44");
+    InstrumentSim sim(options);
+    start(sim);
+    FakePrompter prompter;
+    InstrumentLinkSettings::setUpdatePassword(sim.password());
+    // Large enough to be under way when "Stop" comes.
+    const QString package = home.write(QStringLiteral("stopped.tar"), QByteArray(64 * 1024 * 1024, 't'));
+    TfrmUpdateBrontavane window;
+    window.initData(nullptr, instrumentAt(sim));
+    window.show();
+    prompter.answers = {PromptAnswer::Yes};
+    prompter.fileAnswers.push_back(package);
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!window.logLines().filter(QStringLiteral("Current file ")).isEmpty() && window.btnStop->isEnabled()) {
+            user.stop();
+            window.btnStop->click();
+        }
+    });
+    user.start(10);
+    EXPECT_FALSE(window.btnUpdateClick());
+    user.stop();
+
+    const QStringList log = window.logLines();
+    const QString file = QString::fromLatin1(readFileBytes(home.file(QStringLiteral("stopped.log"))));
+    EXPECT_TRUE(prompter.messages.isEmpty()) << text(prompter.messages);
+    EXPECT_TRUE(log.contains(QStringLiteral("Update process stopped. Nothing was installed."))) << text(log);
+    EXPECT_TRUE(log.filter(QStringLiteral("Aborted")).isEmpty()) << text(log);
+    EXPECT_TRUE(log.filter(QStringLiteral("failed")).isEmpty()) << text(log);
+    EXPECT_FALSE(file.contains(QStringLiteral("Aborted"))) << file.toStdString();
+    EXPECT_FALSE(file.contains(QStringLiteral("failed"))) << file.toStdString();
 }
