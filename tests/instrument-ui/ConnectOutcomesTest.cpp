@@ -166,6 +166,7 @@ TEST_F(ConnectOutcomes, AStopWhileConnectingIsNoError)
     ASSERT_TRUE(sim.trustHostKey(home.file(QStringLiteral("known_hosts"))));
     InstrumentLinkSettings::setRootPassword(sim.password());
     QElapsedTimer connecting;
+    QElapsedTimer sinceLogin;
     int logins = 0;
     struct Case {
         const char* what;
@@ -176,7 +177,14 @@ TEST_F(ConnectOutcomes, AStopWhileConnectingIsNoError)
         {"while it waits for the instrument's banner", Silent,
          [&] { return connecting.elapsed() > 300; }},
         {"while the serial number is read", sim.host(),
-         [&] { return loginsAccepted(sim) > logins && connecting.elapsed() > 300; }},
+         [&] {
+             // Logged in, and the SFTP session started a while ago: the serial number is asked for.
+             if (loginsAccepted(sim) <= logins)
+                 return false;
+             if (!sinceLogin.isValid())
+                 sinceLogin.start();
+             return sinceLogin.elapsed() > 500;
+         }},
     };
     for (const Case& c : cases) {
         for (const bool known : {false, true}) {
@@ -190,6 +198,7 @@ TEST_F(ConnectOutcomes, AStopWhileConnectingIsNoError)
                 instrument = main.getInstrumentHandler()->createInstrument(sim.serial());
             prompter.messages.clear();
             logins = loginsAccepted(sim);
+            sinceLogin.invalidate();
             connecting.start();
             connect(main, instrument, c.address, c.stopWhen);
             EXPECT_TRUE(prompter.messages.isEmpty()) << text(prompter.messages);

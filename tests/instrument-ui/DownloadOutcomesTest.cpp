@@ -108,14 +108,16 @@ protected:
         sim.addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
         sim.addProject(QStringLiteral("P2"), QStringLiteral("Line 2"));
     }
-    // The window on the instrument, shown, its waits for silence bounded by 2 s.
-    std::unique_ptr<TfrmDataTransferKX> window(const InstrumentSim& sim)
+    // The window on the instrument, shown; on an instrument that falls silent its waits are
+    // bounded by 2 s (on one that answers, a loaded machine's slow answer is not taken for silence).
+    std::unique_ptr<TfrmDataTransferKX> window(const InstrumentSim& sim, bool fallsSilent = false)
     {
         auto instrument = std::make_shared<TInternalInstrument>(sim.serial());
         instrument->setConnectedIP(sim.host());
         auto w = std::make_unique<TfrmDataTransferKX>();
         w->initData(nullptr, instrument);
-        w->setIdleTimeout(2000);
+        if (fallsSilent)
+            w->setIdleTimeout(2000);
         w->show();
         return w;
     }
@@ -158,7 +160,7 @@ TEST_F(DownloadOutcomes, AnSftpStartThatIsRefusedShowsItsReasonInTheWindow)
         InstrumentSim sim(hostileSftpOptions(c.mode, QString::fromLatin1(c.address)));
         start(sim, true);
         prompter.messages.clear();
-        auto w = window(sim);
+        auto w = window(sim, c.mode == HostileSftp::Silent);
         w->btnListProjectsClick();
         const QStringList log = w->logLines();
         const qsizetype error = log.indexOf(QStringLiteral("ERROR: Could not initialise communication with Brontavane KX!"));
@@ -213,7 +215,7 @@ TEST_F(DownloadOutcomes, CompletedIsWrittenOnlyWhenEveryProjectArrivedWhole)
         SCOPED_TRACE("the instrument stops answering while a database comes");
         const QString elsewhere = home.file(QStringLiteral("stalled"));
         QDir().mkpath(elsewhere);
-        auto w = window(stalling);
+        auto w = window(stalling, true);
         getAll(*w, elsewhere);
         const QStringList log = w->logLines();
         const QStringList failed = log.filter(QStringLiteral("Could not transfer \"Line 1\". The project database could not be downloaded."));

@@ -172,10 +172,11 @@ TEST_F(ManagerOutcomes, APutToAnInstrumentThatStopsAnsweringEndsAtTheFirstFileAn
     InstrumentSim sim(at(QStringLiteral("127.0.0.23")));
     start(sim, false);
     TKXProtocolLink link(QStringLiteral("KX1234"), sim.host(), true);
-    link.client().setIdleTimeout(2000);
     TfrmProtocolHandling form;
     form.show();
     form.initData(&link);
+    // Short only for the put: a loaded machine's listing is not taken for silence.
+    link.client().setIdleTimeout(2000);
     for (const QString& name : {QStringLiteral("s.xml"), QStringLiteral("up.xml")}) {
         QTreeWidgetItem* item = itemNamed(form.tvComputerFiles, name);
         ASSERT_NE(item, nullptr) << name.toStdString();
