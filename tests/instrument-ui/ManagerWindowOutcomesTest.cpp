@@ -344,6 +344,18 @@ TEST_F(ManagerOutcomes, AStopInsideARequestGivesTheLinkUpWithoutABoxOrANewLink)
         {"uploading a file", [&] { form.btnTransferToInstrument->click(); },
          QStringLiteral("Stopped: the files after it were not transferred."),
          QStringLiteral("Success in uploading ") + home.file(QStringLiteral("pc/up.xml"))},
+        {"downloading a file",
+         [&] {
+             // The PC lacks p.xml until the download that is not stopped.
+             form.tvComputerFiles->findItems(QStringLiteral("up.xml"), Qt::MatchExactly | Qt::MatchRecursive)
+                 .first()->setCheckState(0, Qt::Unchecked);
+             QTreeWidgetItem* p = itemNamed(form.tvInstrumentFiles, QStringLiteral("p.xml"));
+             if (p && p->checkState(0) != Qt::Checked)
+                 p->setCheckState(0, Qt::Checked);
+             form.btnTransferToComputer->click();
+         },
+         QStringLiteral("Stopped: the files after it were not transferred."),
+         QStringLiteral("Success in downloading p.xml to ") + home.file(QStringLiteral("pc"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
