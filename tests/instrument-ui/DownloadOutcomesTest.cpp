@@ -121,10 +121,13 @@ protected:
         w->show();
         return w;
     }
-    // Lists the projects, ticks them all and downloads them into the target folder (no dialogs).
-    static void getAll(TfrmDataTransferKX& w, const QString& target)
+    // Lists the projects, ticks them all and downloads them into the target folder (no dialogs);
+    // the download's waits for silence bounded by `idleTimeoutMs` when it is above 0.
+    static void getAll(TfrmDataTransferKX& w, const QString& target, int idleTimeoutMs = 0)
     {
         w.btnListProjectsClick();
+        if (idleTimeoutMs > 0)
+            w.setIdleTimeout(idleTimeoutMs);
         for (int r = 0; r < w.lvwProjectList->topLevelItemCount(); ++r)
             w.lvwProjectList->topLevelItem(r)->setCheckState(0, Qt::Checked);
         w.rbTargetFolder->setChecked(true);
@@ -215,8 +218,8 @@ TEST_F(DownloadOutcomes, CompletedIsWrittenOnlyWhenEveryProjectArrivedWhole)
         SCOPED_TRACE("the instrument stops answering while a database comes");
         const QString elsewhere = home.file(QStringLiteral("stalled"));
         QDir().mkpath(elsewhere);
-        auto w = window(stalling, true);
-        getAll(*w, elsewhere);
+        auto w = window(stalling);
+        getAll(*w, elsewhere, 2000);
         const QStringList log = w->logLines();
         const QStringList failed = log.filter(QStringLiteral("Could not transfer \"Line 1\". The project database could not be downloaded."));
         ASSERT_EQ(failed.size(), 1) << text(log);
