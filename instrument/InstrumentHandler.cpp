@@ -124,10 +124,18 @@ bool TInstrumentHandler::connectNewInstrument(const QString& IPadress)
 {
     const QString address = TrimBlanks(IPadress).toString();
     if (!openConnection(address) && !(_connector->KXComm_hostKeyRefused() && forgetUnusedHostKey(address) &&
-                                       openConnection(address)))
+                                       openConnection(address))) {
+        // Why it failed, unless the user was told already (the host key) or stopped it.
+        if (!_connector->KXComm_hostKeyRefused() && !_connector->KXComm_stopped())
+            prompter().showMessage(QStringLiteral("Could not connect to an instrument at ") + address +
+                                       QStringLiteral(":\n") + _connector->KXComm_lastErrorText().trimmed(),
+                                   MessageKind::Error);
         return false;
+    }
     QString error;
     const QString serial = readInstrumentSerialNumber(*_connector, error);
+    if (_connector->KXComm_stopped())
+        return false;
     if (serial.isEmpty()) {
         // Without a serial number the instrument cannot be told apart from the others.
         prompter().showMessage(QStringLiteral("The serial number of the instrument at ") + address +

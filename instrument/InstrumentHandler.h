@@ -31,6 +31,8 @@ public:
     // whose key changed (reinstalled software) can be trusted anew by connecting it again.
     void deleteInstrument(const std::shared_ptr<TInternalInstrument>& instrument);
     // Connects an address and adds the instrument found there, or marks the known one connected.
+    // A failure is said in a message box with its reason; one the user stopped says nothing (the
+    // connector's KXComm_stopped() tells).
     bool connectNewInstrument(const QString& IPadress);
     bool connectInstrument(const std::shared_ptr<TInternalInstrument>& instrument, const QString& IPadress);
     // Marks a connected instrument not connected (nothing goes to the instrument).

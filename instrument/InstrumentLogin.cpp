@@ -81,17 +81,28 @@ void keepTypedPassword(const PasswordKind& kind, const QString& password)
     }
 }
 
-// `attempt` logs in with a password and gives the status; `refusal` says why the last one failed.
+// `attempt` logs in with a password and gives the status; `refusal` says why the last one failed;
+// `reconnect` makes the connection again and gives its status.
 int loginAsking(const PasswordKind& kind, const QString& host, const QString& stored,
-                const std::function<int(const QString&)>& attempt, const std::function<LinkRefusal()>& refusal)
+                const std::function<int(const QString&)>& attempt, const std::function<LinkRefusal()>& refusal,
+                const std::function<int()>& reconnect)
 {
-    int status = attempt(stored);
+    // The instrument keeps a login open only so long: while the user answered a question or typed
+    // a password, it may have closed the connection. The same password then goes over a new one,
+    // never another password in its place.
+    const auto login = [&](const QString& password) {
+        int status = attempt(password);
+        if (status != 1 && refusal() == LinkRefusal::Dropped && reconnect() == 1)
+            status = attempt(password);
+        return status;
+    };
+    int status = login(stored);
     for (int typedCount = 0; status != 1 && refusal() == LinkRefusal::Password && typedCount < MaxTypedPasswords;
          ++typedCount) {
         const std::optional<QString> typed = askPassword(kind, host, typedCount);
         if (!typed)
             break;
-        status = attempt(*typed);
+        status = login(*typed);
         if (status == 1)
             keepTypedPassword(kind, *typed);
     }
@@ -105,7 +116,7 @@ int authenticateRoot(SftpComponent& sftp, const QString& host)
     return loginAsking(
         rootKind(), host, InstrumentLinkSettings::rootPassword(),
         [&](const QString& password) { return sftp.AuthenticatePw(Login, password); },
-        [&] { return sftp.LastRefusal(); });
+        [&] { return sftp.LastRefusal(); }, [&] { return sftp.Connect(host, 22); });
 }
 
 int authenticateUpdate(SshComponent& ssh, const QString& host)
@@ -115,5 +126,5 @@ int authenticateUpdate(SshComponent& ssh, const QString& host)
     return loginAsking(
         updateKind(), host, InstrumentLinkSettings::updatePassword(),
         [&](const QString& password) { return ssh.AuthenticatePw(Login, password); },
-        [&] { return ssh.LastRefusal(); });
+        [&] { return ssh.LastRefusal(); }, [&] { return ssh.Connect(host, 22); });
 }

@@ -48,14 +48,20 @@ bool TInternalInstrument::connect(KXClass& connector, const QString& IP)
     connector.KXComm_initComm();
     if (!connector.KXComm_isInitialized()) {
         // A refused host key has been explained in its own message; a second box says nothing new.
-        if (!connector.KXComm_hostKeyRefused())
-            prompter().showMessage(_serialNumber + QStringLiteral(" failed to connect with IP: ") + IP);
+        // A connection the user stopped failed nothing: no box.
+        if (!connector.KXComm_hostKeyRefused() && !connector.KXComm_stopped()) {
+            const QString reason = connector.KXComm_lastErrorText().trimmed();
+            prompter().showMessage(_serialNumber + QStringLiteral(" failed to connect with IP: ") + IP +
+                                   (reason.isEmpty() ? QString() : QStringLiteral("\n") + reason));
+        }
         _currentIP.clear();
         _isConnected = false;
         return false;
     }
     QString error;
     const QString serial = readInstrumentSerialNumber(connector, error);
+    if (connector.KXComm_stopped())
+        return false;
     if (serial.isEmpty()) {
         // Not "another instrument": which instrument answers is not known.
         prompter().showMessage(QStringLiteral("The serial number of the instrument at ") + IP +

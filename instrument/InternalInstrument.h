@@ -21,9 +21,10 @@ public:
     // Connected at IP: the current and the last used address become IP.
     void setConnectedIP(const QString& IP);
     // Connects the client to IP and checks that the instrument there has this serial number; says
-    // the outcome in a message box (none of its own when the user was told already, as for a
-    // refused host key). False (and nothing changed) when another instrument answers or its serial
-    // number cannot be read.
+    // the outcome in a message box, with the reason of a failure (none of its own when the user was
+    // told already, as for a refused host key, nor when the user stopped it: the client's
+    // KXComm_stopped() says so). False (and nothing changed) when another instrument answers or
+    // its serial number cannot be read.
     bool connect(KXClass& connector, const QString& IP);
 
 private:

@@ -27,7 +27,7 @@ QString KXRemoteSHClass::failed()
 {
     // A refused host key has been explained in its own message already; a command the user
     // stopped needs no box.
-    if (ssh->LastRefusal() != LinkRefusal::HostKey && ssh->LastErrorText() != QLatin1String("Aborted"))
+    if (ssh->LastRefusal() != LinkRefusal::HostKey && !ssh->LastCallStopped())
         prompter().showMessage(ssh->LastErrorText(), MessageKind::Error);
     return {};
 }

@@ -7,8 +7,9 @@
 
 class KXClass;
 
-// Opens the client's connection; the outcome goes to the window's log (one line) and, on failure,
-// also to a message box with what to check (not when a refused host key was explained already).
+// Opens the client's connection; the outcome goes to the window's log and, on failure, with its
+// reason also to a message box with what to check (not when a refused host key was explained
+// already, nor when the user stopped the connection: the log says that it stopped).
 bool InitInstrumentComm(KXClass& connector, const std::function<void(const QString&)>& logLine);
 
 // The trimmed address must be a four-part network address; it then becomes entry 0 of the recent

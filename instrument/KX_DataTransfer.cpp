@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QHash>
+#include <QScopeGuard>
+#include <algorithm>
 #include <cmath>
 
 const QString KXClass::ProjectsFolder = QStringLiteral("/media/hda1/projects/");
@@ -67,20 +69,42 @@ KXClass::~KXClass()
 
 void KXClass::reportError(const QString& text)
 {
+    // What the user stopped is no failure: no box, nothing raised; KXComm_stopped() tells the
+    // caller, and the window says that it stopped.
+    if (prStopped)
+        return;
     // While the link is down because its host key was refused, every failure is a consequence of
-    // that one, which the user has been told about: no further box.
-    // A wait the user stopped needs no box either: the window says that it stopped.
-    const bool stopped = sftp != nullptr && sftp->LastErrorText() == QLatin1String("Aborted");
-    if (prReportError && !stopped && !(prHostKeyRefused && !prInitialized))
+    // that one, which the user has been told about: no further box. While the link is opened with
+    // raising on, the one box is the one that says the opening failed.
+    if (prReportError && !(prHostKeyRefused && !prInitialized) && !(prOpeningLink && prRaiseExceptionOnError))
         prompter().showMessage(prVerboseError ? text : QStringLiteral("Error"), MessageKind::Error);
     if (prRaiseExceptionOnError)
         throw KXException(text);
+}
+
+void KXClass::reportConsequence(const QString& text)
+{
+    if (prStopped)
+        return;
+    if (prRaiseExceptionOnError)
+        throw KXException(text);
+}
+
+bool KXClass::stoppedNow()
+{
+    if (sftp != nullptr && sftp->LastCallStopped())
+        prStopped = true;
+    return prStopped;
 }
 
 bool KXClass::checkResult(int status)
 {
     if (status == 1)
         return true;
+    // A step called by itself (outside an operation) is an operation of its own.
+    if (!prEndOnGiveUp && !prOpeningLink)
+        prStopped = false;
+    stoppedNow();
     reportError(sftp != nullptr ? sftp->LastErrorText() : QString());
     return false;
 }
@@ -108,6 +132,10 @@ int KXClass::KXComm_initComm()
 {
     prInitialized = false;
     prHostKeyRefused = false;
+    // Called by itself, this is an operation of its own; within one, a Stop of it is the operation's.
+    if (!prEndOnGiveUp)
+        prStopped = false;
+    prInitFailure.clear();
     if (sftp == nullptr) {
         prompter().showMessage(QStringLiteral("Instantiating sftp object -- should have been done!"), MessageKind::Error);
         ownSftp = std::make_unique<LibsshSftp>();
@@ -122,6 +150,13 @@ int KXClass::KXComm_initComm()
     };
     setConnectTimeout(prConnectTimeout);
     setIdleTimeout(prIdleTimeout);
+    // The first step that failed says why the link could not be made: what needed it says that too.
+    const auto why = qScopeGuard([this] {
+        prOpeningLink = false;
+        if (!prInitialized && prInitFailure.isEmpty())
+            prInitFailure = KXComm_lastErrorText();
+    });
+    prOpeningLink = true;
     try {
         if (C_HOSTNAME.isEmpty())
             reportError(QStringLiteral("NO HOSTNAME DEFINED"));
@@ -138,9 +173,16 @@ int KXClass::KXComm_initComm()
             return 0;
         const int status = sftp->InitializeSftp();
         prInitialized = status == 1;
-        if (!prInitialized)
+        if (!prInitialized) {
+            stoppedNow();
             reportError(sftp->LastErrorText());
+        }
         return status;
+    } catch (const KXException& e) {
+        prInitFailure = e.message();
+        prompter().showMessage(QStringLiteral("Initialization Error"), MessageKind::Error);
+        prInitialized = false;
+        return 0;
     } catch (const std::exception&) {
         prompter().showMessage(QStringLiteral("Initialization Error"), MessageKind::Error);
         prInitialized = false;
@@ -164,6 +206,9 @@ void KXClass::notice(const QString& line)
 
 void KXClass::refuse(const QString& text)
 {
+    // Every refusal follows a call of the component: one the user stopped refuses nothing.
+    if (stoppedNow())
+        return;
     prLastRefusal = text;
     // With raising on, the text reaches the log through the caller's handler of the exception.
     if (!prRaiseExceptionOnError)
@@ -177,15 +222,24 @@ bool KXClass::relinkAfterDrop()
     // at once instead of each waiting for a connection.
     if (sftp == nullptr || !prInitialized || !sftp->LinkDropped())
         return false;
-    // A listing or walk under way ends when its link was given up (the instrument went silent, or
-    // the user stopped it): another link would only wait again, or go on against the user's word.
-    // The next operation connects again.
+    // The user stopped it: nothing goes on against the user's word.
+    if (stoppedNow())
+        return false;
+    // An operation under way ends when its link was given up (the instrument went silent): another
+    // link would only wait again. The next operation connects again.
     if (prEndOnGiveUp && sftp->LinkGivenUp())
         return false;
-    // A link given up because the instrument went silent did not drop: it says what happened.
-    notice(sftp->LinkGivenUp() && sftp->LastErrorText().contains(SftpBatchDownload::StoppedAnswering)
-               ? QStringLiteral("The instrument stopped answering; connecting again.")
-               : QStringLiteral("The link to the instrument had dropped; connecting again."));
+    return linkAgain();
+}
+
+bool KXClass::linkAgain()
+{
+    // A link given up because the instrument went silent did not drop: it says what happened. One
+    // the user stopped needs no word.
+    if (!sftp->LastCallStopped())
+        notice(sftp->LinkGivenUp() && sftp->LastErrorText().contains(SftpBatchDownload::StoppedAnswering)
+                   ? QStringLiteral("The instrument stopped answering; connecting again.")
+                   : QStringLiteral("The link to the instrument had dropped; connecting again."));
     KXComm_initComm();
     return prInitialized;
 }
@@ -204,11 +258,15 @@ std::shared_ptr<void> KXClass::endOnGiveUp()
 {
     if (prEndOnGiveUp)
         return nullptr; // inside one already
-    // A link given up by an earlier operation is made again first: only what gives up the link
-    // from here on ends this one.
-    relinkAfterDrop();
     prEndOnGiveUp = true;
-    return std::shared_ptr<void>(nullptr, [this](void*) { prEndOnGiveUp = false; });
+    // What ended the operation before is not this one's outcome.
+    prStopped = false;
+    auto scope = std::shared_ptr<void>(nullptr, [this](void*) { prEndOnGiveUp = false; });
+    // A link an earlier operation gave up (the instrument went silent, or the user stopped it), or
+    // that dropped since, is made again first: only what ends the link from here on ends this one.
+    if (sftp != nullptr && prInitialized && sftp->LinkDropped())
+        linkAgain();
+    return scope;
 }
 
 int KXClass::downloadFile(const QString& remotePath, const QString& localPath, const std::optional<SftpFileStamp>& listed)
@@ -344,6 +402,7 @@ void KXClass::noteLocalName(const QString& name, const QString& localPath, const
 
 void KXClass::fireProjectListUpdated(const QString& name, int percent)
 {
+    prListingPercent = percent;
     if (ProjectListIsupdated)
         ProjectListIsupdated(this, name, percent);
 }
@@ -362,6 +421,7 @@ void KXClass::fireRawDataFileUpdated(const QString& text, int percent)
 
 bool KXClass::listRemoteDir(const QString& folder)
 {
+    const auto scope = endOnGiveUp();
     prCurrentDir = folder;
     return readRemoteDir();
 }
@@ -369,7 +429,11 @@ bool KXClass::listRemoteDir(const QString& folder)
 bool KXClass::readRemoteDir()
 {
     if (!prInitialized || sftp == nullptr) {
-        reportError(QStringLiteral("The sftp subsystem was called uninitialized"));
+        // The link that could not be made was told when it failed; what needed it says why.
+        if (!prInitFailure.isEmpty())
+            reportConsequence(prInitFailure);
+        else
+            reportError(QStringLiteral("The sftp subsystem was called uninitialized"));
         return false;
     }
     const auto bounds = oneListing();
@@ -380,7 +444,7 @@ bool KXClass::readRemoteDir()
         return false;
     HandleGuard guard(sftp, handle);
     const std::optional<SftpDirListing> listing = sftp->ReadDir(handle);
-    if (!listing)
+    if (!listing && !stoppedNow())
         reportError(sftp->LastErrorText());
     if (!listing || listing->entries.empty()) {
         reportError(QStringLiteral("No entries found in this directory."));
@@ -470,25 +534,27 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
         fireProjectListUpdated(QStringLiteral("DONE"), 100);
         return 0;
     }
-    ensureInitialized();
     const auto scope = endOnGiveUp();
+    ensureInitialized();
+    prListingPercent = 0;
     const auto bounds = oneListing();
     // A listing cut short by a link given up would show projects with too few raw files.
     const auto givenUp = [this] {
-        if (!sftp->LinkGivenUp())
+        const bool stopped = stoppedNow();
+        if (!stopped && !sftp->LinkGivenUp())
             return false;
         prProjectListingFailed = true;
         prNProjects = 0;
         prProjectList.clear();
         prProjectsLeftOut.clear();
-        fireProjectListUpdated(QStringLiteral("DONE"), 100);
+        fireListingEnded();
         return true;
     };
     prProjectsLeftOut.clear();
     prProjectListingFailed = !listRemoteDir(Pdir);
     if (prProjectListingFailed) {
         reportError(QStringLiteral("Could not open project directory"));
-        fireProjectListUpdated(QStringLiteral("DONE"), 100);
+        fireListingEnded();
         return 0;
     }
     prNProjects = 0;
@@ -638,8 +704,23 @@ int KXClass::KXProject_updateProjectDir(const QString& Pdir, bool IncludeRawFile
     }
     if (givenUp())
         return 0;
-    fireProjectListUpdated(QStringLiteral("DONE"), 100);
+    fireListingEnded();
     return prNProjects;
+}
+
+void KXClass::fireListingEnded()
+{
+    // "DONE" only over a whole list: a listing that ended early or left projects out says so.
+    if (prStopped)
+        fireProjectListUpdated(QStringLiteral("STOPPED: The listing was stopped"), prListingPercent);
+    else if (prProjectListingFailed)
+        fireProjectListUpdated(QStringLiteral("FAILED: Could not read the list of projects"), prListingPercent);
+    else if (!prProjectsLeftOut.isEmpty()
+             || std::any_of(prProjectList.begin(), prProjectList.end(),
+                            [](const TKXProjdirData& p) { return !p.RawFilesUnreadable.isEmpty(); }))
+        fireProjectListUpdated(QStringLiteral("INCOMPLETE: Not every project could be read"), 100);
+    else
+        fireProjectListUpdated(QStringLiteral("DONE"), 100);
 }
 
 TKXProjdirData KXClass::KXProject_getProjectListRecord(int index) const
@@ -746,6 +827,7 @@ void KXClass::makeRawDirList(const QString& projectName)
     prDataDirectoriesProject.clear();
     if (!isRemoteComponent(projectName))
         return;
+    const auto scope = endOnGiveUp();
     ensureInitialized();
     if (!prInitialized)
         return;
@@ -803,6 +885,7 @@ QString KXClass::rawFoldersChanged(const std::vector<size_t>& folders)
 
 bool KXClass::downloadBrontavaneSerialNumberFile(const QString& targetDir)
 {
+    const auto scope = endOnGiveUp();
     ensureInitialized();
     const QString local = LocalPaths::filePath(targetDir, QStringLiteral("serialnumber.txt"));
     if (!checkResult(downloadFile(HostnameFile, local))) {

@@ -4,7 +4,8 @@
 // painted meanwhile. Failures go through reportError, whose three switches the creator sets:
 // report (a message box through the prompter: the text when verbose, else "Error") and raise
 // (a KXException carrying the text). Component failures go through checkResult with the
-// component's own LastErrorText.
+// component's own LastErrorText. An operation the user stopped (the components' abort check)
+// reports and raises nothing: KXComm_stopped() says so, and the caller says that it stopped.
 #pragma once
 
 #include "instrument/KXXML.h"
@@ -107,6 +108,9 @@ public:
     bool KXComm_hostKeyRefused() const { return prHostKeyRefused; }
     // The SFTP component's text of its last failure.
     QString KXComm_lastErrorText() const;
+    // The last operation (or KXComm_initComm) ended because the user stopped it: a wait of it was
+    // stopped, or it could not go on on a link a Stop gave up. Cleared when the next one starts.
+    bool KXComm_stopped() const { return prStopped; }
     int ConnectTimeoutValue() const { return prConnectTimeout; }
     int IdleTimeoutValue() const { return prIdleTimeout; }
     void setHostname(const QString& host) { C_HOSTNAME = host; }
@@ -169,6 +173,9 @@ public:
     // The steps the operations above are built of; public for their tests.
     void reportError(const QString& text);
     bool checkResult(int status);
+    // After a call of the component that failed: true (and so for the rest of the operation) when
+    // the user stopped it.
+    bool stoppedNow();
     bool listRemoteDir(const QString& folder);
     QString fileListName(int index) const;
     QString fileListPath(int index) const;
@@ -194,6 +201,11 @@ private:
     };
     bool readRemoteDir();
     void ensureInitialized();
+    // A failure that follows from one already told (the link that could not be made): raised as
+    // reportError does, without a box of its own.
+    void reportConsequence(const QString& text);
+    // The last progress event of a project listing: "DONE" only when every project was read.
+    void fireListingEnded();
     void fireProjectListUpdated(const QString& name, int percent);
     void fireXMLUpdated(const QString& name, int percent);
     void fireRawDataFileUpdated(const QString& text, int percent);
@@ -233,10 +245,12 @@ private:
     // which file has the name it would have had (plainNameHolder, when another has it).
     void noteLocalName(const QString& name, const QString& localPath, const QString& plainNameHolder);
     // After a failure of the component: when the link had dropped, it is made again once and
-    // true says that the call is worth another try.
+    // true says that the call is worth another try. Never after a Stop.
     bool relinkAfterDrop();
-    // Marks a listing or walk while the returned value lives (nested ones are part of the outer):
-    // a link given up during it ends it instead of being made again.
+    bool linkAgain();
+    // Marks one operation while the returned value lives (nested ones are part of the outer): a
+    // link an earlier one gave up is made again first, a link given up during it ends it instead
+    // of being made again, and what it ended with (KXComm_stopped) is its own.
     std::shared_ptr<void> endOnGiveUp();
     // Marks a listing operation while the returned value lives (nested ones are part of the outer):
     // every folder it reads counts against one set of bounds (SftpListingBudget).
@@ -259,6 +273,10 @@ private:
     std::shared_ptr<KXClass*> prAlive = std::make_shared<KXClass*>(this);
     bool prInitialized = false;
     bool prHostKeyRefused = false;
+    bool prStopped = false;
+    bool prOpeningLink = false; // inside KXComm_initComm
+    QString prInitFailure;      // why the last KXComm_initComm failed
+    int prListingPercent = 0;   // of the last project listing event
     SftpComponent* sftp;
     SshComponent* sshinstance;
     std::unique_ptr<SftpComponent> ownSftp;

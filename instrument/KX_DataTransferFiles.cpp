@@ -57,6 +57,7 @@ bool KXClass::KXDATA_downloadFileFromProject(const QString& targetDir, const QSt
     const QString remote = ProjectsFolder + projectName + QLatin1Char('/') + namePart(filename);
     const QString local = LocalPaths::filePath(targetDir, namePart(filename));
     bool result = false;
+    const auto scope = endOnGiveUp();
     if (!isRemoteComponent(projectName) || sftp == nullptr) {
         reportError(QStringLiteral("Could not download ") + filename + QStringLiteral(" from ") + remote
                     + QStringLiteral(" to ") + local + QLatin1Char('.'));
@@ -74,6 +75,7 @@ bool KXClass::KXDATA_downloadFileFromProject(const QString& targetDir, const QSt
 bool KXClass::KXDATA_downloadNewRawDataFromProject(const QString& targetDir, const QString& projectName,
                                                    QStringList& excludedRawFiles)
 {
+    const auto scope = endOnGiveUp();
     fireRawDataFileUpdated(QStringLiteral("Preparing to transfer rawdata"), 0);
     makeRawDirList(projectName);
     const bool result = downloadNewRawFiles(targetDir, excludedRawFiles);
@@ -271,6 +273,7 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
 
 int KXClass::KXXML_updateXMLList()
 {
+    const auto scope = endOnGiveUp();
     ensureInitialized();
     if (!listRemoteDir(ProtocolsFolder)) {
         reportError(QStringLiteral("Could not open XML Directory"));
@@ -279,6 +282,20 @@ int KXClass::KXXML_updateXMLList()
     }
     prNXMLFiles = 0;
     prMetadataList.clear();
+    // A file that cannot be opened, read or analysed costs only itself: it keeps its empty record
+    // and a line names it with the reason. A link stopped or given up (the instrument went silent)
+    // ends the listing instead, which then fails as a whole, once.
+    const auto fileFailed = [this](const QString& name, const QString& why) {
+        if (stoppedNow() || sftp->LinkGivenUp()) {
+            prNXMLFiles = 0;
+            prMetadataList.clear();
+            fireXMLUpdated(QStringLiteral("Done"), 0);
+            reportError(why);
+            return false;
+        }
+        notice(QStringLiteral("Could not read %1: %2").arg(sftpwire::shownName(ProtocolsFolder + name), why));
+        return true;
+    };
     std::unique_ptr<KXXMLClass> reader;
     const std::vector<TKXFileData> entries = prFileList;
     const int m = int(entries.size());
@@ -298,15 +315,20 @@ int KXClass::KXXML_updateXMLList()
         // Read only when its handle is the file listed, opened with a new look at the folder.
         const QString handle =
             sftp->OpenListedFile({withoutTrailingSlash(ProtocolsFolder)}, ProtocolsFolder + name, entries[size_t(i)].stamp);
-        if (handle.isEmpty())
+        if (handle.isEmpty()) {
+            if (!fileFailed(name, sftp->LastErrorText()))
+                return 0;
             continue;
+        }
         const QString text = sftp->ReadFileText(handle, 2147483647, QStringLiteral("ansi"));
         const QString readError = sftp->LastErrorText();
         const bool readFailed = text.isEmpty() && !readError.isEmpty();
+        if (readFailed)
+            stoppedNow(); // before the close is asked for
         sftp->CloseHandle(handle);
         if (readFailed) {
-            // A file that could not be read keeps its empty record; its reason is reported.
-            reportError(readError);
+            if (!fileFailed(name, readError))
+                return 0;
             continue;
         }
         if (!reader)
@@ -314,7 +336,7 @@ int KXClass::KXXML_updateXMLList()
         reader->setFullProtocol(prAnalyzeProto);
         reader->setFullSpread(prAnalyzeSpread);
         if (const QString why = summarize(*reader, name, text, prMetadataList.back()); !why.isEmpty())
-            reportError(why);
+            notice(why);
     }
     fireXMLUpdated(QStringLiteral("Done"), 0);
     return prNXMLFiles;
@@ -322,6 +344,7 @@ int KXClass::KXXML_updateXMLList()
 
 int KXClass::updateKindList(bool spreads)
 {
+    const auto scope = endOnGiveUp();
     ensureInitialized();
     const auto bounds = oneListing();
     if (!listRemoteDir(ProtocolsFolder)) {
@@ -347,6 +370,8 @@ int KXClass::KXProtocol_updateProtocolList() { return updateKindList(false); }
 TKXData KXClass::kindListRecord(bool spreads, int index)
 {
     const std::vector<TKXData>& list = spreads ? prSpreadList : prProtocolList;
+    // Reading a record talks to nobody: it is never stopped.
+    prStopped = false;
     if (list.empty()) {
         reportError(spreads ? QStringLiteral("Empty spread list") : QStringLiteral("Empty protocol list"));
         return KXXMLClass::Emptyrecord();
@@ -362,6 +387,7 @@ TKXData KXClass::KXProtocol_getProtocolListRecord(int index) { return kindListRe
 TKXData KXClass::KXXML_updateXMLForFile(const QString& f)
 {
     TKXData result = KXXMLClass::Emptyrecord();
+    const auto scope = endOnGiveUp();
     ensureInitialized();
     if (!listRemoteDir(ProtocolsFolder)) {
         reportError(QStringLiteral("Could not open directory on KX"));
@@ -387,10 +413,16 @@ TKXData KXClass::KXXML_updateXMLForFile(const QString& f)
     prMetadataList.assign(1, KXXMLClass::Emptyrecord());
     prNXMLFiles = 1;
     const QString handle = sftp->OpenListedFile({withoutTrailingSlash(ProtocolsFolder)}, ProtocolsFolder + f, listed);
-    if (handle.isEmpty())
+    if (handle.isEmpty()) {
+        // Said, not left as an empty summary that says nothing of why.
+        if (!stoppedNow())
+            reportError(sftp->LastErrorText());
         return result;
+    }
     const QString text = sftp->ReadFileText(handle, 2147483647, QStringLiteral("ansi"));
     const QString readError = sftp->LastErrorText();
+    if (text.isEmpty() && !readError.isEmpty())
+        stoppedNow(); // before the close is asked for
     sftp->CloseHandle(handle);
     if (text.isEmpty() && !readError.isEmpty()) {
         reportError(readError);
@@ -408,6 +440,7 @@ TKXData KXClass::KXXML_updateXMLForFile(const QString& f)
 
 bool KXClass::KXProtocol_getProtocolFileByName(const QString& Filename, const QString& Target)
 {
+    const auto scope = endOnGiveUp();
     ensureInitialized();
     if (Filename.isEmpty())
         return false;
@@ -450,7 +483,8 @@ bool KXClass::uploadTargetIsPlain(const QString& remoteFolder, const QString& re
         infos = sftp->LstatPaths(paths);
     if (!infos || infos->size() != paths.size()) {
         // The link failed, nothing was refused: reported as a failed open is.
-        reportError(sftp->LastErrorText());
+        if (!stoppedNow())
+            reportError(sftp->LastErrorText());
         return false;
     }
     if (const QString why = notAPlainFolder(paths[0], (*infos)[0]); !why.isEmpty()) {
@@ -479,17 +513,19 @@ bool KXClass::uploadFile(const QString& localPath, const QString& remoteFolder, 
         return false;
     const QString handle = sftp->OpenFile(remote, QStringLiteral("writeOnly"),
                                           allowOverwrite ? QStringLiteral("createTruncate") : QStringLiteral("createNew"));
-    if (handle.isEmpty())
+    if (handle.isEmpty() && !stoppedNow())
         reportError(openError);
     const int uploadStatus = sftp->UploadFile(handle, localPath);
     const QString uploadError = sftp->LastErrorText();
+    if (uploadStatus != 1)
+        stoppedNow();
     const int closeStatus = sftp->CloseHandle(handle);
     const QString closeError = sftp->LastErrorText();
     // A file that did not arrive whole is not left there looking complete (removed before any
     // report, which may raise). A link given up cannot remove it: the log says that it stayed.
     if (!handle.isEmpty() && (uploadStatus != 1 || closeStatus != 1) && sftp->RemoveFile(remote) != 1)
         notice(QStringLiteral("The incomplete %1 stayed on the instrument: it could not be removed (%2).")
-                   .arg(remote, sftp->LastErrorText()));
+                   .arg(remote, stoppedNow() ? QStringLiteral("the upload was stopped") : sftp->LastErrorText()));
     if (uploadStatus != 1)
         reportError(uploadError);
     if (closeStatus != 1)
@@ -499,6 +535,7 @@ bool KXClass::uploadFile(const QString& localPath, const QString& remoteFolder, 
 
 bool KXClass::KXProtocol_putProtocolFileByName(const QString& localpath, bool allowOverwrite)
 {
+    const auto scope = endOnGiveUp();
     ensureInitialized();
     const QString name = LocalPaths::fileNameWithExt(localpath, QStringLiteral(".xml"));
     if (name.isEmpty()) {
@@ -507,6 +544,9 @@ bool KXClass::KXProtocol_putProtocolFileByName(const QString& localpath, bool al
     }
     const bool result = uploadFile(localpath, ProtocolsFolder, name, allowOverwrite,
                                    QStringLiteral("File exists or could not open file "));
+    // A link given up or stopped during the upload ends the operation: no second wait, no second report.
+    if (prStopped || sftp->LinkGivenUp())
+        return result;
     if (!listRemoteDir(ProtocolsFolder))
         reportError(QStringLiteral("Could not update file list"));
     return result;
@@ -525,6 +565,7 @@ bool KXClass::KXProtocol_deleteProtocolFileByName(const QString& Filename)
         reportError(QStringLiteral("Could not remove: ") + path);
         return false;
     }
+    const auto scope = endOnGiveUp();
     ensureInitialized();
     listRemoteDir(ProtocolsFolder);
     // Nothing is removed through a protocol folder that is a link: the look comes last before the
@@ -541,6 +582,7 @@ bool KXClass::KXSpread_deleteSpreadFileByName(const QString& Filename)
 
 bool KXClass::KXUpgrade_uploadUpgradeArchive(const QString& localArchivePath, bool AllowOverwrite)
 {
+    const auto scope = endOnGiveUp();
     ensureInitialized();
     // The whole name must match, from its first character to its last ("$" alone would also
     // pass a name ending in a line feed).

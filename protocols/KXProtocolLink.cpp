@@ -83,10 +83,17 @@ bool TKXProtocolLink::linkGivenUp() const
     return _sftp->LinkGivenUp();
 }
 
+bool TKXProtocolLink::stopped() const
+{
+    return _client->KXComm_stopped();
+}
+
 void TKXProtocolLink::ensureSession()
 {
     _client->setHostname(_address);
-    if (!_client->KXComm_isInitialized())
+    // A link an earlier command gave up (the instrument went silent, or the user stopped it) is
+    // made again for this one.
+    if (!_client->KXComm_isInitialized() || _sftp->LinkDropped())
         _client->KXComm_initComm();
 }
 

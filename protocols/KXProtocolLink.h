@@ -24,6 +24,7 @@ public:
     bool isConnected() const override { return _connected; }
     bool checkAndSetAddress() override;
     bool linkGivenUp() const override;
+    bool stopped() const override;
     int updateSpreadList() override;
     TKXData spreadListRecord(int index) override;
     int updateProtocolList() override;

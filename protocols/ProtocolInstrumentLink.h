@@ -21,6 +21,9 @@ public:
     // The link was given up (the instrument stopped answering, or "Stop"): what is under way ends
     // instead of waiting again or reporting each file that is left.
     virtual bool linkGivenUp() const { return false; }
+    // The last operation ended because the user stopped it (stopRequested): no failure, nothing
+    // raised, and the manager says that it stopped.
+    virtual bool stopped() const { return false; }
 
     // Lists of the instrument's spread and protocol files, read without the spreads' full analysis.
     virtual int updateSpreadList() = 0;

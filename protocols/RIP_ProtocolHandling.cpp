@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <algorithm>
+
 TProtocolTreeNode* TProtocolTreeNode::add(Kind k, const QString& caption, int checkState)
 {
     auto node = std::make_unique<TProtocolTreeNode>();
@@ -173,8 +175,24 @@ void TProtocolHandlingModel::buildInstrumentTree()
         return;
     std::vector<TKXData> spreads;
     std::vector<TKXData> protocols;
+    // A listing that was stopped, or whose link was given up, ends there: its part of a list is no
+    // list, and the second one would wait for the instrument again.
+    const auto ended = [&] {
+        const QString why = linkEndedReason();
+        if (why.isEmpty())
+            return false;
+        log << why + QStringLiteral(" The files on the instrument were not listed.");
+        spreads.clear();
+        protocols.clear();
+        _filesOnInstrument.clear();
+        return true;
+    };
     try {
         const int nSpreads = _link->updateSpreadList();
+        if (ended()) {
+            addFileTree(*_instrument, spreads, protocols, false, false);
+            return;
+        }
         if (nSpreads <= 0)
             prompter().showMessage(QStringLiteral("No Spread Files"));
         for (int i = 0; i < nSpreads; ++i) {
@@ -184,6 +202,10 @@ void TProtocolHandlingModel::buildInstrumentTree()
             spreads.push_back(std::move(s));
         }
         const int nProtocols = _link->updateProtocolList();
+        if (ended()) {
+            addFileTree(*_instrument, spreads, protocols, false, false);
+            return;
+        }
         if (nProtocols <= 0)
             prompter().showMessage(QStringLiteral("No Spread Files"));
         for (int i = 0; i < nProtocols; ++i) {
@@ -250,9 +272,18 @@ QString TProtocolHandlingModel::failureText(const std::exception& e) const
     return QString::fromLocal8Bit(e.what());
 }
 
+QString TProtocolHandlingModel::linkEndedReason() const
+{
+    if (_link->stopped() || (_link->stopRequested && _link->stopRequested()))
+        return QStringLiteral("Stopped.");
+    if (_link->linkGivenUp())
+        return QStringLiteral("The link to the instrument was given up.");
+    return {};
+}
+
 bool TProtocolHandlingModel::transferEnded()
 {
-    if (_link->stopRequested && _link->stopRequested())
+    if (_link->stopped() || (_link->stopRequested && _link->stopRequested()))
         log << QStringLiteral("Stopped: the files after it were not transferred.");
     else if (_link->linkGivenUp())
         log << QStringLiteral("The link to the instrument was given up: the files after it were not transferred.");
@@ -270,16 +301,14 @@ void TProtocolHandlingModel::transferToComputer(const QString& folder)
         buildComputerTree(folder);
     std::vector<TProtocolTreeNode*> nodes;
     _instrument->collect(nodes);
-    QStringList done;
+    // A protocol filed under two spreads is one file: it comes over once.
+    QStringList checked;
+    for (const TProtocolTreeNode* node : nodes)
+        if (node->state == 2 && node->data && !checked.contains(node->data->Filename))
+            checked << node->data->Filename;
     bool downloaded = false;
-    for (TProtocolTreeNode* node : nodes) {
-        if (node->state != 2 || !node->data)
-            continue;
-        const QString remoteName = node->data->Filename;
-        // A protocol filed under two spreads is one file: it comes over once.
-        if (done.contains(remoteName))
-            continue;
-        done << remoteName;
+    for (qsizetype i = 0; i < checked.size(); ++i) {
+        const QString remoteName = checked[i];
         if (_filesOnComputer.contains(remoteName.toLower())) {
             log << QStringLiteral("Not downloaded ") + remoteName + QStringLiteral(": the PC already holds it in ")
                        + _filesOnComputer.value(remoteName.toLower());
@@ -310,8 +339,11 @@ void TProtocolHandlingModel::transferToComputer(const QString& folder)
             _filesOnComputer.insert(remoteName.toLower(), AddTrailingPathDelimiter(folder));
             downloaded = true;
         }
-        if (!ok && transferEnded())
+        if (!ok && transferEnded()) {
+            for (const QString& left : checked.mid(i + 1))
+                log << QStringLiteral("Not downloaded ") + left;
             break;
+        }
     }
     if (downloaded)
         buildComputerTree(folder);
@@ -323,21 +355,21 @@ void TProtocolHandlingModel::transferToInstrument(bool allowOverwrite)
         return;
     std::vector<TProtocolTreeNode*> nodes;
     _computer->collect(nodes);
-    QStringList done;
+    // A protocol filed under two spreads is one file: it goes over once.
+    std::vector<TKXData> checked;
+    for (const TProtocolTreeNode* node : nodes)
+        if (node->state == 2 && node->data
+            && std::none_of(checked.begin(), checked.end(), [&](const TKXData& f) { return f.FullPath == node->data->FullPath; }))
+            checked.push_back(*node->data);
     bool attempted = false;
     bool ended = false;
     int uploaded = 0;
-    for (TProtocolTreeNode* node : nodes) {
-        if (node->state != 2 || !node->data)
-            continue;
-        const QString path = node->data->FullPath;
-        // A protocol filed under two spreads is one file: it goes over once.
-        if (done.contains(path))
-            continue;
-        done << path;
-        if (_filesOnInstrument.contains(node->data->Filename.toLower()) && !allowOverwrite) {
+    for (size_t i = 0; i < checked.size(); ++i) {
+        const TKXData& file = checked[i];
+        const QString path = file.FullPath;
+        if (_filesOnInstrument.contains(file.Filename.toLower()) && !allowOverwrite) {
             log << QStringLiteral("Not uploaded ") + path + QStringLiteral(": the instrument already holds ")
-                       + node->data->Filename + QStringLiteral(" and \"Allow overwrite\" is off");
+                       + file.Filename + QStringLiteral(" and \"Allow overwrite\" is off");
             continue;
         }
         if (!_link->checkAndSetAddress())
@@ -360,6 +392,8 @@ void TProtocolHandlingModel::transferToInstrument(bool allowOverwrite)
         log << (ok ? QStringLiteral("Success in uploading ") : QStringLiteral("Could not upload ")) + path;
         uploaded += ok ? 1 : 0;
         if (!ok && transferEnded()) {
+            for (size_t j = i + 1; j < checked.size(); ++j)
+                log << QStringLiteral("Not uploaded ") + checked[j].FullPath;
             ended = true;
             break;
         }
@@ -371,8 +405,8 @@ void TProtocolHandlingModel::transferToInstrument(bool allowOverwrite)
         else
             buildInstrumentTree();
         // The listing read again comes after the lines of each file: the outcome is said once more
-        // below it, where the user looks.
-        log << QStringLiteral("%1 of %2 files uploaded.").arg(uploaded).arg(done.size());
+        // below it, where the user looks, counting every file that was checked.
+        log << QStringLiteral("%1 of %2 files uploaded.").arg(uploaded).arg(checked.size());
     }
 }
 
@@ -417,6 +451,11 @@ void TProtocolHandlingModel::analyseInstrumentFile(const TProtocolTreeNode* node
         log << QStringLiteral("Analysing ") + node->data->Filename + QStringLiteral("...");
         try {
             TKXData s = _link->updateXMLForFile(node->data->Filename);
+            // Nothing was read: no summary to show, the log says why.
+            if (const QString why = linkEndedReason(); !why.isEmpty()) {
+                log << why + QStringLiteral(" ") + node->data->Filename + QStringLiteral(" was not analysed.");
+                return;
+            }
             if (s.Filename.isEmpty())
                 s.Filename = node->data->Filename;
             showFileAnalysis(s);
@@ -455,6 +494,12 @@ void TProtocolHandlingModel::deleteInstrumentFile(const TProtocolTreeNode* node)
     }
     log << (ok ? QStringLiteral("Deleted file '") + file.Filename + QStringLiteral("' from ") + _link->instrumentName()
                : QStringLiteral("Could not delete file ") + file.Filename);
+    // A delete that was stopped, or whose link was given up, ends the command: listing the folder
+    // again would wait for the instrument once more.
+    if (const QString why = linkEndedReason(); !ok && !why.isEmpty()) {
+        log << why + QStringLiteral(" The instrument's list was not read again.");
+        return;
+    }
     buildInstrumentTree();
 }
 

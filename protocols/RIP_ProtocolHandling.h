@@ -90,6 +90,8 @@ private:
     // After a file: true (said in the log) when the user stopped the transfer or the link was
     // given up, so that the files after it are not tried one by one.
     bool transferEnded();
+    // Why the command under way ends here ("Stopped.", the link given up), or empty.
+    QString linkEndedReason() const;
 
     TProtocolInstrumentLink* _link = nullptr;
     TSummaryReader _summaryReader;

@@ -19,6 +19,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QUrl;
 class TDockableWindowControl;
+class TInstrumentHandler;
 class TMenuController;
 class TWindowToolBaseFrame;
 class TfBrontavaneUtilitySoftwareMain;
@@ -156,6 +157,8 @@ private:
     void importDatabase(bool link);
     // Every instrument view, docked or floating, shows its instrument again.
     void updateInstrumentViews();
+    // After a connect: the status bar says when the user stopped it.
+    void tellIfStopped(TInstrumentHandler& handler, const QString& address);
 
     TfBrontavaneUtilitySoftwareMain& main;
     QTreeWidget* tree = nullptr;

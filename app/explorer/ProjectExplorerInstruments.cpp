@@ -2,10 +2,12 @@
 // the project download and update windows.
 #include "app/mainwindow/MainForm.h"
 #include "app/explorer/ProjectExplorerCommands.h"
+#include "common/MM_Common.h"
 #include "framework/DockableWindow.h"
 #include "framework/DockableWindowControl.h"
 #include "instrument/InstrumentHandler.h"
 #include "instrument/InternalInstrument.h"
+#include "instrument/KX_DataTransfer.h"
 #include "instrument/ui/InstrumentIPDialog.h"
 #include "instrument/ui/InstrumentToolFrame.h"
 #include "instrument/ui/KX_DataTransferForm.h"
@@ -64,9 +66,17 @@ void TProjectExplorer::miConnectNewInstrumentClick()
         WaitCursor wait;
         // The dialog stays up while the instrument is connected: its "Stop" ends the wait.
         dialog.whileConnecting(*main.sftpComponent, [&] { handler->connectNewInstrument(dialog.IPAdress()); });
+        tellIfStopped(*handler, dialog.IPAdress());
     }
     if (QTreeWidgetItem* item = tree->currentItem())
         item->setExpanded(true);
+}
+
+void TProjectExplorer::tellIfStopped(TInstrumentHandler& handler, const QString& address)
+{
+    // A Stop is no failure (no box): the status bar says what happened.
+    if (handler.connector().KXComm_stopped())
+        main.setStatus(QStringLiteral("Connecting to ") + TrimBlanks(address).toString() + QStringLiteral(" was stopped."));
 }
 
 void TProjectExplorer::miInstrumentViewClick()
@@ -93,6 +103,7 @@ void TProjectExplorer::miInstrumentConnectClick()
     if (execInstrumentDialog(dialog) == QDialog::Accepted) {
         WaitCursor wait;
         dialog.whileConnecting(*main.sftpComponent, [&] { handler->connectInstrument(instrument, dialog.IPAdress()); });
+        tellIfStopped(*handler, dialog.IPAdress());
     }
     updateInstrumentViews();
 }

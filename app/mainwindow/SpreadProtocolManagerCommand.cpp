@@ -12,12 +12,12 @@
 void openSpreadProtocolManagerWindow(QWidget* owner, const std::shared_ptr<TInternalInstrument>& instrument,
                                      const std::function<int(QDialog&)>& exec)
 {
-    for (TfrmProtocolHandling* open : owner->findChildren<TfrmProtocolHandling*>())
-        if (open->isVisible()) {
-            open->raise();
-            open->activateWindow();
-            return;
-        }
+    // One manager at a time, also while the first still lists the instrument.
+    if (const QList<TfrmProtocolHandling*> open = owner->findChildren<TfrmProtocolHandling*>(); !open.isEmpty()) {
+        open.first()->raise();
+        open.first()->activateWindow();
+        return;
+    }
     if (!instrument)
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -31,6 +31,10 @@ void openSpreadProtocolManagerWindow(QWidget* owner, const std::shared_ptr<TInte
     TKXProtocolLink link(instrument->getName(), instrument->CurrentIP(), instrument->IsConnected());
     link.addressCheck = [&link, instrument] { return CheckAndSetIPAddress(instrument->CurrentIP(), link.client()); };
     TfrmProtocolHandling window(owner);
+    // The window is on screen, with its "Stop", before anything waits for the instrument; modal
+    // from the start, as it stays.
+    window.setWindowModality(Qt::ApplicationModal);
+    window.show();
     window.initData(&link);
     QGuiApplication::restoreOverrideCursor();
     waiting = false;

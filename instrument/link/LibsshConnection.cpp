@@ -239,6 +239,8 @@ bool LibsshConnection::authenticate(const QString& login, const QString& passwor
     secret.fill('\0');
     if (rc == SSH_AUTH_DENIED)
         _refusal = LinkRefusal::Password;
+    else if (rc == SSH_AUTH_ERROR && dropped())
+        _refusal = LinkRefusal::Dropped;
     if (rc != SSH_AUTH_SUCCESS) {
         _aborted = rc == SSH_AUTH_AGAIN && wait.aborted();
         // The library's text never holds the password; neither does ours.

@@ -68,6 +68,7 @@ int LibsshSftp::fail(const QString& text)
 
 bool LibsshSftp::ready()
 {
+    _stopped = _linkLost && _lostToStop;
     if (_client)
         return true;
     _lastError = _linkLost ? QStringLiteral("The link to the instrument was given up: %1").arg(_lostReason)
@@ -80,6 +81,7 @@ void LibsshSftp::loseLink(const QString& reason, bool givenUp)
     closeAll();
     _linkLost = true;
     _givenUp = _givenUp || givenUp;
+    _lostToStop = _lostToStop || (givenUp && _stopped);
     _lostReason = reason;
 }
 
@@ -152,7 +154,10 @@ int LibsshSftp::waitLimitMs() const
 
 bool LibsshSftp::heartbeat()
 {
-    return runAbortCheck(OnAbortCheck, _sinceHeartbeat, HeartbeatMs);
+    if (!runAbortCheck(OnAbortCheck, _sinceHeartbeat, HeartbeatMs))
+        return false;
+    _stopped = true;
+    return true;
 }
 
 void LibsshSftp::percent(qint64 done, qint64 total, int& last)
@@ -166,10 +171,12 @@ void LibsshSftp::percent(qint64 done, qint64 total, int& last)
 
 int LibsshSftp::Connect(const QString& host, int port)
 {
+    _stopped = false;
     Disconnect();
     _oneChannel = false;
     _linkLost = false;
     _givenUp = false;
+    _lostToStop = false;
     QString error;
     if (!_connection.connect(host, port, ConnectTimeoutMs, error))
         return fail(error);
@@ -178,6 +185,7 @@ int LibsshSftp::Connect(const QString& host, int port)
 
 int LibsshSftp::AuthenticatePw(const QString& login, const QString& password)
 {
+    _stopped = false;
     QString error;
     if (!_connection.authenticate(login, password, error))
         return fail(error);
@@ -186,6 +194,7 @@ int LibsshSftp::AuthenticatePw(const QString& login, const QString& password)
 
 int LibsshSftp::InitializeSftp()
 {
+    _stopped = false;
     if (!_connection.isAuthenticated()) {
         // The step that failed says why (the instrument did not answer, say).
         const QString why = _connection.failure();
@@ -209,12 +218,18 @@ int LibsshSftp::InitializeSftp()
     client->idleTimeoutMs = IdleTimeoutMs;
     client->abortRequested = [this] { return heartbeat(); };
     if (!client->handshake(error)) {
+        // A start the caller stopped, or one the peer never answered, may still be answered: the
+        // connection is not used again.
+        if (client->aborted() || client->peerWentSilent()) {
+            loseLink(error, true);
+            return fail(client->aborted() ? error : QStringLiteral("Could not start SFTP: %1").arg(error));
+        }
         _channel.close();
         return fail(QStringLiteral("Could not start SFTP: %1").arg(error));
     }
     _client = std::move(client);
     // Nothing is owed on the new channel: whatever was given up before went with the old one.
-    _linkLost = _givenUp = false;
+    _linkLost = _givenUp = _lostToStop = false;
     return 1;
 }
 

@@ -18,6 +18,7 @@ public:
 
     QString LastErrorText() const override { return _lastError; }
     LinkRefusal LastRefusal() const override { return _connection.refusal(); }
+    bool LastCallStopped() const override { return _stopped; }
     int Connect(const QString& host, int port) override;
     int AuthenticatePw(const QString& login, const QString& password) override;
     int InitializeSftp() override;
@@ -55,7 +56,8 @@ private:
         QString path; // what was opened, for messages
     };
 
-    // The SFTP session is usable; otherwise false with _lastError saying why.
+    // The SFTP session is usable; otherwise false with _lastError saying why. Every call on the
+    // session starts here: a Stop of the call before is forgotten, a link a Stop gave up is not.
     bool ready();
     int fail(const QString& text);
     // One request of the SFTP session and its answer. nullopt with _lastError set ("<what>: why")
@@ -99,6 +101,9 @@ private:
     // The SFTP session was given up on a stream left unusable: only a new connection helps.
     bool _linkLost = false;
     bool _givenUp = false;
+    bool _lostToStop = false; // given up because the caller aborted a call
+    // The call under way (or the last one) was ended by the caller's abort check.
+    bool _stopped = false;
     QString _lostReason;
     std::map<QString, RemoteHandle> _handles;
     quint64 _nextHandle = 1;

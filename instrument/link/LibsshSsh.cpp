@@ -52,11 +52,15 @@ LibsshSsh::Channel* LibsshSsh::find(int channel)
 
 bool LibsshSsh::heartbeat()
 {
-    return runAbortCheck(OnAbortCheck, _sinceHeartbeat, HeartbeatMs);
+    if (!runAbortCheck(OnAbortCheck, _sinceHeartbeat, HeartbeatMs))
+        return false;
+    _stopped = true;
+    return true;
 }
 
 int LibsshSsh::Connect(const QString& host, int port)
 {
+    begin();
     Disconnect();
     QString error;
     if (!_connection.connect(host, port, ConnectTimeoutMs, error))
@@ -66,6 +70,7 @@ int LibsshSsh::Connect(const QString& host, int port)
 
 int LibsshSsh::AuthenticatePw(const QString& login, const QString& password)
 {
+    begin();
     QString error;
     if (!_connection.authenticate(login, password, error))
         return fail(error);
@@ -74,6 +79,7 @@ int LibsshSsh::AuthenticatePw(const QString& login, const QString& password)
 
 int LibsshSsh::OpenSessionChannel()
 {
+    begin();
     if (!_connection.isAuthenticated()) {
         fail(QStringLiteral("Cannot open a channel: the connection is not open and authenticated"));
         return -1;
@@ -97,6 +103,7 @@ int LibsshSsh::OpenSessionChannel()
 
 int LibsshSsh::SendReqExec(int channel, const QString& commandLine)
 {
+    begin();
     Channel* c = find(channel);
     if (c == nullptr)
         return 0;
@@ -162,6 +169,7 @@ int LibsshSsh::drain(Channel& c)
 
 int LibsshSsh::ChannelReadAndPoll(int channel, int milliseconds)
 {
+    begin();
     Channel* c = find(channel);
     if (c == nullptr)
         return -1;
@@ -187,6 +195,7 @@ int LibsshSsh::ChannelReadAndPoll(int channel, int milliseconds)
 
 int LibsshSsh::ChannelSendClose(int channel)
 {
+    begin();
     Channel* c = find(channel);
     if (c == nullptr)
         return 0;
@@ -197,6 +206,7 @@ int LibsshSsh::ChannelSendClose(int channel)
 
 int LibsshSsh::ChannelReceiveToClose(int channel)
 {
+    begin();
     Channel* c = find(channel);
     if (c == nullptr)
         return 0;

@@ -16,6 +16,7 @@ public:
 
     QString LastErrorText() const override { return _lastError; }
     LinkRefusal LastRefusal() const override { return _connection.refusal(); }
+    bool LastCallStopped() const override { return _stopped; }
     int Connect(const QString& host, int port) override;
     int AuthenticatePw(const QString& login, const QString& password) override;
     int OpenSessionChannel() override;
@@ -41,6 +42,8 @@ private:
     // Reads what is there of both streams; stdout is kept, stderr dropped. Bytes read or -1.
     int drain(Channel& c);
     bool heartbeat();
+    // A call that talks to the peer begins: a Stop of the call before is forgotten.
+    void begin() { _stopped = false; }
     // Calls `step` (a library call that may answer SSH_AGAIN) until it is done, waiting for the
     // peer in slices; SSH_AGAIN with the reason set when the wait was given up.
     int untilDone(const std::function<int()>& step);
@@ -51,4 +54,5 @@ private:
     int _nextChannel = 0;
     QString _lastError;
     QElapsedTimer _sinceHeartbeat;
+    bool _stopped = false; // the last call was ended by the caller's abort check
 };

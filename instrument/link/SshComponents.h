@@ -18,6 +18,8 @@ enum class LinkRefusal {
     None,     // it worked, or failed for another reason (LastErrorText says which)
     HostKey,  // the peer's host key was not trusted (changed, declined, or not stored); the user has been told
     Password, // the peer refused the login or the password
+    Dropped,  // the connection went before the login ended (a peer keeps a login open only so long):
+              // a new connection may take the same password
 };
 
 // What a listing or a look (READDIR, LSTAT) told of one file. A file read later is the one that
@@ -89,6 +91,10 @@ public:
 
     virtual QString LastErrorText() const = 0;
     virtual LinkRefusal LastRefusal() const { return LinkRefusal::None; }
+    // The last call ended because OnAbortCheck asked to abort (the user's "Stop"), or could not run
+    // because a Stop gave the link up before: an outcome of its own, not a failure to report. Set
+    // where the abort check fires; the next call starts without it.
+    virtual bool LastCallStopped() const { return false; }
 
     // Opens the connection; the peer's host key is checked before anything else is sent.
     // A second Connect first closes the old connection.
@@ -192,6 +198,8 @@ public:
 
     virtual QString LastErrorText() const = 0;
     virtual LinkRefusal LastRefusal() const { return LinkRefusal::None; }
+    // As SftpComponent::LastCallStopped says.
+    virtual bool LastCallStopped() const { return false; }
 
     virtual int Connect(const QString& host, int port) = 0;
     virtual int AuthenticatePw(const QString& login, const QString& password) = 0;

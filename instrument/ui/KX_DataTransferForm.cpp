@@ -15,6 +15,7 @@
 #include "instrument/KX_DataTransfer.h"
 #include "instrument/link/SftpBatchDownload.h"
 #include "instrument/link/SshComponents.h"
+#include "instrument/ui/InstrumentLogView.h"
 #include "instrument/ui/ProjectDownloadFiles.h"
 
 #include <QCheckBox>
@@ -70,7 +71,8 @@ QString quotedName(const QString& name) { return QLatin1Char('"') + shownName(na
 // Failed raw files told one per line for one project; beyond them only their number.
 constexpr int MaxRawFailuresShown = 20;
 
-// A log line as Memo1 shows it: one block, its own line breaks kept as breaks inside it.
+// A log line as Memo1 shows it: one block, its own line breaks kept as breaks inside it, wrapped
+// at blanks only.
 QString shownLogLine(const QString& line)
 {
     QString shown = line;
@@ -78,8 +80,12 @@ QString shownLogLine(const QString& line)
     shown.replace(QLatin1String("\n\r"), QString(QChar::LineSeparator));
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     shown.replace(QLatin1Char('\r'), QChar::LineSeparator);
-    return shown;
+    return InstrumentLogView::keptWhole(shown);
 }
+
+// The projects named in the last line of a download that did not bring every one; beyond them
+// only their number.
+constexpr int MaxProjectsNamed = 10;
 
 } // namespace
 
@@ -137,9 +143,7 @@ void TfrmDataTransferKX::FormCreate()
         lvwProjectList->setColumnWidth(c, std::max(100, lvwProjectList->header()->sectionSizeHint(c)));
     lvwProjectList->header()->setStretchLastSection(true);
 
-    Memo1 = new QPlainTextEdit;
-    Memo1->setReadOnly(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1 = new InstrumentLogView;
 
     GroupBox2 = new QGroupBox(QStringLiteral("Connection"));
     auto* connection = new QGridLayout(GroupBox2);
@@ -517,16 +521,15 @@ void TfrmDataTransferKX::btnListProjectsClick()
     _eventLines = 1;
     lvwProjectList->clear();
     const int projects = myKX->KXProject_updateProjectList(cbIncludeRaw->isChecked());
-    if (stopRequested()) {
+    if (stopRequested() || myKX->KXComm_stopped()) {
         // A listing cut short would show projects with too few raw files.
         addLogLine(QStringLiteral("The listing was stopped; list the projects again to download them."));
         return;
     }
     if (myKX->KXProject_listingFailed()) {
-        // Said whatever the error switches are (the user waited for it), once: a refused folder may
+        // Why, whatever the error switches are (the user waited for it), once: a refused folder may
         // have said it already.
-        if (const QString why = myKX->KXComm_lastErrorText();
-            why.contains(SftpBatchDownload::StoppedAnswering) && !_log.contains(why))
+        if (const QString why = myKX->KXComm_lastErrorText().trimmed(); !why.isEmpty() && !_log.contains(why))
             addLogLine(why);
         addLogLine(QStringLiteral("Failed to read list of projects from Brontavane KX!"));
         return;
@@ -671,6 +674,7 @@ void TfrmDataTransferKX::getProjects(bool BatchMode)
     // inside it. With the save dialog the user's choice decides, and the next dialog starts there.
     std::vector<AcceptedProject> accepted;
     int refused = 0;
+    QStringList notTransferred; // every project asked for that did not arrive whole
     QString dialogFolder = target;
     for (int r = 0; r < lvwProjectList->topLevelItemCount(); ++r) {
         QTreeWidgetItem* row = lvwProjectList->topLevelItem(r);
@@ -681,13 +685,15 @@ void TfrmDataTransferKX::getProjects(bool BatchMode)
         if (!refusal.isEmpty()) {
             addLogLine(QStringLiteral("Could not transfer ") + quotedName(name) + QStringLiteral(". ") + refusal);
             ++refused;
+            notTransferred << name;
             continue;
         }
         QString fileName = DefaultProjectFileName(target, name);
         if (!BatchMode && !toGroup) {
+            // The filter matches the name offered, and the project file the download writes.
             fileName = prompter().saveFile(QStringLiteral("Save Brontavane KX Project"),
                                            DefaultProjectFileName(dialogFolder, name),
-                                           QStringLiteral("Brontvane KX Project (*.QEVA)"));
+                                           QStringLiteral("Brontavane KX Project (*.brontavane)"));
             if (fileName.isEmpty())
                 continue;
             dialogFolder = QFileInfo(fileName).absolutePath();
@@ -707,11 +713,13 @@ void TfrmDataTransferKX::getProjects(bool BatchMode)
     for (const AcceptedProject& project : accepted) {
         if (const QString why = runEndedReason(); !why.isEmpty()) {
             addLogLine(QStringLiteral("Could not transfer ") + quotedName(project.name) + QStringLiteral(". ") + why);
+            notTransferred << project.name;
             continue;
         }
         // A project that cannot be written (a full disk, say) is told in the log; the others go on.
+        bool arrived = false;
         try {
-            getProject(temp.path(), project, group);
+            arrived = getProject(temp.path(), project, group);
         } catch (const KXException& e) {
             addLogLine(QStringLiteral("Could not transfer ") + quotedName(project.name) + QStringLiteral(". ") +
                        e.message());
@@ -719,8 +727,26 @@ void TfrmDataTransferKX::getProjects(bool BatchMode)
             addLogLine(QStringLiteral("Could not transfer ") + quotedName(project.name) + QStringLiteral(". ") +
                        QString::fromLocal8Bit(e.what()));
         }
+        if (!arrived)
+            notTransferred << project.name;
     }
-    addLogLine(stopRequested() ? QStringLiteral("- Transfer stopped.") : QStringLiteral("- Transfer completed."));
+    // "completed" only when every project asked for arrived whole; otherwise the line names those
+    // that did not (each has its own line above that says why).
+    if (stopRequested()) {
+        addLogLine(QStringLiteral("- Transfer stopped."));
+    } else if (notTransferred.isEmpty()) {
+        addLogLine(QStringLiteral("- Transfer completed."));
+    } else {
+        QStringList named;
+        for (const QString& name : notTransferred.mid(0, MaxProjectsNamed))
+            named << quotedName(name);
+        if (notTransferred.size() > MaxProjectsNamed)
+            named << QStringLiteral("and %1 more").arg(notTransferred.size() - MaxProjectsNamed);
+        addLogLine(QStringLiteral("- Transfer not complete: %1 of %2 projects did not arrive: %3.")
+                       .arg(notTransferred.size())
+                       .arg(qsizetype(accepted.size()) + refused)
+                       .arg(named.join(QStringLiteral(", "))));
+    }
     if (_projectHandler)
         _projectHandler->hardReset();
 }
@@ -788,12 +814,17 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
 
     // Both questions come before anything is written: a project kept at a question keeps its files.
     const bool folderExists = QFileInfo::exists(projectFolder);
-    if (folderExists && prompter().askYesNo(existingFolderQuestion(project, folderName, group)) != PromptAnswer::Yes)
+    if (folderExists && prompter().askYesNo(existingFolderQuestion(project, folderName, group)) != PromptAnswer::Yes) {
+        addLogLine(QStringLiteral("Skipped ") + quoted + QStringLiteral(": its folder ") + projectFolder +
+                   QStringLiteral(" was left as it is."));
         return false;
+    }
     if (group && group->doProjectExist(project.name) &&
         prompter().askYesNo(QStringLiteral("Project with the name ") + project.name +
-                            QStringLiteral(" already exists. Do you wish to replace it?")) != PromptAnswer::Yes)
+                            QStringLiteral(" already exists. Do you wish to replace it?")) != PromptAnswer::Yes) {
+        addLogLine(QStringLiteral("Skipped ") + quoted + QStringLiteral(": the project group keeps its project of that name."));
         return false;
+    }
     if (!folderExists && !QDir().mkpath(projectFolder)) {
         addLogLine(QStringLiteral("Could not transfer ") + quoted + QStringLiteral(". The folder ") + projectFolder +
                    QStringLiteral(" could not be made."));

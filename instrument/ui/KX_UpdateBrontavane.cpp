@@ -13,6 +13,7 @@
 #include "instrument/KX_Common.h"
 #include "instrument/KX_DataTransfer.h"
 #include "instrument/link/SshComponents.h"
+#include "instrument/ui/InstrumentLogView.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,6 +37,8 @@ bool IsValidUpdatePackageName(const QString& fileName)
 }
 
 namespace {
+
+const QString FileProgressStart = QStringLiteral("Current file ");
 
 // The log file beside the package: written anew after every entry, so what happened so far is on
 // disk whatever stops the update.
@@ -83,9 +88,7 @@ void TfrmUpdateBrontavane::FormCreate()
     auto* address = new QHBoxLayout(GroupBox2);
     txtIP = new QLineEdit(QStringLiteral("Enter IP address here"));
     address->addWidget(txtIP);
-    Memo1 = new QPlainTextEdit;
-    Memo1->setReadOnly(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1 = new InstrumentLogView;
     btnUpdate = new QPushButton(QStringLiteral("Update"));
     btnStop = new QPushButton(QStringLiteral("Stop"));
     btnStop->setEnabled(false);
@@ -108,9 +111,9 @@ void TfrmUpdateBrontavane::FormCreate()
     connect(btnStop, &QPushButton::clicked, this, [this] { btnStopClick(); });
     connect(btnClose, &QPushButton::clicked, this, &TfrmUpdateBrontavane::reject);
 
+    // One line follows the upload, up to 100 % when the whole package went.
     sftpComponent->OnPercentDone = [this](int percent) {
-        if (percent < 95)
-            addLogLine(QStringLiteral("Current file %1% done").arg(percent));
+        setProgressLine(FileProgressStart + QStringLiteral("%1% done").arg(percent));
     };
 }
 
@@ -149,7 +152,21 @@ void TfrmUpdateBrontavane::FormShow()
 void TfrmUpdateBrontavane::addLogLine(const QString& line)
 {
     _log << line;
-    Memo1->appendPlainText(line);
+    Memo1->appendPlainText(InstrumentLogView::keptWhole(line));
+}
+
+void TfrmUpdateBrontavane::setProgressLine(const QString& line)
+{
+    if (_log.isEmpty() || !_log.last().startsWith(FileProgressStart)) {
+        addLogLine(line);
+        return;
+    }
+    if (_log.last() == line)
+        return;
+    _log.last() = line;
+    QTextCursor last(Memo1->document()->lastBlock());
+    last.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    last.insertText(InstrumentLogView::keptWhole(line));
 }
 
 void TfrmUpdateBrontavane::disableButtons()
@@ -261,12 +278,22 @@ bool TfrmUpdateBrontavane::update()
     // is; still refused, nothing is sent, and the box and the log say which password it was.
     const QString host = TrimBlanks(txtIP->text()).toString();
     const int login = authenticateUpdate(*sshComponent, host);
-    const bool refused = login != 1 && sshComponent->LastRefusal() == LinkRefusal::Password;
+    const LinkRefusal refusal = sshComponent->LastRefusal();
+    const QString loginError = sshComponent->LastErrorText();
     sshComponent->Disconnect();
     if (stopRequested())
         return fail(QString(), nothingSent);
-    if (refused)
+    if (login != 1 && refusal == LinkRefusal::Password)
         return fail(QStringLiteral("the instrument refused the update password."),
+                    QStringLiteral("Nothing was sent to the instrument."));
+    // Any other failed login says its own reason and ends the update here: the commands below
+    // would only log in again, with a password nobody typed.
+    if (login != 1 && refusal == LinkRefusal::HostKey) {
+        addLogLine(QStringLiteral("Update process failed: ") + loginError + QStringLiteral(" Nothing was sent to the instrument."));
+        return false;
+    }
+    if (login != 1)
+        return fail(QStringLiteral("could not log in to the instrument: ") + loginError,
                     QStringLiteral("Nothing was sent to the instrument."));
 
     KXRemoteSHClass remote(sshComponent.get(), host, QStringLiteral("root"), InstrumentLinkSettings::updatePassword());

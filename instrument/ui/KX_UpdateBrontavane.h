@@ -50,6 +50,8 @@ private:
     void disableButtons();
     void enableButtons();
     void addLogLine(const QString& line);
+    // The line of the file being uploaded: the last line while it is one, else a new one.
+    void setProgressLine(const QString& line);
     bool update();
 
     std::shared_ptr<TInternalInstrument> _instrument;

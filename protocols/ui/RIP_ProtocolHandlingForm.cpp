@@ -333,9 +333,16 @@ void TfrmProtocolHandling::buildComputerTree()
 
 void TfrmProtocolHandling::buildInstrumentTree()
 {
-    // Reading the instrument's list waits for it: "Stop" stays usable.
+    // Reading the instrument's list waits for it: "Stop" stays usable, and the log follows.
     setTransferControlsEnabled(false);
-    const auto done = qScopeGuard([this] { setTransferControlsEnabled(!_running); });
+    Timer1->start();
+    const auto done = qScopeGuard([this] {
+        Timer1->stop();
+        setTransferControlsEnabled(!_running);
+        syncLog();
+    });
+    // Shown as it is before the first wait.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     _model.buildInstrumentTree();
     showTree(tvInstrumentFiles, _model.instrumentRoot());
 }

@@ -6,6 +6,7 @@
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/link/LibsshSftp.h"
+#include "instrument/ui/InstrumentLogView.h"
 #include "instrument/ui/KX_DataTransferForm.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/support/FakePrompter.h"
@@ -173,7 +174,7 @@ TEST_F(DownloadWindowEdges, AnLfCrInALogLineIsShownAsOneBreak)
     ASSERT_EQ(shown->blockCount(), log.size()) << "one block per log line";
     QString expected = refused[0];
     expected.replace(QStringLiteral("\n\r"), QString(QChar::LineSeparator));
-    EXPECT_EQ(shown->findBlockByNumber(int(index)).text().toStdString(), expected.toStdString());
+    EXPECT_EQ(InstrumentLogView::asWritten(shown->findBlockByNumber(int(index)).text()).toStdString(), expected.toStdString());
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 

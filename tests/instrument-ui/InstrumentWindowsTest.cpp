@@ -13,6 +13,7 @@
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/ui/InstrumentIPDialog.h"
+#include "instrument/ui/InstrumentLogView.h"
 #include "instrument/ui/KX_DataTransferForm.h"
 #include "instrument/ui/ProjectDownloadFiles.h"
 #include "instrument/ui/KX_UpdateBrontavane.h"
@@ -241,7 +242,7 @@ TEST_F(InstrumentWindows, DownloadIntoAFolderSkipsAProjectWithoutSessionsAndFetc
 
     EXPECT_TRUE(window->logLines().contains(QStringLiteral("Could not transfer \"No sessions\". Not enough data in projectfile.")))
         << window->logLines().join('\n').toStdString();
-    EXPECT_EQ(window->logLines().last(), QStringLiteral("- Transfer completed."));
+    EXPECT_EQ(window->logLines().last(), QStringLiteral("- Transfer not complete: 1 of 3 projects did not arrive: \"No sessions\"."));
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/No sessions_")));
     for (const QString& folder : {Line1Folder, Line2Folder}) {
         SCOPED_TRACE(folder.toStdString());
@@ -265,7 +266,7 @@ TEST_F(InstrumentWindows, DownloadIntoAGroupRegistersTheProjectsWhoseTasksThenOp
     auto download = listed(handler, false, {QStringLiteral("Line 1"), QStringLiteral("No sessions"), QStringLiteral("Line 2")});
     ASSERT_TRUE(download->rbTargetProjectgroup->isChecked());
     download->btnGetProjectsClick();
-    EXPECT_EQ(download->logLines().last(), QStringLiteral("- Transfer completed."));
+    EXPECT_EQ(download->logLines().last(), QStringLiteral("- Transfer not complete: 1 of 3 projects did not arrive: \"No sessions\"."));
 
     ASSERT_EQ(handler->ProjectGroups().size(), 1u);
     const auto& projects = handler->ProjectGroups()[0]->ProjectsList();
@@ -391,7 +392,9 @@ TEST_F(InstrumentWindows, HostileProjectNamesAreRefusedAndTheGoodProjectsBesideT
         watchdog.stop();
 
         const QStringList log = download->logLines();
-        EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed.")) << log.join('\n').toStdString();
+        // The three whose names are refused; those whose database is no file were never listed.
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("- Transfer not complete: 3 of 5 projects did not arrive: ")))
+            << log.join('\n').toStdString();
         for (const std::string& entry : folderLayout(home.folder().path())) {
             const bool old = std::find(before.begin(), before.end(), entry) != before.end();
             const bool inside = QString::fromStdString(entry).startsWith(relativeTarget);
@@ -529,7 +532,8 @@ TEST_F(InstrumentWindows, AListingThatCouldNotReadEveryProjectNamesThemAndNeverS
     const qsizetype refused = log.indexOf(
         QStringLiteral("Refused the project folder %1Q1/: its project_name.txt is a device, FIFO or socket, not a regular file").arg(projects));
     EXPECT_GT(refused, log.indexOf(QStringLiteral("Communication with Brontavane KX initialised successfully."))) << log.join('\n').toStdString();
-    EXPECT_GT(log.indexOf(QStringLiteral("DONE  100%")), refused) << log.join('\n').toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("INCOMPLETE: Not every project could be read  100%")), refused)
+        << log.join('\n').toStdString();
 }
 
 // A folder an unfinished download left is named so, and the question says what each answer does:
@@ -601,7 +605,11 @@ TEST_F(InstrumentWindows, AFullDiskIsToldPerProjectAndLeavesNoProjectFile)
             return l.startsWith(QStringLiteral("Could not transfer \"") + name + QLatin1Char('"')) &&
                    l.contains(QStringLiteral("No space left on device"));
         })) << name.toStdString() << "\n" << log.join('\n').toStdString();
-    EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed."));
+    // The last line names both, in the order the instrument listed them.
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("- Transfer not complete: 2 of 2 projects did not arrive: ")))
+        << log.last().toStdString();
+    for (const QString& name : {QStringLiteral("\"Line 1\""), QStringLiteral("\"Line 2\"")})
+        EXPECT_TRUE(log.last().contains(name)) << log.last().toStdString();
     for (const std::string& entry : folderLayout(disk.path()))
         EXPECT_TRUE(entry == ".filler" || QString::fromStdString(entry).endsWith(QLatin1Char('/'))) << entry;
 }
@@ -800,7 +808,8 @@ TEST_F(InstrumentWindows, AnInstrumentThatStopsAnsweringEndsTheRunByItselfOrWhen
     const Case cases[] = {
         {"idleTimeOut", false,
          QStringLiteral("Could not transfer \"%1\" completely: the instrument stopped answering. The files that arrived are in "),
-         QStringLiteral("Could not transfer \"%1\". The instrument stopped answering."), QStringLiteral("- Transfer completed.")},
+         QStringLiteral("Could not transfer \"%1\". The instrument stopped answering."),
+         QStringLiteral("- Transfer not complete: 2 of 2 projects did not arrive: \"%1\", \"%2\".")},
         {"stopButton", true,
          QStringLiteral("Could not transfer \"%1\" completely: the download was stopped. The files that arrived are in "),
          QStringLiteral("Could not transfer \"%1\". The download was stopped."), QStringLiteral("- Transfer stopped.")},
@@ -885,7 +894,7 @@ TEST_F(InstrumentWindows, AnInstrumentThatStopsAnsweringEndsTheRunByItselfOrWhen
         EXPECT_TRUE(stopped) << "the download ended before the instrument stopped";
         EXPECT_TRUE(logHas(*download, c.projectLine.arg(first))) << shown;
         EXPECT_TRUE(log.contains(c.nextLine.arg(second))) << shown;
-        EXPECT_EQ(log.last(), c.lastLine) << shown;
+        EXPECT_EQ(log.last(), c.userStops ? c.lastLine : c.lastLine.arg(first, second)) << shown;
         EXPECT_FALSE(logHas(*download, QStringLiteral("Current file "))) << "no progress line of a file that failed stays";
         EXPECT_FALSE(logHas(*download, QStringLiteral("Raw file "))) << "files not fetched because the run ended are no failures of their own";
         // Nothing is registered or marked complete; what arrived is whole; nothing of the second came.
@@ -949,10 +958,10 @@ TEST_F(InstrumentWindows, FailedRawFilesAreNamedWithTheirReasonUpToAScreenfulThe
     // The raw-data line says the five of thirty that arrived, not "DONE".
     EXPECT_FALSE(logHas(*download, QStringLiteral("DONE: Finished transfering rawdata"))) << shown;
     EXPECT_TRUE(log.contains(QStringLiteral("FAILED: Not every rawdata file was transferred  17%"))) << shown;
-    EXPECT_EQ(log.last(), QStringLiteral("- Transfer completed."));
+    EXPECT_EQ(log.last(), QStringLiteral("- Transfer not complete: 1 of 1 projects did not arrive: \"Line 1\"."));
     // The memo shows the log as it is: lines put before the transfer lines, and those lines as
     // the events left them.
-    EXPECT_EQ(download->Memo1->toPlainText().split(QLatin1Char('\n')), log);
+    EXPECT_EQ(InstrumentLogView::asWritten(download->Memo1->toPlainText()).split(QLatin1Char('\n')), log);
     // The five that could arrive did.
     for (int f = 25; f < 30; ++f)
         EXPECT_EQ(QFileInfo(target + QLatin1Char('/') + Line1Folder + QStringLiteral("/Rawdata/0001-%1.raw").arg(f, 6, 10, QLatin1Char('0'))).size(),

@@ -234,7 +234,8 @@ TEST_F(ClientEvents, EmptyHostnameWithTheManagersSwitches)
     kxc->setHostname(QString());
     EXPECT_EQ(kxc->KXComm_initComm(), 0);
     EXPECT_FALSE(kxc->KXComm_isInitialized());
-    EXPECT_EQ(prompter.messages, (QStringList{QStringLiteral("Error"), QStringLiteral("Initialization Error")}));
+    // One failure, one box: the one that says the link could not be made.
+    EXPECT_EQ(prompter.messages, (QStringList{QStringLiteral("Initialization Error")}));
 }
 
 TEST_F(ClientEvents, EmptyHostnameWithReportsVerbose)
@@ -299,7 +300,8 @@ TEST_F(ClientEvents, AProjectThatCouldNotBeReadIsNamedWithItsReasonAndTheOthersA
         EXPECT_EQ(rawUnknown.pathInKX, projects + QStringLiteral("C/"));
         EXPECT_EQ(rawUnknown.RawFilesUnreadable, QStringLiteral("Could not look at %1C/RawData: failure").arg(projects));
         EXPECT_TRUE(lines.contains(rawUnknown.RawFilesUnreadable)) << lines.join('\n').toStdString();
-        EXPECT_EQ(events.back(), std::make_pair(QStringLiteral("DONE"), 100));
+        // Never "DONE" over a list with gaps.
+        EXPECT_EQ(events.back(), std::make_pair(QStringLiteral("INCOMPLETE: Not every project could be read"), 100));
         events.clear();
         prompter.messages.clear();
     }

@@ -233,10 +233,16 @@ TEST_F(Connect, AnAddressThatDoesNotAnswerFailsAndChangesNothing)
     const auto known = handler.createInstrument(QStringLiteral("KX1234"));
     known->setConnectedIP(QStringLiteral("127.0.0.9"));
     EXPECT_FALSE(handler.connectInstrument(known, QStringLiteral("127.0.0.3")));
-    EXPECT_EQ(prompter.messages, (QStringList{"KX1234 failed to connect with IP: 127.0.0.3"}));
+    // Each failure says why.
+    ASSERT_EQ(prompter.messages.size(), 1);
+    EXPECT_TRUE(prompter.messages[0].startsWith(QStringLiteral("KX1234 failed to connect with IP: 127.0.0.3\n")))
+        << prompter.messages[0].toStdString();
+    EXPECT_TRUE(prompter.messages[0].contains(QStringLiteral("Connection refused"))) << prompter.messages[0].toStdString();
     EXPECT_FALSE(known->IsConnected());
     EXPECT_TRUE(known->CurrentIP().isEmpty());
     EXPECT_FALSE(handler.connectNewInstrument(QStringLiteral("127.0.0.3")));
+    ASSERT_EQ(prompter.messages.size(), 2);
+    EXPECT_TRUE(prompter.messages[1].contains(QStringLiteral("Connection refused"))) << prompter.messages[1].toStdString();
     EXPECT_EQ(handler.Instruments().size(), 1u);
 }
 

@@ -469,7 +469,8 @@ TEST_F(SimulatorFaults, ProtocolFilesAreFetchedAndRemovedByTheirWholeListedName)
 }
 
 // With the full analysis on, a file whose number does not convert is marked bad (an empty record
-// with its name) and reported; the files after it are still read. With raising on, the report raises.
+// with its name) and a line names it; the files after it are still read, also with raising on:
+// one bad file costs only itself.
 TEST_F(SimulatorFaults, AFileWithABadNumberIsMarkedBadAndTheListGoesOn)
 {
     InstrumentSim sim;
@@ -485,6 +486,8 @@ TEST_F(SimulatorFaults, AFileWithABadNumberIsMarkedBadAndTheListGoesOn)
                   "<Protocol><Name>good</Name><SpreadFile>s.xml</SpreadFile><Measure><Tx>1 2</Tx></Measure></Protocol>");
     LibsshSftp sftp;
     auto c = client(sim, &sftp);
+    QStringList lines;
+    c->LinkNotice = [&](KXClass*, const QString& line) { lines << line; };
     c->setKXProtocol_analyzeProtocols(true);
     c->setKXSpread_analyzeSpreads(true);
     ASSERT_EQ(c->KXXML_updateXMLList(), 4);
@@ -494,10 +497,11 @@ TEST_F(SimulatorFaults, AFileWithABadNumberIsMarkedBadAndTheListGoesOn)
     summary.sort();
     EXPECT_EQ(summary, (QStringList{QStringLiteral("a-spread.xml:Spread:good"), QStringLiteral("b-spread.xml::"),
                                     QStringLiteral("c-protocol.xml::"), QStringLiteral("d-protocol.xml:Protocol:good")}));
-    QStringList messages = prompter.messages;
-    messages.sort();
-    EXPECT_EQ(messages, (QStringList{QStringLiteral("Could not analyse b-spread.xml: '1e99' is not a valid integer value"),
-                                     QStringLiteral("Could not analyse c-protocol.xml: 'x' is not a valid integer value")}));
+    const QStringList badLines = {QStringLiteral("Could not analyse b-spread.xml: '1e99' is not a valid integer value"),
+                             QStringLiteral("Could not analyse c-protocol.xml: 'x' is not a valid integer value")};
+    lines.sort();
+    EXPECT_EQ(lines, badLines);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join('\n').toStdString();
     EXPECT_EQ(c->KXSpread_updateSpreadList(), 1);
     EXPECT_EQ(c->KXSpread_getSpreadListRecord(0).maxSwitchAddress, 5);
     EXPECT_EQ(c->KXProtocol_updateProtocolList(), 1);
@@ -510,17 +514,17 @@ TEST_F(SimulatorFaults, AFileWithABadNumberIsMarkedBadAndTheListGoesOn)
     EXPECT_FALSE(bad.isSpread || bad.isProtocol);
     EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Could not analyse b-spread.xml: '1e99' is not a valid integer value")});
 
-    // Raising on: the report raises the client's own exception, as for every other failure.
+    // Raising on: the list still goes on to its end (the reader's conversion error never escapes).
     c->setKXError_reportError(false);
     c->setKXError_raiseExceptionOnError(true);
+    lines.clear();
     try {
-        c->KXXML_updateXMLList();
-        ADD_FAILURE() << "no exception";
-    } catch (const ConvertException&) {
-        ADD_FAILURE() << "the reader's conversion error escaped";
-    } catch (const KXException& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Could not analyse "))) << e.message().toStdString();
+        EXPECT_EQ(c->KXXML_updateXMLList(), 4);
+    } catch (const std::exception&) {
+        ADD_FAILURE() << "one bad file ended the list";
     }
+    lines.sort();
+    EXPECT_EQ(lines, badLines);
 }
 
 TEST_F(SimulatorFaults, FullLocalDiskFailsTheDownloadAndLeavesNothing)
