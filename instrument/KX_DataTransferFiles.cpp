@@ -94,9 +94,13 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     qint64 total = 0;
     for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList)
         total += sub.NumberOfFilesTotal;
+    // What ends short says why: the user's Stop, or a failure.
+    const auto endedShort = [this](const QString& failure, int percent) {
+        fireRawDataFileUpdated(stoppedNow() ? QStringLiteral("STOPPED: The rawdata transfer was stopped") : failure, percent);
+    };
     // A raw-data folder that could not be read (or was refused) is a failure, never "nothing to do".
     if (prDataDirectories.NumberOfSubdirs < 0) {
-        fireRawDataFileUpdated(QStringLiteral("FAILED: Could not read the rawdata folder"), 0);
+        endedShort(QStringLiteral("FAILED: Could not read the rawdata folder"), 0);
         return false;
     }
     // A device or FIFO among the raw data was left out (named in the log): what is on the PC is
@@ -265,8 +269,8 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     if (anyFolder && allTransferred)
         fireRawDataFileUpdated(QStringLiteral("DONE: Finished transfering rawdata"), 100);
     else
-        fireRawDataFileUpdated(QStringLiteral("FAILED: Not every rawdata file was transferred"),
-                               roundEven(double(count - missing) * 100.0 / double(total)));
+        endedShort(QStringLiteral("FAILED: Not every rawdata file was transferred"),
+                   roundEven(double(count - missing) * 100.0 / double(total)));
     // A file that did not arrive makes the whole download a failure, never a success.
     return anyFolder && allTransferred;
 }

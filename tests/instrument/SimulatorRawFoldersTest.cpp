@@ -310,4 +310,33 @@ TEST_F(SimulatorRawFolders, ARawFileThatIsNoFileIsLeftOutAndTheDownloadIsNotComp
     }
 }
 
+// A raw-data download the user stops says that it stopped, never FAILED: while the folders are
+// walked, and while the files arrive.
+TEST_F(SimulatorRawFolders, AStoppedRawDataDownloadSaysItStopped)
+{
+    InstrumentSim sim;
+    KX_START_SIM_OR_SKIP(sim);
+    sim.addProject(QStringLiteral("P"), QStringLiteral("P"));
+    for (int m = 1; m <= 40; ++m)
+        sim.addRawMeasurement(QStringLiteral("P"), QStringLiteral("s%1").arg(m % 4), 1, m);
+    LibsshSftp sftp;
+    auto kx = client(sim, &sftp);
+    ASSERT_EQ(kx->KXComm_initComm(), 1);
+    sftp.HeartbeatMs = 1; // the Stop is seen at once, however fast the files come
+    for (const bool duringTheWalk : {true, false}) {
+        SCOPED_TRACE(duringTheWalk ? "during the walk" : "while the files arrive");
+        bool stop = false;
+        kx->RawDataFileIsupdated = [&](KXClass*, const QString& text, int percent) {
+            lastEvent = text + QStringLiteral(" %1").arg(percent);
+            stop = stop || duringTheWalk || text.startsWith(QLatin1String("Transfering"));
+        };
+        sftp.OnAbortCheck = [&](bool& abort) { abort = stop; };
+        QStringList present;
+        EXPECT_FALSE(kx->KXDATA_downloadNewRawDataFromProject(temp.file(QStringLiteral("raw")), QStringLiteral("P"), present));
+        EXPECT_TRUE(kx->KXComm_stopped());
+        EXPECT_TRUE(lastEvent.startsWith(QLatin1String("STOPPED: The rawdata transfer was stopped"))) << lastEvent.toStdString();
+        sftp.OnAbortCheck = nullptr;
+    }
+}
+
 } // namespace
