@@ -14,6 +14,7 @@
 #include "instrument/KX_Common.h"
 #include "instrument/KX_DataTransfer.h"
 #include "instrument/link/SftpBatchDownload.h"
+#include "instrument/link/SftpWire.h"
 #include "instrument/link/SshComponents.h"
 #include "instrument/ui/InstrumentLogView.h"
 #include "instrument/ui/ProjectDownloadFiles.h"
@@ -60,9 +61,12 @@ constexpr int NameTooLongRole = Qt::UserRole + 1;
 // Names longer than this are shown cut in the list and in the log.
 constexpr qsizetype ShownNameLength = 100;
 
+// A name from the instrument as a line shows it: control characters, NUL and bytes that are no
+// UTF-8 as "\xHH" (a line feed would split the line, a NUL end it), a long name cut.
 QString shownName(const QString& name)
 {
-    return name.size() <= ShownNameLength ? name : name.left(ShownNameLength) + QChar(0x2026);
+    const QString shown = sftpwire::shownName(name);
+    return shown.size() <= ShownNameLength ? shown : shown.left(ShownNameLength) + QChar(0x2026);
 }
 
 QString quotedName(const QString& name) { return QLatin1Char('"') + shownName(name) + QLatin1Char('"'); }

@@ -148,33 +148,33 @@ TEST_F(DownloadWindowEdges, AStopJustAsTheNameFileArrivedRegistersNothing)
     main.close();
 }
 
-// A line break written LF CR (the instrument's own texts may hold them) is one break in the
-// window's log, as CR LF is: the line shows as the user would read it.
-TEST_F(DownloadWindowEdges, AnLfCrInALogLineIsShownAsOneBreak)
+// A project name that holds control characters (a line break, a NUL) is shown with them as "\xHH"
+// in the list and in the log: each log line stays one line, and nothing of the name is hidden.
+TEST_F(DownloadWindowEdges, ControlCharactersOfAProjectNameAreShownAsHexInTheListAndTheLog)
 {
     sim.addProject(QStringLiteral("P2"), QStringLiteral("P2"));
-    ASSERT_TRUE(sim.writeFile(Projects + QStringLiteral("P2/project_name.txt"), "Two\n\rlines\r\n"));
+    ASSERT_TRUE(sim.writeFile(Projects + QStringLiteral("P2/project_name.txt"), QByteArray("Two\n\rlines\0x\r\n", 15)));
     const QString target = home.file(QStringLiteral("downloads"));
     QDir().mkpath(target);
     TfrmDataTransferKX window;
     window.initData(nullptr, instrument);
     listAndTickAll(window);
     ASSERT_EQ(window.lvwProjectList->topLevelItemCount(), 1) << text(window.logLines()).toStdString();
+    const QString shown = QStringLiteral("Two\\x0A\\x0Dlines\\x00x");
+    EXPECT_EQ(window.lvwProjectList->topLevelItem(0)->text(0), shown);
     window.rbTargetFolder->setChecked(true);
     window.edtProjectPathPC->setText(target);
     window.chbBatchMode->setChecked(true);
     window.btnGetProjectsClick();
 
-    // The name is refused (it is no plain file name); its line holds the break as it came.
+    // The name is refused (it is no plain file name), and said so on one line.
     const QStringList log = window.logLines();
-    const QStringList refused = log.filter(QStringLiteral("Could not transfer \"Two\n\rlines\"."));
+    const QStringList refused = log.filter(QStringLiteral("Could not transfer \"%1\".").arg(shown));
     ASSERT_EQ(refused.size(), 1) << text(log).toStdString();
-    const qsizetype index = log.indexOf(refused[0]);
-    const QTextDocument* shown = window.Memo1->document();
-    ASSERT_EQ(shown->blockCount(), log.size()) << "one block per log line";
-    QString expected = refused[0];
-    expected.replace(QStringLiteral("\n\r"), QString(QChar::LineSeparator));
-    EXPECT_EQ(InstrumentLogView::asWritten(shown->findBlockByNumber(int(index)).text()).toStdString(), expected.toStdString());
+    for (const QString& line : log)
+        for (const QChar c : line)
+            EXPECT_FALSE(c.unicode() < 0x20 || c == QChar::LineSeparator) << "a control character in: " << line.toStdString();
+    EXPECT_EQ(window.Memo1->document()->blockCount(), log.size()) << "one block per log line";
     EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
