@@ -237,7 +237,9 @@ bool KXClass::linkAgain()
     // A link given up because the instrument went silent did not drop: it says what happened. One
     // the user stopped needs no word.
     if (!sftp->LastCallStopped())
-        notice(sftp->LinkGivenUp() && sftp->LastErrorText().contains(SftpBatchDownload::StoppedAnswering)
+        notice(sftp->LinkGivenUpForARefusedAnswer()
+                   ? QStringLiteral("The link to the instrument was given up after an answer that was refused; connecting again.")
+               : sftp->LinkGivenUp() && sftp->LastErrorText().contains(SftpBatchDownload::StoppedAnswering)
                    ? QStringLiteral("The instrument stopped answering; connecting again.")
                    : QStringLiteral("The link to the instrument had dropped; connecting again."));
     KXComm_initComm();

@@ -76,12 +76,13 @@ bool LibsshSftp::ready()
     return false;
 }
 
-void LibsshSftp::loseLink(const QString& reason, bool givenUp)
+void LibsshSftp::loseLink(const QString& reason, bool givenUp, bool refused)
 {
     closeAll();
     _linkLost = true;
-    _givenUp = _givenUp || givenUp;
+    _givenUp = _givenUp || givenUp || refused;
     _lostToStop = _lostToStop || (givenUp && _stopped);
+    _lostToRefusal = _lostToRefusal || refused;
     _lostReason = reason;
 }
 
@@ -104,7 +105,9 @@ void LibsshSftp::requestFailed(const QString& what, const QString& error)
     // A request that could not even be sent was given up by the channel itself: a Stop or a
     // silent peer there gives the link up as one in the client does.
     const bool aborted = _client->aborted() || _channel.aborted();
-    loseLink(error, aborted || _client->peerWentSilent() || _channel.peerWentSilent());
+    // An answer that broke the protocol gives the link up as well: a peer that sent one is not
+    // asked again on a new link for each step of the operation.
+    loseLink(error, aborted || _client->peerWentSilent() || _channel.peerWentSilent(), _client->answerRefused());
     _lastError = aborted ? error : QStringLiteral("%1: %2").arg(what, error);
 }
 
@@ -177,6 +180,7 @@ int LibsshSftp::Connect(const QString& host, int port)
     _linkLost = false;
     _givenUp = false;
     _lostToStop = false;
+    _lostToRefusal = false;
     QString error;
     if (!_connection.connect(host, port, ConnectTimeoutMs, error))
         return fail(error);
@@ -229,7 +233,7 @@ int LibsshSftp::InitializeSftp()
     }
     _client = std::move(client);
     // Nothing is owed on the new channel: whatever was given up before went with the old one.
-    _linkLost = _givenUp = _lostToStop = false;
+    _linkLost = _givenUp = _lostToStop = _lostToRefusal = false;
     return 1;
 }
 
@@ -447,8 +451,8 @@ SftpBatchDownload* LibsshSftp::downloader()
         engine->adoptAgreedSession(SharedChannelFirstId);
     } else if (!engine->handshake(error)) {
         _downloadChannel.close();
-        if (engine->peerWentSilent())
-            loseLink(error, true);
+        if (engine->peerWentSilent() || engine->answerRefused())
+            loseLink(error, engine->peerWentSilent(), engine->answerRefused());
         _lastError = QStringLiteral("Could not start SFTP: %1").arg(error);
         return nullptr;
     }
@@ -484,12 +488,14 @@ void LibsshSftp::DownloadFiles(const std::vector<SftpDownload>& files, const Dow
     const auto dropIfBroken = qScopeGuard([this, engine, &channel] {
         const bool silent = engine->peerWentSilent() || channel.peerWentSilent();
         const bool aborted = engine->aborted() || channel.aborted();
-        if (!engine->broken() || !(_oneChannel || silent))
+        const bool refused = engine->answerRefused();
+        if (!engine->broken() || !(_oneChannel || silent || refused))
             return;
         const QString reason = silent    ? SftpBatchDownload::stoppedAnswering(waitLimitMs())
                                : aborted ? QStringLiteral("Aborted")
+                               : refused ? _lastError
                                          : QStringLiteral("a download left the SFTP session unusable");
-        loseLink(reason, silent || aborted);
+        loseLink(reason, silent || aborted, refused);
     });
     size_t current = files.size();
     int last = -1;

@@ -39,6 +39,7 @@ public:
     std::optional<std::vector<SftpPathInfo>> OpenCheckedDir(const std::vector<QString>& chain, QString& handle) override;
     bool LinkDropped() const override;
     bool LinkGivenUp() const override { return _givenUp; }
+    bool LinkGivenUpForARefusedAnswer() const override { return _givenUp && _lostToRefusal; }
     QString OpenDir(const QString& path) override;
     std::optional<SftpDirListing> ReadDir(const QString& handle) override;
 
@@ -88,7 +89,7 @@ private:
     SftpBatchDownload* downloader();
     // Ends the SFTP session on a stream left unusable: only a new connection helps. `givenUp`: it
     // was left because the peer went silent or the caller aborted, not because the link broke.
-    void loseLink(const QString& reason, bool givenUp);
+    void loseLink(const QString& reason, bool givenUp, bool refused = false);
 
     LibsshConnection _connection;
     // The session's own SFTP channel (after the connection: closed before it) and the requests on
@@ -102,6 +103,7 @@ private:
     bool _linkLost = false;
     bool _givenUp = false;
     bool _lostToStop = false; // given up because the caller aborted a call
+    bool _lostToRefusal = false; // given up because an answer broke the protocol
     // The call under way (or the last one) was ended by the caller's abort check.
     bool _stopped = false;
     QString _lostReason;

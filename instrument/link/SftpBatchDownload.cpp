@@ -361,6 +361,7 @@ bool SftpBatchDownload::handshake(QString& error)
     const bool agreed = client.handshake(error);
     _broken = !agreed;
     _silent = client.peerWentSilent();
+    _refused = client.answerRefused();
     _aborted = client.aborted();
     return agreed;
 }
@@ -375,7 +376,7 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
     Run r(*this, files);
     // Stays set when `done` throws with answers still owed.
     _broken = true;
-    _silent = _aborted = false;
+    _silent = _aborted = _refused = false;
     // Answers are parsed where they arrived; the unparsed rest moves to the front only when a
     // whole message might not fit behind it.
     std::vector<char> buffer(2 * MaxMessageBytes);
@@ -438,6 +439,7 @@ void SftpBatchDownload::run(const std::vector<SftpDownload>& files, const std::f
             tookAnswer = true;
         }
         if (!wireError.isEmpty()) {
+            _refused = true;
             streamError = wireError;
             break;
         }

@@ -66,7 +66,7 @@ public:
     // the requests' ids start at firstId, clear of that client's own.
     void adoptAgreedSession(quint32 firstId)
     {
-        _broken = _silent = _aborted = false;
+        _broken = _silent = _aborted = _refused = false;
         _nextId = firstId;
     }
     // Downloads every file; `done`(index, error) is called once per file, in list order, with an
@@ -78,6 +78,8 @@ public:
     // the caller aborted.
     bool peerWentSilent() const { return _silent; }
     bool aborted() const { return _aborted; }
+    // The stream was given up because an answer broke the protocol.
+    bool answerRefused() const { return _refused; }
 
 private:
     struct Run;
@@ -85,5 +87,6 @@ private:
     bool _broken = false;
     bool _silent = false;
     bool _aborted = false;
+    bool _refused = false;
     quint32 _nextId = 1;
 };

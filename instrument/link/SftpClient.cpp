@@ -26,14 +26,17 @@ std::optional<Reply> SftpClient::await(QString& error, bool moreOwed)
     for (;;) {
         qsizetype used = 0;
         std::optional<Reply> reply = takeReply(_buffer.data(), _have, used, error);
-        if (!error.isEmpty())
+        if (!error.isEmpty()) {
+            _refused = true;
             return std::nullopt;
+        }
         if (reply) {
             // With one request out, anything behind its answer was never asked for.
             if (used != _have && !moreOwed) {
                 error = reply->type == FXP_VERSION
                             ? QStringLiteral("the instrument's SFTP server sent more than its version at the start")
                             : QStringLiteral("the instrument answered a request that was not made");
+                _refused = true;
                 return std::nullopt;
             }
             reply->data = QByteArray(reply->data.constData(), reply->data.size());
@@ -67,7 +70,7 @@ std::optional<Reply> SftpClient::await(QString& error, bool moreOwed)
 bool SftpClient::handshake(QString& error)
 {
     _broken = true;
-    _silent = _aborted = false;
+    _silent = _aborted = _refused = false;
     _have = 0;
     if (!_stream.send(init(), error)) {
         _silent = error.contains(SftpBatchDownload::StoppedAnswering);
@@ -78,6 +81,7 @@ bool SftpClient::handshake(QString& error)
         return false;
     if (reply->type != FXP_VERSION || reply->id < 3) {
         error = QStringLiteral("the instrument's SFTP server does not speak version 3");
+        _refused = true;
         return false;
     }
     _broken = false;
@@ -103,6 +107,7 @@ std::optional<Reply> SftpClient::call(const std::function<QByteArray(quint32 id)
         return std::nullopt;
     if (reply->id != id || reply->type == FXP_VERSION) {
         error = QStringLiteral("the instrument answered a request that was not made");
+        _refused = true;
         return std::nullopt;
     }
     _broken = false;
@@ -135,6 +140,7 @@ std::optional<std::vector<Reply>> SftpClient::callTogether(const std::vector<std
         const quint32 index = reply->id - firstId;
         if (reply->type == FXP_VERSION || index >= messages.size() || answers[index]) {
             error = QStringLiteral("the instrument answered a request that was not made");
+            _refused = true;
             return std::nullopt;
         }
         answers[index] = std::move(reply);

@@ -37,6 +37,9 @@ public:
     // Why the stream was given up, when it was: the peer stopped answering, or the caller aborted.
     bool peerWentSilent() const { return _silent; }
     bool aborted() const { return _aborted; }
+    // The stream was given up because an answer broke the protocol (one never asked for, one that
+    // is no message): the peer is not trusted with more requests on it.
+    bool answerRefused() const { return _refused; }
 
 private:
     // Waits for one whole message; nullopt with `error` set as call() says. `moreOwed`: answers to
@@ -50,4 +53,5 @@ private:
     bool _broken = true; // until the handshake
     bool _silent = false;
     bool _aborted = false;
+    bool _refused = false;
 };

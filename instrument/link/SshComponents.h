@@ -178,9 +178,13 @@ public:
     }
     // The connection is gone (reset, closed or timed out): only a new Connect helps.
     virtual bool LinkDropped() const { return false; }
-    // The connection was given up because the peer sent nothing for the idle time-out or the
-    // caller aborted a call (calls fail at once until the next Connect): what is under way ends.
+    // The connection was given up because the peer sent nothing for the idle time-out, the caller
+    // aborted a call or an answer of the peer was refused (calls fail at once until the next
+    // Connect): what is under way ends.
     virtual bool LinkGivenUp() const { return false; }
+    // It was given up because an answer of the peer broke the protocol (and why, as LastErrorText
+    // said of the call it ended).
+    virtual bool LinkGivenUpForARefusedAnswer() const { return false; }
     virtual QString OpenDir(const QString& path) = 0;
     // The whole listing of an open folder; nullopt on failure.
     virtual std::optional<SftpDirListing> ReadDir(const QString& handle) = 0;

@@ -286,6 +286,7 @@ void TfrmDataTransferKX::keepAnswering()
 void TfrmDataTransferKX::beginTransfer()
 {
     _instrumentSilent = false;
+    _answersRefused = false;
     disableControls();
     btnStop->setEnabled(true);
     setTransferring(true);
@@ -307,6 +308,8 @@ QString TfrmDataTransferKX::runEndedReason() const
         return QStringLiteral("The download was stopped.");
     if (_instrumentSilent)
         return QStringLiteral("The instrument stopped answering.");
+    if (_answersRefused)
+        return QStringLiteral("The instrument sent an answer that was refused, and the link to it was given up.");
     return {};
 }
 
@@ -315,6 +318,9 @@ void TfrmDataTransferKX::noteTransferFailure()
     clearFileProgress();
     if (myKX->KXComm_lastErrorText().contains(SftpBatchDownload::StoppedAnswering))
         _instrumentSilent = true;
+    // A peer that breaks the protocol is not asked again, on a new link, for each project left.
+    if (sftpComponent->LinkGivenUpForARefusedAnswer())
+        _answersRefused = true;
 }
 
 void TfrmDataTransferKX::clearFileProgress()

@@ -133,6 +133,7 @@ private:
     int _eventLines = 2;
     QElapsedTimer _sinceEvents;  // since the window last processed its events
     bool _instrumentSilent = false;
+    bool _answersRefused = false; // the link was given up after an answer that broke the protocol
     int _idleTimeoutMs = -1;
     int _rawFailuresTold = 0;   // of the current project
     int _rawFailuresMore = 0;   // beyond those

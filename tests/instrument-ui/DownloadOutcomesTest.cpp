@@ -179,6 +179,60 @@ TEST_F(DownloadOutcomes, AnSftpStartThatIsRefusedShowsItsReasonInTheWindow)
     }
 }
 
+// An answer that breaks the protocol (one request answered twice) gives the link up and ends the
+// command: the listing and the download each end at the first such answer, say so, and connect
+// again only when the user starts the next command, not once for each project.
+TEST_F(DownloadOutcomes, AnAnswerThatIsRefusedEndsTheCommandInsteadOfConnectingAgainPerProject)
+{
+    struct Case {
+        const char* what;
+        const char* pattern; // the requests answered twice
+        bool listed;         // the listing still lists the projects
+    };
+    const Case cases[] = {
+        {"while listing", "project_name.txt", false},
+        {"while downloading", "/RawData", true},
+    };
+    const char* address = "127.0.0.34";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InstrumentSim sim(hostileSftpOptions(HostileSftp::AnswerTwice, QString::fromLatin1(address), c.pattern));
+        start(sim, true);
+        for (int p = 3; p <= 5; ++p)
+            sim.addProject(QStringLiteral("P%1").arg(p), QStringLiteral("Line %1").arg(p));
+        auto w = window(sim);
+        w->btnListProjectsClick();
+        const QString listing = w->logLines().join(QLatin1Char('\n'));
+        EXPECT_EQ(loginsAccepted(sim), 1) << listing.toStdString();
+        if (!c.listed) {
+            EXPECT_TRUE(listing.contains(QLatin1String("answered a request that was not made"))) << listing.toStdString();
+            EXPECT_EQ(w->lvwProjectList->topLevelItemCount(), 0) << listing.toStdString();
+            EXPECT_FALSE(listing.contains(QLatin1String("connecting again"))) << listing.toStdString();
+            continue;
+        }
+        // The listing left the raw data out: it is whole. The download's first look at a raw-data
+        // folder is answered twice.
+        ASSERT_EQ(w->lvwProjectList->topLevelItemCount(), 5) << listing.toStdString();
+        for (int r = 0; r < w->lvwProjectList->topLevelItemCount(); ++r)
+            w->lvwProjectList->topLevelItem(r)->setCheckState(0, Qt::Checked);
+        w->cbIncludeRaw->setChecked(true);
+        w->rbTargetFolder->setChecked(true);
+        w->edtProjectPathPC->setText(target());
+        w->chbBatchMode->setChecked(true);
+        w->btnGetProjectsClick();
+        const QStringList log = w->logLines();
+        EXPECT_EQ(loginsAccepted(sim), 1) << "the listing's link served the download, and none was made again\n" << text(log);
+        EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(QLatin1String("answered a request that was not made"))) << text(log);
+        EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("connecting again"))) << text(log);
+        EXPECT_EQ(log.filter(QStringLiteral("The instrument sent an answer that was refused, and the link to it was given up.")).size(),
+                  4)
+            << "each project after the first says why it did not arrive\n"
+            << text(log);
+        EXPECT_TRUE(log.last().startsWith(QStringLiteral("- Transfer not complete: 5 of 5 projects did not arrive"))) << text(log);
+        EXPECT_EQ(QDir(target()).entryList({QStringLiteral("*.brontavane")}, QDir::Files), QStringList());
+    }
+}
+
 // "- Transfer completed." only when every project asked for arrived whole; otherwise the last line
 // names those that did not, and each has a line of its own that says why (a project skipped at a
 // question too).

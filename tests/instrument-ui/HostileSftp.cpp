@@ -33,6 +33,8 @@ if ($pid == 0) {
 close $serverIn;
 close $serverOut;
 my $hung = 0;
+my %twice;
+my $answers = '';
 my $requests = '';
 my $head = '';
 my $versionLeft = -1;
@@ -57,6 +59,7 @@ while (1) {
                 $hung = 1;
                 last;
             }
+            $twice{unpack('N', substr($message, 5, 4))} = 1 if $mode eq 'answer-twice' && $type != 1 && index($message, $pattern) >= 0;
             syswrite($toServer, $message);
         }
     }
@@ -64,6 +67,18 @@ while (1) {
         my $got = sysread($fromServer, my $buf, 65536);
         last unless $got;
         next if $hung;
+        if ($mode eq 'answer-twice') {
+            $answers .= $buf;
+            while (length($answers) >= 9) {
+                my $length = unpack('N', $answers);
+                last if length($answers) < 4 + $length;
+                my $message = substr($answers, 0, 4 + $length, '');
+                my $id = unpack('N', substr($message, 5, 4));
+                my $again = ord(substr($message, 4, 1)) != 2 && delete $twice{$id};
+                syswrite(STDOUT, $again ? $message . $message : $message);
+            }
+            next;
+        }
         if ($mode eq 'trickle') {
             while (length($buf) > 0 && $versionLeft != 0) {
                 if ($versionLeft < 0) {
@@ -102,6 +117,8 @@ QString modeName(HostileSftp mode)
         return QStringLiteral("huge-length");
     case HostileSftp::HangOn:
         return QStringLiteral("hang-on-open");
+    case HostileSftp::AnswerTwice:
+        return QStringLiteral("answer-twice");
     case HostileSftp::Trickle:
         break;
     }

@@ -18,6 +18,8 @@ enum class HostileSftp {
     HangOn,       // the real server, until a file or folder whose path holds `pattern` is opened:
                   // nothing is answered from then on
     Trickle,      // the real server; after its VERSION every byte comes alone, one per 100 ms
+    AnswerTwice,  // the real server, but the answer to every request whose message holds `pattern`
+                  // comes twice
 };
 
 // Options for a simulated instrument at `address` whose SFTP sessions (every session: the instrument
