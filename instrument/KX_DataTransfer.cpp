@@ -1,3 +1,5 @@
+// The instrument client: its session, the folder and project listings and the walk of a project's
+// raw data (the file transfers are in KX_DataTransferFiles.cpp).
 #include "instrument/KX_DataTransfer.h"
 
 #include "common/KXException.h"

@@ -185,7 +185,8 @@ public:
     const TKXDatadirData& dataDirectories() const { return prDataDirectories; }
     const std::vector<TKXData>& metadataList() const { return prMetadataList; }
     static bool hasExtension(const QString& name, const QString& ext);
-    // splitAtSeparator of the Parts: the parts of text + separator split at separator.
+    // The pieces of text cut at every separator into list, and their number (a text that ends in
+    // the separator gives an empty last piece).
     static int splitAtSeparator(QStringList& list, const QString& separator, const QString& text);
 
     // Bounds no instrument reaches: raw-data folders below RawData/ and files below it.
