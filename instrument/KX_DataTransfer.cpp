@@ -10,7 +10,6 @@
 #include "instrument/link/LibsshSftp.h"
 #include "instrument/link/ListedFile.h"
 #include "instrument/link/SftpFolderListing.h"
-#include "instrument/RawFileLocalNames.h"
 #include "instrument/link/SftpWire.h"
 
 #include <QDir>
@@ -393,15 +392,10 @@ bool KXClass::checkFolderChain(const std::vector<QString>& chain, bool* missing,
     return true;
 }
 
-void KXClass::noteLocalName(const QString& name, const QString& localPath, const QString& plainNameHolder)
+void KXClass::noteLocalName(const QString& name, const QString& localName)
 {
-    const QString stored = LocalPaths::fileName(localPath);
-    if (!plainNameHolder.isEmpty())
-        notice(QStringLiteral("The raw file \"%1\" is stored as \"%2\": \"%3\" on the PC is the raw file \"%4\".")
-                   .arg(sftpwire::shownName(name), stored, RawFileLocalNames::plainLocalName(name),
-                        sftpwire::shownName(plainNameHolder)));
-    else if (stored != name)
-        notice(QStringLiteral("The raw file \"%1\" is stored as \"%2\".").arg(sftpwire::shownName(name), stored));
+    if (localName != name)
+        notice(QStringLiteral("The raw file \"%1\" is stored as \"%2\".").arg(sftpwire::shownName(name), localName));
 }
 
 void KXClass::fireProjectListUpdated(const QString& name, int percent)

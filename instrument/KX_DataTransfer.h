@@ -150,10 +150,11 @@ public:
 
     // Transfers.
     bool KXDATA_downloadFileFromProject(const QString& targetDir, const QString& projectName, const QString& filename);
-    // Downloads the raw-data files of the project whose names on the PC are not in excludedRawFiles
-    // (exactly those names; names found there are taken out of it) flat into targetDir. Each
-    // different name gets a file of its own; the same name listed in several folders gives one
-    // file (the one listed last), and the download is then not complete.
+    // Downloads the raw-data files of the project flat into targetDir, but for those already there:
+    // a name in excludedRawFiles whose file in targetDir has the size the listing gives (exactly
+    // that name; names found there are taken out of it). Each different name gets a file of its
+    // own, named from that name alone; the same name listed in several folders gives one file (the
+    // one listed last), and the download is then not complete.
     bool KXDATA_downloadNewRawDataFromProject(const QString& targetDir, const QString& projectName,
                                               QStringList& excludedRawFiles);
     int KXXML_updateXMLList();
@@ -242,9 +243,8 @@ private:
     QString rawFoldersChanged(const std::vector<size_t>& folders);
     void notice(const QString& line);
     void refuse(const QString& text);
-    // Says in the log when a raw file is stored under another name than the instrument's, and
-    // which file has the name it would have had (plainNameHolder, when another has it).
-    void noteLocalName(const QString& name, const QString& localPath, const QString& plainNameHolder);
+    // Says in the log when a raw file is stored under another name than the instrument's.
+    void noteLocalName(const QString& name, const QString& localName);
     // After a failure of the component: when the link had dropped, it is made again once and
     // true says that the call is worth another try. Never after a Stop.
     bool relinkAfterDrop();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
@@ -22,6 +23,14 @@ bool isRemoteComponent(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
            && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+// The file on the PC is the one the listing tells of by its size: a file stopped half-way, or one
+// the instrument rewrote since, is not.
+bool isListedSize(const QString& localPath, const SftpFileStamp& stamp)
+{
+    const QFileInfo file(localPath);
+    return stamp.size >= 0 && file.isFile() && file.size() == stamp.size;
 }
 
 // The file-name part of a PC-style or instrument path (after the last "/", "\" or ":").
@@ -118,10 +127,11 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
     // The names are taken in list order (an excluded name is skipped once and taken out of the
     // list), then every file to fetch goes to the component in one list so that it can keep several
     // in flight; the events come per name, in list order, as before.
-    // A name on the PC is "already there" only as exactly that name: the PC's file system tells
-    // "A.txt" from "a.txt". The names on the PC are looked up in a table made once: a project
-    // downloaded again holds as many names as the instrument lists, and a search of the list per
-    // name grows with their square.
+    // A file on the PC is "already there" only under exactly its name, and with the size the listing
+    // gives: the PC's file system tells "A.txt" from "a.txt", and a file of another size is not the
+    // listed one (it is fetched again, and replaced only once it has arrived whole). The names on
+    // the PC are looked up in a table made once: a project downloaded again holds as many names as
+    // the instrument lists, and a search of the list per name grows with their square.
     QHash<QString, qsizetype> excludedLeft; // how many times each name may still be skipped
     excludedLeft.reserve(excludedRawFiles.size());
     for (const QString& name : excludedRawFiles)
@@ -132,19 +142,13 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         if (++prepared % 1024 == 0)
             fireRawDataFileUpdated(QStringLiteral("Preparing to transfer rawdata"), 0);
     };
-    // Every different name of the instrument gets a name of its own on the PC. The same name in
-    // several folders has one: the folder on the PC is flat, and a measurement's files belong
-    // together by their names. The file listed last is the one kept.
-    QStringList allNames;
-    for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList)
-        allNames += sub.AllFileList;
-    const RawFileLocalNames localNames(allNames, preparing);
+    // The same name in several folders has one name on the PC: the folder there is flat, and a
+    // measurement's files belong together by their names. The file listed last is the one kept.
     struct Listing {
         qsizetype index = 0; // in list order
         QString folder;
     };
     QHash<QString, Listing> lastListed; // name -> where it is listed last
-    lastListed.reserve(allNames.size());
     qsizetype listed = 0;
     for (const TKXDataSubDirData& sub : prDataDirectories.SubdirList)
         for (const QString& name : sub.AllFileList) {
@@ -171,30 +175,39 @@ bool KXClass::downloadNewRawFiles(const QString& targetDir, QStringList& exclude
         const QString remoteFolder = AddTrailingPathDelimiter(sub.DirectoryName);
         for (qsizetype at = 0; at < sub.AllFileList.size(); ++at) {
             const QString& name = sub.AllFileList[at];
+            const SftpFileStamp& stamp = sub.AllFileStamps.at(size_t(at));
             preparing();
-            const QString local = LocalPaths::filePath(targetDir, localNames.localName(name));
-            const QString key = LocalPaths::fileName(local);
-            const Listing kept = lastListed.value(name);
-            const bool replaced = kept.index != ++index;
+            const bool replaced = lastListed.value(name).index != ++index;
+            const QString key = RawFileLocalNames::localName(name);
+            if (key.isEmpty()) {
+                notice(QStringLiteral("The raw file \"%1\" is not downloaded: its name cannot be kept on the PC "
+                                      "within %2 bytes.")
+                           .arg(sftpwire::shownName(remoteFolder + name))
+                           .arg(RawFileLocalNames::MaxNameBytes));
+                allTransferred = false;
+                ++skipped;
+                continue;
+            }
+            const QString local = LocalPaths::filePath(targetDir, key);
             if (replaced) {
                 // Two files of the instrument would be one on the PC: the project is not whole there.
                 notice(QStringLiteral("The raw file \"%1\" is not kept: \"%2\" has the same name \"%3\" on the PC, "
                                       "and the one listed later is kept.")
                            .arg(sftpwire::shownName(remoteFolder + name),
-                                sftpwire::shownName(AddTrailingPathDelimiter(kept.folder) + name), key));
+                                sftpwire::shownName(AddTrailingPathDelimiter(lastListed.value(name).folder) + name), key));
                 allTransferred = false;
             }
             const auto left = excludedLeft.find(key);
-            if (left != excludedLeft.end() && *left > 0) {
+            if (left != excludedLeft.end() && *left > 0 && (replaced || isListedSize(local, stamp))) {
                 --*left;
                 ++taken[key];
                 ++skipped;
             } else if (replaced) {
                 ++skipped; // the later one takes its place
             } else {
-                noteLocalName(name, local, localNames.plainNameHolder(name));
+                noteLocalName(name, key);
                 // Read only when its open handle is the file the walk listed.
-                downloads.push_back({remoteFolder + name, local, sub.AllFileStamps.at(size_t(at))});
+                downloads.push_back({remoteFolder + name, local, stamp});
                 folderOf.push_back(folder);
                 names.push_back(name);
                 skippedBefore.push_back(std::exchange(skipped, 0));

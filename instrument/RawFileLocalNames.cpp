@@ -1,111 +1,63 @@
 #include "instrument/RawFileLocalNames.h"
 
-#include "common/PathSafety.h"
 #include "instrument/link/SftpWire.h"
 
-#include <QSet>
-#include <algorithm>
+namespace RawFileLocalNames {
 
 namespace {
 
-// The name needs no change on the PC (what nearly every name of an instrument is).
-bool isPlainAsItIs(const QString& name)
+bool isUpperHexDigit(QChar c)
 {
-    return PathSafety::isSafeComponent(name) && !sftpwire::hasStandInBytes(name);
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
-// Drops the last character of text, both halves of a surrogate pair.
-void chopCharacter(QString& text)
+// Characters no name on the PC may hold, or that would make it a path: the same set the PC's
+// other guards refuse (PathSafety).
+bool mustBeEscaped(QChar c)
 {
-    const qsizetype n = text.size();
-    text.chop(n >= 2 && text[n - 1].isLowSurrogate() && text[n - 2].isHighSurrogate() ? 2 : 1);
+    return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7F;
 }
 
-// stem + tag + extension within MaxNameBytes: the stem is cut first, then the extension, never
-// the tag that makes the name one of its own.
-QString numberedName(const QString& plain, int number)
+void appendEscaped(QString& out, const QByteArray& bytes)
 {
-    const qsizetype dot = plain.lastIndexOf(QLatin1Char('.'));
-    QString stem = dot > 0 ? plain.left(dot) : plain;
-    QString extension = dot > 0 ? plain.mid(dot) : QString();
-    const QString tag = QStringLiteral("~%1").arg(number);
-    const auto bytes = [&] { return (stem + tag + extension).toUtf8().size(); };
-    while (bytes() > RawFileLocalNames::MaxNameBytes)
-        chopCharacter(stem.isEmpty() ? extension : stem);
-    return stem + tag + extension;
+    for (const char byte : bytes)
+        out += QStringLiteral("%%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0')).toUpper();
 }
 
 } // namespace
 
-QString RawFileLocalNames::plainLocalName(const QString& remoteName)
+QString localName(const QString& remoteName)
 {
-    if (isPlainAsItIs(remoteName))
-        return remoteName;
-    return PathSafety::toSafeComponent(sftpwire::replaceStandIns(remoteName, QLatin1Char('_')));
-}
-
-RawFileLocalNames::RawFileLocalNames(const QStringList& remoteNames, const std::function<void()>& onName)
-{
-    const auto lookedAt = [&] {
-        if (onName)
-            onName();
-    };
-    // Only the names that need a change can meet another: without any, every name is its own.
-    QStringList changed;
-    QSet<QString> seen;
-    for (const QString& name : remoteNames) {
-        lookedAt();
-        if (!isPlainAsItIs(name) && !seen.contains(name)) {
-            seen.insert(name);
-            changed.append(name);
+    // "." and ".." name no file; escaped, they are names like any other.
+    if (remoteName == QLatin1String(".") || remoteName == QLatin1String(".."))
+        return remoteName.size() == 1 ? QStringLiteral("%2E") : QStringLiteral("%2E%2E");
+    QString out;
+    out.reserve(remoteName.size());
+    for (qsizetype i = 0; i < remoteName.size(); ++i) {
+        const QChar c = remoteName[i];
+        if (c.isHighSurrogate() && i + 1 < remoteName.size() && remoteName[i + 1].isLowSurrogate()) {
+            out += c; // a character beyond the first 65,536: valid UTF-8, kept
+            out += remoteName[++i];
+        } else if (c.isSurrogate()) {
+            // A lone half stands for one byte that is no UTF-8; no listing gives any other.
+            const QString standIn(c);
+            if (!sftpwire::hasStandInBytes(standIn))
+                return {};
+            appendEscaped(out, sftpwire::nameBytes(standIn));
+        } else if (c == QLatin1Char('%')) {
+            // Only a "%" that a reader would take for an escape is escaped itself.
+            const bool readsAsEscape =
+                i + 2 < remoteName.size() && isUpperHexDigit(remoteName[i + 1]) && isUpperHexDigit(remoteName[i + 2]);
+            out += readsAsEscape ? QStringLiteral("%25") : QStringLiteral("%");
+        } else if (mustBeEscaped(c)) {
+            appendEscaped(out, QString(c).toUtf8());
+        } else {
+            out += c;
         }
     }
-    if (changed.isEmpty())
-        return;
-    std::sort(changed.begin(), changed.end());
-    // A name that needs no change is its own file's before any other's; no numbered name is one
-    // that a changed name asks for.
-    QHash<QString, QString> holderOf; // name on the PC -> the instrument's name that has it
-    for (const QString& name : remoteNames) {
-        lookedAt();
-        if (isPlainAsItIs(name))
-            holderOf.insert(name, name);
-    }
-    QStringList plains;
-    QSet<QString> asked;
-    for (const QString& name : std::as_const(changed)) {
-        plains.append(plainLocalName(name));
-        asked.insert(plains.last());
-    }
-    QHash<QString, int> nextNumber; // per plain name: the number to try next
-    for (qsizetype i = 0; i < changed.size(); ++i) {
-        const QString& name = changed[i];
-        const QString& plain = plains[i];
-        const auto holder = holderOf.constFind(plain);
-        if (holder == holderOf.constEnd()) {
-            holderOf.insert(plain, name);
-            _names.insert(name, {plain, {}});
-            continue;
-        }
-        const QString plainHolder = *holder;
-        int& number = nextNumber[plain];
-        number = std::max(number, 2);
-        QString local = numberedName(plain, number);
-        while (holderOf.contains(local) || asked.contains(local))
-            local = numberedName(plain, ++number);
-        holderOf.insert(local, name);
-        _names.insert(name, {local, plainHolder});
-    }
+    if (out.isEmpty() || out.toUtf8().size() > MaxNameBytes)
+        return {};
+    return out;
 }
 
-QString RawFileLocalNames::localName(const QString& remoteName) const
-{
-    const auto it = _names.constFind(remoteName);
-    return it != _names.constEnd() ? it->name : plainLocalName(remoteName);
-}
-
-QString RawFileLocalNames::plainNameHolder(const QString& remoteName) const
-{
-    const auto it = _names.constFind(remoteName);
-    return it != _names.constEnd() ? it->plainNameHolder : QString();
-}
+} // namespace RawFileLocalNames

@@ -1,43 +1,21 @@
-// The names the raw-data files of one download get in the flat raw-data folder on the PC.
+// The name a raw-data file of the instrument gets in the flat raw-data folder on the PC.
 #pragma once
 
-#include <QHash>
 #include <QString>
-#include <QStringList>
-#include <functional>
 
-// Two different names on the instrument can ask for the same name on the PC: a byte that is no
-// UTF-8 and a character no file name on the PC may hold both become "_". Each different name of
-// the instrument gets a name of its own here; a name the instrument lists more than once (the same
-// name in several folders) still has one name on the PC, which the caller deals with.
-//
-// Who keeps the plain name does not depend on the listing order, so that a later download of the
-// same files gives them the same names and finds those already on the PC: a name that needs no
-// change keeps it, then the others in the order of their names. The others get "~2", "~3", ...
-// before their extension, never a name another file of the download asks for.
-class RawFileLocalNames {
-public:
-    // Every name of the download, in any order, repeats allowed. onName is called for each name
-    // looked at, so that the caller's window keeps answering through a long list.
-    explicit RawFileLocalNames(const QStringList& remoteNames, const std::function<void()>& onName = {});
+// The name on the PC is a function of the instrument's name alone: the same name gives the same
+// name on the PC in every download, whatever else the instrument lists, so that a file already on
+// the PC is always the one of that name. Two different names never give the same one: a byte that
+// is no UTF-8, a control character, "\" or "/" becomes "%" and two upper-case hex digits per byte,
+// and a "%" that would read as such an escape is itself written "%25". A name that needs none of
+// this keeps it as it is, which is what nearly every name of an instrument does.
+namespace RawFileLocalNames {
 
-    // The name on the PC of a name given to the constructor.
-    QString localName(const QString& remoteName) const;
-    // The name of the instrument's file that has the plain name remoteName would have had on the
-    // PC; empty when remoteName has it itself.
-    QString plainNameHolder(const QString& remoteName) const;
+// The longest file name (in bytes) the PC's file systems take.
+constexpr qsizetype MaxNameBytes = 255;
 
-    // The name on the PC of one name from the instrument taken alone: bytes that are no UTF-8 and
-    // characters a file name may not hold become "_".
-    static QString plainLocalName(const QString& remoteName);
+// The name on the PC of remoteName (as read from a listing: bytes that are no UTF-8 held as
+// stand-ins); empty when it cannot be kept one to one within MaxNameBytes.
+QString localName(const QString& remoteName);
 
-    // The longest file name (in bytes) the PC's file systems take.
-    static constexpr qsizetype MaxNameBytes = 255;
-
-private:
-    struct LocalName {
-        QString name;
-        QString plainNameHolder;
-    };
-    QHash<QString, LocalName> _names;
-};
+} // namespace RawFileLocalNames

@@ -260,10 +260,10 @@ TEST_F(LinkSafetyWindows, AProjectFolderAndRawFilesWhoseNamesAreNoUtf8AreListedA
     getProjects(*window, sim);
     const QStringList log = window->logLines();
     EXPECT_EQ(registered(handler), QStringList{QStringLiteral("Latin folder")}) << text(log).toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("The raw file \"lat1-\\xE9.raw\" is stored as \"lat1-_.raw\".")))
+    EXPECT_TRUE(log.contains(QStringLiteral("The raw file \"lat1-\\xE9.raw\" is stored as \"lat1-%E9.raw\".")))
         << text(log).toStdString();
     const QString raw = handler->ProjectGroups()[0]->Path() + QStringLiteral("/Latin folder_1234_2026-05-04_09-28-12/Rawdata/");
-    EXPECT_EQ(readFileBytes(raw + QStringLiteral("lat1-_.raw")), QByteArray("latin"));
+    EXPECT_EQ(readFileBytes(raw + QStringLiteral("lat1-%E9.raw")), QByteArray("latin"));
     EXPECT_EQ(readFileBytes(raw + QString(251, QLatin1Char('n')) + QStringLiteral(".raw")), QByteArray("long"));
     EXPECT_EQ(QDir(raw).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file stays";
     main.close();
@@ -273,7 +273,8 @@ TEST_F(LinkSafetyWindows, RawFilesWhoseNamesMeetOnThePcEachArriveOrTheProjectIsN
 {
     InstrumentSim sim(at());
     start(sim);
-    // Three names that are one on the PC without numbers: each arrives under a name of its own.
+    // Three names that would be one on the PC with their bytes replaced: each arrives under a name
+    // of its own, which its own name alone gives.
     sim.addProject(QStringLiteral("Meet"), QStringLiteral("Meet line"));
     ASSERT_TRUE(sim.writeFileBytes("/media/hda1/projects/Meet/RawData/s1/a\xff.txt", "FF"));
     ASSERT_TRUE(sim.writeFileBytes("/media/hda1/projects/Meet/RawData/s1/a\xfe.txt", "FE"));
@@ -285,32 +286,55 @@ TEST_F(LinkSafetyWindows, RawFilesWhoseNamesMeetOnThePcEachArriveOrTheProjectIsN
     TfBrontavaneUtilitySoftwareMain main;
     TProjectHandler* handler = main.getProjectHandler();
     ASSERT_NE(handler->createNewProjectGroup(), nullptr);
-    auto window = listedAll(sim, handler);
-    ASSERT_EQ(window->lvwProjectList->topLevelItemCount(), 2) << text(window->logLines()).toStdString();
-    getProjects(*window, sim);
-    const QStringList log = window->logLines();
-    EXPECT_EQ(text(registered(handler)), QStringLiteral("Meet line")) << text(log).toStdString();
-    for (const QString& line :
-         {QStringLiteral("The raw file \"a\\xFE.txt\" is stored as \"a_~2.txt\": \"a_.txt\" on the PC is the raw file \"a_.txt\"."),
-          QStringLiteral("The raw file \"a\\xFF.txt\" is stored as \"a_~3.txt\": \"a_.txt\" on the PC is the raw file \"a_.txt\"."),
-          QStringLiteral("The raw file \"%1Twice/RawData/x.raw\" is not kept: \"%1Twice/RawData/s1/x.raw\" has the same name "
-                         "\"x.raw\" on the PC, and the one listed later is kept.")
-              .arg(Projects)})
-        EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << text(log).toStdString();
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& line) {
-        return line.startsWith(QLatin1String("Could not transfer \"Twice line\" completely"));
-    })) << text(log).toStdString();
     const QString group = handler->ProjectGroups()[0]->Path();
-    QStringList arrived;
-    QDirIterator files(group, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        if (path.contains(QLatin1String("/Rawdata/")))
-            arrived << path.section(QLatin1Char('/'), -3, -3).section(QLatin1Char('_'), 0, 0) + QLatin1Char(' ') + QFileInfo(path).fileName() + QLatin1Char('=') + QString::fromUtf8(readFileBytes(path));
-    }
-    arrived.sort();
-    EXPECT_EQ(text(arrived), QStringLiteral("Meet line a_.txt=underscore\nMeet line a_~2.txt=FE\nMeet line a_~3.txt=FF\n"
+    const auto arrived = [&] {
+        QStringList files;
+        QDirIterator it(group, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QLatin1String("/Rawdata/")))
+                files << path.section(QLatin1Char('/'), -3, -3).section(QLatin1Char('_'), 0, 0) + QLatin1Char(' ') +
+                             QFileInfo(path).fileName() + QLatin1Char('=') + QString::fromUtf8(readFileBytes(path));
+        }
+        files.sort();
+        return text(files);
+    };
+    {
+        auto window = listedAll(sim, handler);
+        ASSERT_EQ(window->lvwProjectList->topLevelItemCount(), 2) << text(window->logLines()).toStdString();
+        getProjects(*window, sim);
+        const QStringList log = window->logLines();
+        EXPECT_EQ(text(registered(handler)), QStringLiteral("Meet line")) << text(log).toStdString();
+        for (const QString& line :
+             {QStringLiteral("The raw file \"a\\xFE.txt\" is stored as \"a%FE.txt\"."),
+              QStringLiteral("The raw file \"a\\xFF.txt\" is stored as \"a%FF.txt\"."),
+              QStringLiteral("The raw file \"%1Twice/RawData/x.raw\" is not kept: \"%1Twice/RawData/s1/x.raw\" has the same name "
+                             "\"x.raw\" on the PC, and the one listed later is kept.")
+                  .arg(Projects)})
+            EXPECT_TRUE(log.contains(line)) << line.toStdString() << "\n" << text(log).toStdString();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& line) {
+            return line.startsWith(QLatin1String("Could not transfer \"Twice line\" completely"));
+        })) << text(log).toStdString();
+        EXPECT_EQ(arrived(), QStringLiteral("Meet line a%FE.txt=FE\nMeet line a%FF.txt=FF\nMeet line a_.txt=underscore\n"
                                             "Twice line x.raw=s1"));
+    }
+    // The instrument gains names, one of them what another is stored as, and a file changes its
+    // size: the next download fetches those, keeps what is there, and moves nothing.
+    ASSERT_TRUE(sim.writeFileBytes("/media/hda1/projects/Meet/RawData/s1/a\xfd.txt", "FD"));
+    ASSERT_TRUE(sim.writeFileBytes("/media/hda1/projects/Meet/RawData/s1/a%FF.txt", "percent"));
+    ASSERT_TRUE(sim.writeFileBytes("/media/hda1/projects/Meet/RawData/s1/a_.txt", "underscore, longer"));
+    prompter.answers = {PromptAnswer::Yes, PromptAnswer::Yes}; // the folder, and the group's project
+    {
+        auto window = listedAll(sim, handler);
+        for (int r = 0; r < window->lvwProjectList->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* row = window->lvwProjectList->topLevelItem(r);
+            row->setCheckState(0, row->text(0) == QLatin1String("Meet line") ? Qt::Checked : Qt::Unchecked);
+        }
+        getProjects(*window, sim);
+        EXPECT_EQ(text(registered(handler)), QStringLiteral("Meet line")) << text(window->logLines()).toStdString();
+    }
+    EXPECT_EQ(arrived(), QStringLiteral("Meet line a%25FF.txt=percent\nMeet line a%FD.txt=FD\nMeet line a%FE.txt=FE\n"
+                                        "Meet line a%FF.txt=FF\nMeet line a_.txt=underscore, longer\nTwice line x.raw=s1"));
     main.close();
 }
 

@@ -226,9 +226,26 @@ TEST_F(InstrumentWindows, DownloadIntoAFolderSkipsAProjectWithoutSessionsAndFetc
 {
     const QString target = home.folder().file(QStringLiteral("downloads"));
     QDir().mkpath(target);
-    // A raw file already on the PC is not fetched again.
-    const QString present = target + QLatin1Char('/') + Line1Folder + QStringLiteral("/Rawdata/0001-000001.txt");
-    home.folder().write(QStringLiteral("downloads/") + Line1Folder + QStringLiteral("/Rawdata/0001-000001.txt"), "mine");
+    // A raw file already on the PC with the size the instrument lists is not fetched again; one of
+    // another size is.
+    const QString rawFolder = target + QLatin1Char('/') + Line1Folder + QStringLiteral("/Rawdata/");
+    const QString present = rawFolder + QStringLiteral("0001-000001.txt");
+    const QString shorter = rawFolder + QStringLiteral("0001-000002.txt");
+    QDirIterator instrumentFiles(sim->path(QStringLiteral("/media/hda1/projects/P1/RawData")), QDirIterator::Subdirectories);
+    QString instrumentFile;
+    QString instrumentShorter;
+    while (instrumentFiles.hasNext()) {
+        const QString path = instrumentFiles.next();
+        if (path.endsWith(QLatin1String("/0001-000001.txt")))
+            instrumentFile = path;
+        else if (path.endsWith(QLatin1String("/0001-000002.txt")))
+            instrumentShorter = path;
+    }
+    ASSERT_FALSE(instrumentFile.isEmpty() || instrumentShorter.isEmpty());
+    const QByteArray mine(QFileInfo(instrumentFile).size(), 'm');
+    const QString rawRelative = QStringLiteral("downloads/") + Line1Folder + QStringLiteral("/Rawdata/");
+    home.folder().write(rawRelative + QStringLiteral("0001-000001.txt"), mine);
+    home.folder().write(rawRelative + QStringLiteral("0001-000002.txt"), "short");
     auto window = listed(nullptr, true, {QStringLiteral("Line 1"), QStringLiteral("No sessions"), QStringLiteral("Line 2")});
     window->rbTargetFolder->setChecked(true);
     window->edtProjectPathPC->setText(target);
@@ -249,9 +266,9 @@ TEST_F(InstrumentWindows, DownloadIntoAFolderSkipsAProjectWithoutSessionsAndFetc
         EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + folder + QStringLiteral("/project.db")).isFile());
         EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + folder + QStringLiteral("/project_name.txt")).isFile());
     }
-    EXPECT_EQ(readFileBytes(present), QByteArray("mine"));
-    EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + Line1Folder + QStringLiteral("/Rawdata/0001-000001_1.raw")).isFile());
-    EXPECT_TRUE(QFileInfo(target + QLatin1Char('/') + Line1Folder + QStringLiteral("/Rawdata/0001-000002.txt")).isFile());
+    EXPECT_EQ(readFileBytes(present), mine);
+    EXPECT_EQ(readFileBytes(shorter), readFileBytes(instrumentShorter));
+    EXPECT_TRUE(QFileInfo(rawFolder + QStringLiteral("0001-000001_1.raw")).isFile());
     const QByteArray info = readFileBytes(target + QStringLiteral("/Line 1.brontavane"));
     EXPECT_TRUE(info.contains("<ProjectFileDir>" + Line1Folder.toUtf8() + "</ProjectFileDir>")) << info.toStdString();
     EXPECT_TRUE(info.contains("Serialnumber=\"KX1234\"")) << info.toStdString();

@@ -184,7 +184,11 @@ TEST_F(ClientEvents, NamesAlreadyOnThePcAreSkippedOnceEachByTheirExactName)
         {"firstOfEachGoes", {"s1/b.raw"}, {"b.raw", "B.RAW", "c.raw", "b.raw"}, {}, {"B.RAW", "c.raw", "b.raw"}},
         {"notOnlyAscii", {"s1/\u00c4rger.raw", "s1/\u00df.raw"}, {"\u00c4rger.raw"}, {"s1/\u00df.raw"}, {}},
         {"notOnlyAsciiCaseDiffers", {"s1/\u00c4rger.raw"}, {"\u00e4rger.raw"}, {"s1/\u00c4rger.raw"}, {"\u00e4rger.raw"}},
+        // A file of the name but not of the listed size (stopped half-way, or rewritten since) is
+        // not the listed one: it is fetched again.
+        {"otherSize", {"s1/b.raw", "s1/c.raw"}, {"b.raw", "c.raw"}, {"s1/b.raw"}, {"b.raw"}},
     };
+    const QStringList otherSize = {QStringLiteral("b.raw")}; // in the case of that name: one byte more on the PC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         kx = FakeInstrument();
@@ -192,13 +196,20 @@ TEST_F(ClientEvents, NamesAlreadyOnThePcAreSkippedOnceEachByTheirExactName)
         for (const QString& name : c.remote)
             kx.addFile(QStringLiteral("/media/hda1/projects/P/RawData/") + name, name.toUtf8());
         TempFolder target;
+        // The names on the PC that the instrument lists are files there of the listed size, but
+        // for those of another size; "#" marks what was there before.
+        for (const QString& name : c.excluded)
+            for (const QString& path : c.remote)
+                if (path.section(QLatin1Char('/'), -1) == name)
+                    target.write(name, QByteArray(path.toUtf8().size() + (c.what == std::string("otherSize") && otherSize.contains(name) ? 1 : 0), '#'));
         QStringList excluded = c.excluded;
         auto kxc = client();
         EXPECT_EQ(kxc->KXDATA_downloadNewRawDataFromProject(target.path(), QStringLiteral("P"), excluded), c.complete);
         EXPECT_EQ(excluded, c.left);
         QStringList fetched;
         for (const QString& name : QDir(target.path()).entryList(QDir::Files, QDir::Name))
-            fetched << QString::fromUtf8(readFileBytes(target.file(name)));
+            if (const QByteArray content = readFileBytes(target.file(name)); !content.startsWith('#'))
+                fetched << QString::fromUtf8(content);
         EXPECT_EQ(fetched, c.fetched);
     }
 }

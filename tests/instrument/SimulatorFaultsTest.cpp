@@ -339,8 +339,8 @@ TEST_F(SimulatorFaults, HostileRemoteNamesStayInsideTheTargetFolder)
     EXPECT_EQ(everythingBelow(temp.file(QStringLiteral("target"))),
               (QStringList{QStringLiteral("Rawdata"), QStringLiteral("Rawdata/$(id).raw"), QStringLiteral("Rawdata/..raw"),
                            QStringLiteral("Rawdata/0001-000001.txt"), QStringLiteral("Rawdata/a;reboot.raw"),
-                           QStringLiteral("Rawdata/back_.._slash.raw"), QStringLiteral("Rawdata/new_line.raw")}));
-    EXPECT_EQ(readFileBytes(target + QStringLiteral("/new_line.raw")), QByteArray("new\nline.raw"));
+                           QStringLiteral("Rawdata/back%5C..%5Cslash.raw"), QStringLiteral("Rawdata/new%0Aline.raw")}));
+    EXPECT_EQ(readFileBytes(target + QStringLiteral("/new%0Aline.raw")), QByteArray("new\nline.raw"));
     // No shell ran: the raw data are walked over SFTP.
     EXPECT_FALSE(sim.exists(QStringLiteral("/root/pwned")));
     EXPECT_FALSE(sim.exists(QStringLiteral("/root/pwned2")));

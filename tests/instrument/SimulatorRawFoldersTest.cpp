@@ -173,13 +173,13 @@ TEST_F(SimulatorRawFolders, NamesThatAreNoUtf8OrNearTheLengthLimitArriveUnderSaf
     };
     const QByteArray e2(QByteArrayLiteral("\xc3\xa9")); // "é": two bytes
     const std::vector<Name> names = {
-        {"bad\xff\xfeutf8.raw", QStringLiteral("bad__utf8.raw"), true},
-        {"lat1-\xe9.raw", QStringLiteral("lat1-_.raw"), true},
+        {"bad\xff\xfeutf8.raw", QStringLiteral("bad%FF%FEutf8.raw"), true},
+        {"lat1-\xe9.raw", QStringLiteral("lat1-%E9.raw"), true},
         {QByteArray(239, 'a') + ".raw", QString(239, QLatin1Char('a')) + QStringLiteral(".raw"), false},  // 243 bytes
         {QByteArray(251, 'b') + ".raw", QString(251, QLatin1Char('b')) + QStringLiteral(".raw"), false},  // 255 bytes
         // 255 bytes whose cut for the temporary name falls inside a character.
         {"x" + e2.repeated(125) + ".raw", QStringLiteral("x") + QString(125, QChar(0xe9)) + QStringLiteral(".raw"), false},
-        {QByteArray(250, 'c') + "\xff.raw", QString(250, QLatin1Char('c')) + QStringLiteral("_.raw"), true}, // 255 bytes
+        {QByteArray(248, 'c') + "\xff.raw", QString(248, QLatin1Char('c')) + QStringLiteral("%FF.raw"), true}, // 255 bytes
     };
     for (const Name& n : names)
         ASSERT_TRUE(sim.writeFileBytes(raw + '/' + n.remote, "bytes of " + n.remote)) << n.remote.toStdString();
@@ -222,7 +222,7 @@ TEST_F(SimulatorRawFolders, NamesThatAreNoUtf8OrNearTheLengthLimitArriveUnderSaf
         });
         EXPECT_EQ(told, n.told) << log.join('\n').toStdString();
     }
-    EXPECT_TRUE(log.contains(QStringLiteral("The raw file \"bad\\xFF\\xFEutf8.raw\" is stored as \"bad__utf8.raw\".")))
+    EXPECT_TRUE(log.contains(QStringLiteral("The raw file \"bad\\xFF\\xFEutf8.raw\" is stored as \"bad%FF%FEutf8.raw\".")))
         << log.join('\n').toStdString();
     expected.sort();
     EXPECT_EQ(everythingBelow(target), expected) << "no temporary file stays";
