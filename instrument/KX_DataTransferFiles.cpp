@@ -9,11 +9,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,10 +27,12 @@ bool isRemoteComponent(const QString& name)
 
 // The file on the PC is the one the listing tells of by its size: a file stopped half-way, or one
 // the instrument rewrote since, is not.
+// One stat per name of a project downloaded again, so the call is the system's own.
 bool isListedSize(const QString& localPath, const SftpFileStamp& stamp)
 {
-    const QFileInfo file(localPath);
-    return stamp.size >= 0 && file.isFile() && file.size() == stamp.size;
+    struct stat file {};
+    return stamp.size >= 0 && ::stat(QFile::encodeName(localPath).constData(), &file) == 0 && S_ISREG(file.st_mode) &&
+           file.st_size == stamp.size;
 }
 
 // The file-name part of a PC-style or instrument path (after the last "/", "\" or ":").

@@ -24,10 +24,34 @@ void appendEscaped(QString& out, const QByteArray& bytes)
         out += QStringLiteral("%%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0')).toUpper();
 }
 
+// The name's length in UTF-8 when it needs no change, -1 when it does: what nearly every name
+// of a project is, so a download of 100,000 names builds no new text for them.
+qsizetype plainNameBytes(const QString& name)
+{
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return -1;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else if (c.isSurrogate() || mustBeEscaped(c) ||
+                   (c == QLatin1Char('%') && i + 2 < name.size() && isUpperHexDigit(name[i + 1]) && isUpperHexDigit(name[i + 2]))) {
+            return -1;
+        } else {
+            bytes += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : 3;
+        }
+    }
+    return bytes;
+}
+
 } // namespace
 
 QString localName(const QString& remoteName)
 {
+    if (const qsizetype bytes = plainNameBytes(remoteName); bytes >= 0)
+        return bytes > 0 && bytes <= MaxNameBytes ? remoteName : QString();
     // "." and ".." name no file; escaped, they are names like any other.
     if (remoteName == QLatin1String(".") || remoteName == QLatin1String(".."))
         return remoteName.size() == 1 ? QStringLiteral("%2E") : QStringLiteral("%2E%2E");

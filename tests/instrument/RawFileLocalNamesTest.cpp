@@ -61,6 +61,12 @@ TEST(RawFileLocalNames, EachNameHasOneOfItsOwn)
         {longest, longest},
         {longest.left(252) + "\xff", longest.left(252) + "%FF"},
         {longest.left(253) + "\xff", ""}, // 256 bytes escaped
+        {QByteArray("\xf0\x9f\x98\x80").repeated(63) + "abc", QByteArray("\xf0\x9f\x98\x80").repeated(63) + "abc"},
+        {QByteArray("\xf0\x9f\x98\x80").repeated(64), ""},
+        {QByteArray("\xc3\xa9").repeated(127) + "a", QByteArray("\xc3\xa9").repeated(127) + "a"},
+        {QByteArray("\xc3\xa9").repeated(128), ""},
+        {QByteArray("\xe2\x82\xac").repeated(85), QByteArray("\xe2\x82\xac").repeated(85)},
+        {QByteArray("\xe2\x82\xac").repeated(85) + "a", ""},
         {QByteArray(86, '\x01'), ""},
         {QByteArray(85, '\x01'), QByteArray("%01").repeated(85)},
     };
@@ -71,13 +77,13 @@ TEST(RawFileLocalNames, EachNameHasOneOfItsOwn)
 }
 
 // Names drawn from the characters that meet: bytes that are no UTF-8, "%", upper- and lower-case
-// hex digits, "\", control characters, "_", "." and multi-byte characters. Every name keeps a
+// hex digits, "\", control characters, "_", "." and characters of two to four bytes. Every name keeps a
 // name of its own that reads back as it, within 255 bytes or refused; a name that needs no change
 // keeps it.
 TEST(RawFileLocalNames, GeneratedNamesNeverMeet)
 {
     const std::vector<QByteArray> alphabet = {"\xff", "\xfe", "\x80", "%", "F", "f", "2", "5", "E", "\\", "\t", "\n",
-                                              "_", ".", "a", "\xc3\xa9", "\xe2\x82\xac", "\x7f", " ", "~"};
+                                              "_", ".", "a", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\x7f", " ", "~"};
     std::mt19937 random(20261213);
     QHash<QString, QByteArray> ownerOf; // name on the PC -> the instrument's name that has it
     for (int n = 0; n < 200000; ++n) {
@@ -87,23 +93,29 @@ TEST(RawFileLocalNames, GeneratedNamesNeverMeet)
             name += alphabet[std::uniform_int_distribution<size_t>(0, alphabet.size() - 1)(random)];
         const QString local = RawFileLocalNames::localName(remote(name));
         SCOPED_TRACE(sftpwire::shownName(remote(name)).toStdString());
+        const bool needsNoChange = name != "." && name != ".." && !name.contains('%') && !name.contains('\\') &&
+                                   remote(name).toUtf8() == name &&
+                                   std::none_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x20 || c == 0x7f; });
         if (local.isEmpty()) {
+            // Escaping at most triples a name: only a long one can pass 255 bytes.
             ASSERT_GT(name.size(), 255 / 3) << "only a long name is refused";
+            ASSERT_FALSE(needsNoChange && name.size() <= 255) << "a name that fits as it is is kept";
             continue;
         }
         ASSERT_LE(local.toUtf8().size(), RawFileLocalNames::MaxNameBytes);
         ASSERT_EQ(readBack(local), name);
         ASSERT_FALSE(local.contains(QLatin1Char('/')) || local.contains(QLatin1Char('\\')) || local == QLatin1String(".") ||
                      local == QLatin1String(".."));
-        for (const QChar c : local)
+        for (const QChar c : local) {
             ASSERT_GE(c.unicode(), 0x20);
-        const bool needsNoChange = name != "." && name != ".." && !name.contains('%') && !name.contains('\\') && remote(name).toUtf8() == name &&
-                                   std::none_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x20 || c == 0x7f; });
-        if (needsNoChange)
+        }
+        if (needsNoChange) {
             ASSERT_EQ(local.toUtf8(), name);
+        }
         const auto owner = ownerOf.constFind(local);
-        if (owner != ownerOf.constEnd())
+        if (owner != ownerOf.constEnd()) {
             ASSERT_EQ(*owner, name) << "two names meet at " << local.toStdString();
+        }
         ownerOf.insert(local, name);
     }
 }
