@@ -856,8 +856,9 @@ bool TfrmDataTransferKX::getProject(const QString& tempFolder, const AcceptedPro
         noteTransferFailure();
     if (cbIncludeRaw->isChecked() && runEndedReason().isEmpty()) {
         QDir().mkpath(rawFolder);
-        // The files already here are not fetched again. Their order does not matter (the client
-        // looks each name up), and a folder of many files is read with the window answering.
+        // The files already here are offered as present; the client fetches again those whose
+        // size is not the listed one. Their order does not matter (the client looks each name up),
+        // and a folder of many files is read with the window answering.
         QStringList present;
         QDirIterator it(rawFolder, QDir::Files);
         for (qsizetype seen = 1; it.hasNext(); ++seen) {
