@@ -22,7 +22,18 @@ namespace {
 
 const QByteArray Projects = "/media/hda1/projects/";
 
-class SimulatorRawNames : public SimulatorLinkTest {};
+class SimulatorRawNames : public SimulatorLinkTest {
+protected:
+    // A client of `sim` with its link made, for a run of downloads; null when it could not log in.
+    std::unique_ptr<KXClass> loggedIn(InstrumentSim& sim)
+    {
+        auto kx = simulatorClient(sim, &_sftp, temp.file(QStringLiteral("known_hosts")), false);
+        return kx->KXComm_initComm() == 1 ? std::move(kx) : nullptr;
+    }
+
+private:
+    LibsshSftp _sftp;
+};
 
 // Name -> content, of the instrument (below RawData/, as bytes) or of the raw-data folder on the PC.
 using Files = std::map<QByteArray, QByteArray>;
@@ -203,9 +214,8 @@ TEST_F(SimulatorRawNames, NamesTheInstrumentGainsNeverMoveAFileAlreadyOnThePC)
 {
     InstrumentSim sim;
     KX_START_SIM_OR_SKIP(sim);
-    LibsshSftp sftp;
-    auto kx = simulatorClient(sim, &sftp, temp.file(QStringLiteral("known_hosts")), false);
-    ASSERT_EQ(kx->KXComm_initComm(), 1);
+    const auto kx = loggedIn(sim);
+    ASSERT_NE(kx, nullptr);
     // The folder as it is at each download.
     struct Sequence {
         const char* project;
@@ -233,9 +243,8 @@ TEST_F(SimulatorRawNames, AGeneratedRunOfChangesNeverMovesAFileAlreadyOnThePC)
 {
     InstrumentSim sim;
     KX_START_SIM_OR_SKIP(sim);
-    LibsshSftp sftp;
-    auto kx = simulatorClient(sim, &sftp, temp.file(QStringLiteral("known_hosts")), false);
-    ASSERT_EQ(kx->KXComm_initComm(), 1);
+    const auto kx = loggedIn(sim);
+    ASSERT_NE(kx, nullptr);
     // Generated: names from pieces that meet when names are changed (bytes that are no UTF-8,
     // "%", hex digits, "_", "\", control characters, "~2"), and each name's own changed form.
     const std::vector<QByteArray> pieces = {"a", "\xff", "\xfe", "_", "%", "FF", "FE", "25", "\\", "\t", "\x01", "~2", "%25"};
