@@ -13,7 +13,7 @@
 #include "instrument/link/SftpWire.h"
 
 #include <QDir>
-#include <QHash>
+#include <QSet>
 #include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
@@ -298,7 +298,7 @@ bool KXClass::downloadLookedAt(const std::vector<QString>& chain, const QString&
         return false;
     }
     for (size_t i = 1; i < paths.size(); ++i) {
-        if (const QString why = notAPlainFolder(paths[i], (*infos)[i]); !why.isEmpty()) {
+        if (const QString why = listedfile::notAPlainFolder(paths[i], (*infos)[i]); !why.isEmpty()) {
             refuse(why);
             return false;
         }
@@ -308,15 +308,9 @@ bool KXClass::downloadLookedAt(const std::vector<QString>& chain, const QString&
         reportError(QStringLiteral("Could not download %1: no such file").arg(sftpwire::shownName(remote)));
         return false;
     }
-    if (file.type != QLatin1String("file")) {
-        // Said as the download itself says it of a file it refuses.
-        const QString shown = sftpwire::shownName(remote);
-        refuse(file.type == QLatin1String("directory") ? QStringLiteral("Could not download %1: it is a folder").arg(shown)
-               : file.type == QLatin1String("symlink")
-                   ? SftpBatchDownload::RefusedPrefix + shown + QStringLiteral(": it is a symbolic link, not a regular file")
-               : file.type == QLatin1String("special")
-                   ? SftpBatchDownload::RefusedPrefix + shown + QStringLiteral(": it is a device, FIFO or socket, not a regular file")
-                   : SftpBatchDownload::RefusedPrefix + shown + QStringLiteral(": the instrument did not say what kind of file it is"));
+    // Said as the download itself says it of a file it refuses.
+    if (const QString why = SftpBatchDownload::notFetched(sftpwire::shownName(remote), file.type); !why.isEmpty()) {
+        refuse(why);
         return false;
     }
     return checkResult(downloadFile(remote, local, file.stamp));
@@ -347,11 +341,6 @@ std::vector<QString> KXClass::folderChain(const QString& projectFolder, const QS
     return chain;
 }
 
-QString KXClass::notAPlainFolder(const QString& path, const SftpPathInfo& info)
-{
-    return listedfile::notAPlainFolder(path, info);
-}
-
 bool KXClass::isPlainFolder(const QString& folder, bool* missing)
 {
     return checkFolderChain({folder}, missing);
@@ -372,7 +361,7 @@ bool KXClass::checkFolderChain(const std::vector<QString>& chain, bool* missing,
         return false;
     }
     for (size_t i = 0; i < paths.size(); ++i) {
-        const QString why = notAPlainFolder(paths[i], (*infos)[i]);
+        const QString why = listedfile::notAPlainFolder(paths[i], (*infos)[i]);
         if (why.isEmpty())
             continue;
         if (missing != nullptr && i + 1 == paths.size() && !(*infos)[i].exists) {
@@ -856,12 +845,12 @@ QString KXClass::rawFoldersChanged(const std::vector<size_t>& folders)
 {
     // Each folder once: the folders above the raw-data folders are shared by all of them.
     std::vector<QString> paths;
-    QHash<QString, size_t> seen;
+    QSet<QString> seen;
     for (size_t folder : folders) {
         for (QString& path : folderChain(prDataDirectoriesProject, prDataDirectories.SubdirList[folder].DirectoryName)) {
             if (seen.contains(path))
                 continue;
-            seen.insert(path, paths.size());
+            seen.insert(path);
             paths.push_back(std::move(path));
         }
     }
@@ -876,7 +865,7 @@ QString KXClass::rawFoldersChanged(const std::vector<size_t>& folders)
                    : why;
     }
     for (size_t i = 0; i < paths.size(); ++i)
-        if (QString why = notAPlainFolder(paths[i], (*infos)[i]); !why.isEmpty())
+        if (QString why = listedfile::notAPlainFolder(paths[i], (*infos)[i]); !why.isEmpty())
             return why;
     return {};
 }

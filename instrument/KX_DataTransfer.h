@@ -224,8 +224,6 @@ private:
     // `missing` as isPlainFolder says, for the last folder. With `handle`, the last folder is also
     // opened, its OPENDIR sent with the LSTATs, and *handle is its open handle.
     bool checkFolderChain(const std::vector<QString>& chain, bool* missing = nullptr, QString* handle = nullptr);
-    // Why path is no plain folder for its LSTAT; empty when it is one.
-    static QString notAPlainFolder(const QString& path, const SftpPathInfo& info);
     static QString withoutTrailingSlash(const QString& folder);
     // Why an entry of that type (as a listing or LSTAT gives it) is not opened as a file; empty for a
     // regular file.

@@ -5,6 +5,7 @@
 #include "common/MM_Common.h"
 #include "instrument/KXFuts.h"
 #include "instrument/RawFileLocalNames.h"
+#include "instrument/link/ListedFile.h"
 #include "instrument/link/SftpWire.h"
 
 #include <QDir>
@@ -506,7 +507,7 @@ bool KXClass::uploadTargetIsPlain(const QString& remoteFolder, const QString& re
             reportError(sftp->LastErrorText());
         return false;
     }
-    if (const QString why = notAPlainFolder(paths[0], (*infos)[0]); !why.isEmpty()) {
+    if (const QString why = listedfile::notAPlainFolder(paths[0], (*infos)[0]); !why.isEmpty()) {
         refuse(why);
         return false;
     }

@@ -25,24 +25,18 @@ QString refused(const QString& path, const char* why)
     return SftpBatchDownload::RefusedPrefix + path + QStringLiteral(": ") + QLatin1String(why);
 }
 
-// Why a file of this type is not fetched; empty for a regular file.
-QString refusal(const QString& path, const Attributes& attributes)
-{
-    if (!attributes.hasType())
-        return refused(path, "the instrument did not say what kind of file it is");
-    switch (attributes.type()) {
-    case TypeRegular:
-        return {};
-    case TypeDirectory:
-        return QStringLiteral("Could not download %1: it is a folder").arg(path);
-    case TypeSymlink:
-        return refused(path, "it is a symbolic link, not a regular file");
-    default:
-        return refused(path, "it is a device, FIFO or socket, not a regular file");
-    }
-}
-
 } // namespace
+
+QString SftpBatchDownload::notFetched(const QString& path, const QString& type)
+{
+    if (type == QLatin1String("file"))
+        return {};
+    if (type == QLatin1String("directory"))
+        return QStringLiteral("Could not download %1: it is a folder").arg(path);
+    return refused(path, type == QLatin1String("symlink")   ? "it is a symbolic link, not a regular file"
+                         : type == QLatin1String("special") ? "it is a device, FIFO or socket, not a regular file"
+                                                            : "the instrument did not say what kind of file it is");
+}
 
 struct SftpBatchDownload::Run {
     enum class Step { Queued, Lstat, Open, Reading, Done };
@@ -182,7 +176,7 @@ struct SftpBatchDownload::Run {
         if (reply.type != FXP_ATTRS)
             return finish(t, QStringLiteral("Could not open %1: %2").arg(x.path, answerText(reply)));
         // Checked before opening: opening a FIFO or a link to one would block the peer.
-        if (const QString why = refusal(x.path, reply.attributes); !why.isEmpty())
+        if (const QString why = notFetched(x.path, typeText(reply.attributes)); !why.isEmpty())
             return finish(t, why);
         if (!reply.attributes.hasSize() || reply.attributes.size > quint64(std::numeric_limits<qint64>::max()))
             return finish(t, refused(x.path, "the instrument did not announce its size"));

@@ -52,6 +52,9 @@ public:
     // The start of the error of a file that is not fetched because of what it is (a link, a
     // device, a FIFO, a file swapped while it was opened).
     static inline const QString RefusedPrefix = QStringLiteral("Refused to download ");
+    // Why a file of that kind ("file", "directory", ... as a look tells it) is not fetched; empty
+    // for a regular file. Whoever looks before a download says it in these words.
+    static QString notFetched(const QString& path, const QString& type);
     // Part of the error of every file that failed because the peer sent nothing for the idle
     // time-out: the instrument is gone or hangs, and files after it would wait the same.
     static inline const QString StoppedAnswering = QStringLiteral("the instrument stopped answering");
