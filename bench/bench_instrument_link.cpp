@@ -70,23 +70,20 @@ int main(int argc, char** argv)
             sim.writeFile(projects + QStringLiteral("Many/RawData/s%1/%2-%3.raw").arg(s).arg(s + 1, 4, 10, QLatin1Char('0')).arg(f, 6, 10, QLatin1Char('0')),
                           noise(SmallFileBytes, quint32(s * 1000 + f)));
     sim.writeFile(projects + QStringLiteral("One/RawData/0001-000001_1.raw"), noise(BigFileBytes, 7));
-    for (int p = 0; p < 200; ++p) {
-        const QString folder = projects + QStringLiteral("L%1/").arg(p, 3, 10, QLatin1Char('0'));
-        sim.writeFile(folder + QStringLiteral("project_name.txt"), "Line " + QByteArray::number(p) + "\r\n");
-        sim.writeFile(folder + QStringLiteral("project.db"), QByteArray(8192, 'd'));
-        sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001.txt"), "t");
-        sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001_1.raw"), QByteArray(4096, 'r'));
-    }
-
+    // Small projects "L000", "L001", ... below `parent`, for the listings.
+    const auto addSmallProjects = [&sim](const QString& parent, int count) {
+        for (int p = 0; p < count; ++p) {
+            const QString folder = parent + QStringLiteral("L%1/").arg(p, 3, 10, QLatin1Char('0'));
+            sim.writeFile(folder + QStringLiteral("project_name.txt"), "Line " + QByteArray::number(p) + "\r\n");
+            sim.writeFile(folder + QStringLiteral("project.db"), QByteArray(8192, 'd'));
+            sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001.txt"), "t");
+            sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001_1.raw"), QByteArray(4096, 'r'));
+        }
+    };
+    addSmallProjects(projects, 200);
     // The same 20 projects again in a folder of their own, for the listing through the relay.
     const QString relayProjects = QStringLiteral("/media/hda1/relay-20/");
-    for (int p = 0; p < 20; ++p) {
-        const QString folder = relayProjects + QStringLiteral("L%1/").arg(p, 3, 10, QLatin1Char('0'));
-        sim.writeFile(folder + QStringLiteral("project_name.txt"), "Line " + QByteArray::number(p) + "\r\n");
-        sim.writeFile(folder + QStringLiteral("project.db"), QByteArray(8192, 'd'));
-        sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001.txt"), "t");
-        sim.writeFile(folder + QStringLiteral("RawData/s1/0001-000001_1.raw"), QByteArray(4096, 'r'));
-    }
+    addSmallProjects(relayProjects, 20);
 
     DelayRelay relay;
     QString relayError;
