@@ -5,6 +5,10 @@
 
 namespace PathSafety {
 
+// The longest file name (in bytes) the PC's file systems take: a name from outside that cannot be
+// kept within it is refused where it is read, never cut into another name.
+constexpr qsizetype MaxNameBytes = 255;
+
 // True when `name` can stand as one path component: not empty, not "." or "..", and without
 // "/", "\", NUL or control characters.
 bool isSafeComponent(const QString& name);

@@ -1,6 +1,8 @@
 // The name a raw-data file of the instrument gets in the flat raw-data folder on the PC.
 #pragma once
 
+#include "common/PathSafety.h"
+
 #include <QString>
 
 // The name on the PC is a function of the instrument's name alone: the same name gives the same
@@ -11,8 +13,7 @@
 // this keeps it as it is, which is what nearly every name of an instrument does.
 namespace RawFileLocalNames {
 
-// The longest file name (in bytes) the PC's file systems take.
-constexpr qsizetype MaxNameBytes = 255;
+constexpr qsizetype MaxNameBytes = PathSafety::MaxNameBytes;
 
 // The name on the PC of remoteName (as read from a listing: bytes that are no UTF-8 held as
 // stand-ins); empty when it cannot be kept one to one within MaxNameBytes.

@@ -1,5 +1,7 @@
 #include "instrument/link/LocalPartFile.h"
 
+#include "common/PathSafety.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -17,8 +19,7 @@ QString systemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 QString writeError() { return QStringLiteral("Could not write the local file: %1").arg(systemError()); }
 
-// The most bytes a name may have on the PC's file systems.
-constexpr qsizetype MaxNameBytes = 255;
+using PathSafety::MaxNameBytes;
 
 // The temporary name for a file of that name: the name is cut (never inside a character) when
 // the additions would pass the limit; the final name is kept whole.

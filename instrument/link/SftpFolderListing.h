@@ -3,6 +3,7 @@
 // and not by spreading its answers over many folders.
 #pragma once
 
+#include "common/PathSafety.h"
 #include "instrument/link/SftpWire.h"
 #include "instrument/link/SshComponents.h"
 
@@ -23,8 +24,8 @@ public:
     static constexpr int MaxEmptyAnswers = 16;
     static constexpr int MaxFolders = 10000;
     static constexpr qint64 MaxMilliseconds = 10LL * 60 * 1000;
-    // The longest file name the PC's file systems take.
-    static constexpr qsizetype MaxNameBytes = 255;
+    // A name the PC could not store is refused where it is read.
+    static constexpr qsizetype MaxNameBytes = PathSafety::MaxNameBytes;
 
     SftpListingBudget() { _since.start(); }
 
