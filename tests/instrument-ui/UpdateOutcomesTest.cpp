@@ -4,11 +4,11 @@
 #include "core/model/GlobalVariables.h"
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
-#include "instrument/link/LibsshSsh.h"
 #include "instrument/ui/InstrumentLogView.h"
 #include "instrument/ui/KX_UpdateBrontavane.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument-ui/UpdatePackage.h"
+#include "tests/instrument-ui/UpdateWindowOnAnInstrumentThatGoes.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -137,36 +136,6 @@ TEST_F(UpdateOutcomes, TheUpdatePasswordTypedIsTheOneSentAfterTheInstrumentClose
     EXPECT_EQ(prompter.messages.size(), 1) << text(prompter.messages); // "Update process completed."
     EXPECT_TRUE(prompter.messages.filter(QStringLiteral("refused")).isEmpty()) << text(prompter.messages);
 }
-
-namespace {
-
-// The window's SSH component, whose instrument goes away just before the update's own login.
-class InstrumentGoesBeforeTheLogin : public LibsshSsh {
-public:
-    explicit InstrumentGoesBeforeTheLogin(InstrumentSim& sim) : _sim(sim) {}
-    int Connect(const QString& host, int port) override
-    {
-        if (!std::exchange(_gone, true))
-            _sim.stop();
-        return LibsshSsh::Connect(host, port);
-    }
-
-private:
-    InstrumentSim& _sim;
-    bool _gone = false;
-};
-
-class UpdateWindowOnAnInstrumentThatGoes : public TfrmUpdateBrontavane {
-public:
-    explicit UpdateWindowOnAnInstrumentThatGoes(InstrumentSim& sim)
-    {
-        auto ssh = std::make_unique<InstrumentGoesBeforeTheLogin>(sim);
-        ssh->OnAbortCheck = sshComponent->OnAbortCheck;
-        sshComponent = std::move(ssh);
-    }
-};
-
-} // namespace
 
 // A login that fails for another reason than the password ends the update with that reason, in
 // one box, the window's log and the log file; nothing logs in again with another password.
