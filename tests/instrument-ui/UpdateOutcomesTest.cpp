@@ -7,10 +7,10 @@
 #include "instrument/ui/InstrumentLogView.h"
 #include "instrument/ui/KX_UpdateBrontavane.h"
 #include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/instrument-ui/SimulatorWindowSupport.h"
 #include "tests/instrument-ui/UpdatePackage.h"
 #include "tests/instrument-ui/UpdateWindowOnAnInstrumentThatGoes.h"
 #include "tests/support/FakePrompter.h"
-#include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -77,21 +77,8 @@ private:
     int _asked = 0;
 };
 
-class UpdateOutcomes : public ::testing::Test {
+class UpdateOutcomes : public SimulatorWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (const auto why = InstrumentSim::unavailableReason())
-            GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
-        InstrumentLinkSettings::setKnownHostsFile(home.file(QStringLiteral("known_hosts")));
-    }
-    void start(InstrumentSim& sim)
-    {
-        QString error;
-        ASSERT_TRUE(sim.start(error)) << error.toStdString();
-        ASSERT_TRUE(sim.trustHostKey(home.file(QStringLiteral("known_hosts"))));
-        InstrumentLinkSettings::setRootPassword(sim.password());
-    }
     std::shared_ptr<TInternalInstrument> instrumentAt(const InstrumentSim& sim)
     {
         auto instrument = std::make_shared<TInternalInstrument>(sim.serial());
@@ -99,8 +86,6 @@ protected:
         return instrument;
     }
 
-    TempFolder home;
-    KxHomeScope homeScope{home.path()};
     const UpdateSettingsScope restore;
 };
 
@@ -141,9 +126,7 @@ TEST_F(UpdateOutcomes, TheUpdatePasswordTypedIsTheOneSentAfterTheInstrumentClose
 // one box, the window's log and the log file; nothing logs in again with another password.
 TEST_F(UpdateOutcomes, AnUpdateLoginThatFailsForAnotherReasonEndsTheUpdateWithThatReason)
 {
-    InstrumentSim::Options options;
-    options.address = QStringLiteral("127.0.0.42");
-    InstrumentSim sim(options);
+    InstrumentSim sim(at(QStringLiteral("127.0.0.42")));
     start(sim);
     FakePrompter prompter;
     InstrumentLinkSettings::setUpdatePassword(sim.password());
@@ -168,9 +151,7 @@ TEST_F(UpdateOutcomes, AnUpdateLoginThatFailsForAnotherReasonEndsTheUpdateWithTh
 // The upload is one line that follows it and ends at 100 % before the package is unpacked.
 TEST_F(UpdateOutcomes, TheUploadIsOneProgressLineThatEndsAt100)
 {
-    InstrumentSim::Options options;
-    options.address = QStringLiteral("127.0.0.43");
-    InstrumentSim sim(options);
+    InstrumentSim sim(at(QStringLiteral("127.0.0.43")));
     start(sim);
     FakePrompter prompter;
     InstrumentLinkSettings::setUpdatePassword(sim.password());
@@ -195,9 +176,7 @@ TEST_F(UpdateOutcomes, TheUploadIsOneProgressLineThatEndsAt100)
 // or of the log file says "Aborted" or calls it a failure.
 TEST_F(UpdateOutcomes, AStopDuringTheUploadIsToldAsAStop)
 {
-    InstrumentSim::Options options;
-    options.address = QStringLiteral("127.0.0.44");
-    InstrumentSim sim(options);
+    InstrumentSim sim(at(QStringLiteral("127.0.0.44")));
     start(sim);
     FakePrompter prompter;
     InstrumentLinkSettings::setUpdatePassword(sim.password());
