@@ -75,11 +75,8 @@ int breaksInside(const QPlainTextEdit& view, const QString& path)
 
 class DownloadOutcomes : public SimulatorWindowTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        SimulatorWindowTest::SetUp();
-        if (IsSkipped())
-            return;
         QDir().mkpath(target());
     }
     // Starts the instrument (with its hostile SFTP relay when it has one) with two projects.

@@ -70,11 +70,8 @@ public:
 
 class DownloadWindowEdges : public SimulatorWindowTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        SimulatorWindowTest::SetUp();
-        if (IsSkipped())
-            return;
         ASSERT_NO_FATAL_FAILURE(start(sim));
         instrument = std::make_shared<TInternalInstrument>(sim.serial());
         instrument->setConnectedIP(sim.host());

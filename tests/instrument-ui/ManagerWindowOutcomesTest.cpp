@@ -69,11 +69,8 @@ struct ManagerOn {
 
 class ManagerOutcomes : public SimulatorWindowTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        SimulatorWindowTest::SetUp();
-        if (IsSkipped())
-            return;
         SpreadsAndProtocolsDirectory = home.file(QStringLiteral("pc"));
         ProtocolManagerDirectory = home.file(QStringLiteral("pc"));
         home.write(QStringLiteral("pc/s.xml"), Spread);

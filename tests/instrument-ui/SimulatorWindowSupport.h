@@ -22,15 +22,17 @@ inline InstrumentSim::Options at(const QString& address)
 
 // Skipped where no simulated instrument can run. KX_HOME is a folder of the test's own, which also
 // holds the trusted host keys; the root password and the key file go back to their defaults
-// afterwards. A fixture's own SetUp calls this one first and returns when the test is skipped.
+// afterwards. What a fixture adds to the set-up goes in prepare(), which a skipped test never runs.
 class SimulatorWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() final
     {
         if (const auto why = InstrumentSim::unavailableReason())
             GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
         InstrumentLinkSettings::setKnownHostsFile(knownHosts());
+        prepare();
     }
+    virtual void prepare() {}
     void TearDown() override
     {
         InstrumentLinkSettings::setRootPassword({});
