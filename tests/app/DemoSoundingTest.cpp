@@ -1,7 +1,7 @@
 // The demo's Schlumberger task is a vertical electrical sounding: its Universal Sounding Format
 // file, read back, holds one sounding (one centre, AB/2 growing logarithmically, MN fixed per
 // segment) that a sounding program can take as it is.
-#include "tests/app/DemoGenerator.h"
+#include "tests/app/DemoHome.h"
 #include "tests/app/MainWindowSupport.h"
 
 #include "core/model/InternalProject.h"
@@ -68,10 +68,7 @@ SoundingFile readSoundingFile(const QByteArray& bytes)
 TEST(DemoSounding, TheSoundingFileHoldsOneSoundingOfGrowingHalfSpacing)
 {
     KxHome home;
-    const QString demo = home.path() + QStringLiteral("/demo");
-    QString output;
-    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
-    qputenv("KX_HOME", demo.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(makeDemoHome(home));
 
     FakePrompter prompter;
     TfBrontavaneUtilitySoftwareMain window;

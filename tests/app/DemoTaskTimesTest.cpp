@@ -1,7 +1,7 @@
 // The demo's tasks begin as an instrument's do: at or before their first measurement, so that
 // what the program shows and exports of a task's time (the summary, a sounding file's "/DAYTIME:")
 // agrees with its data.
-#include "tests/app/DemoGenerator.h"
+#include "tests/app/DemoHome.h"
 #include "tests/app/MainWindowSupport.h"
 
 #include "core/model/InternalProject.h"
@@ -19,10 +19,7 @@
 TEST(DemoTaskTimes, EveryTaskBeginsAtOrBeforeItsFirstMeasurement)
 {
     KxHome home;
-    const QString demo = home.path() + QStringLiteral("/demo");
-    QString output;
-    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
-    qputenv("KX_HOME", demo.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(makeDemoHome(home));
 
     FakePrompter prompter;
     TfBrontavaneUtilitySoftwareMain window;

@@ -1,5 +1,6 @@
 // The demo folder of `./run.sh --demo`: made by the real generator, shown by the real main window.
 #include "tests/app/DemoGenerator.h"
+#include "tests/app/DemoHome.h"
 #include "tests/app/ProjectExplorerSupport.h"
 #include "tests/app/PseudoSectionSupport.h"
 
@@ -78,10 +79,7 @@ std::pair<double, double> yRange(const QList<QPointF>& points)
 TEST(EndToEndDemo, ANewcomerSeesAGroupOfSurveysWithDataAtOnce)
 {
     KxHome home; // the main window below reads the demo folder through KX_HOME
-    const QString demo = home.path() + QStringLiteral("/demo");
-    QString output;
-    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
-    qputenv("KX_HOME", demo.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(makeDemoHome(home));
 
     FakePrompter prompter;
     TfBrontavaneUtilitySoftwareMain window;
@@ -168,10 +166,7 @@ TEST(EndToEndDemo, TheGeneratorTakesNoOptionForAFolder)
 TEST(EndToEndDemo, EveryViewOfTheReadmeShowsDataForTheDemo)
 {
     KxHome home;
-    const QString demo = home.path() + QStringLiteral("/demo");
-    QString output;
-    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
-    qputenv("KX_HOME", demo.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(makeDemoHome(home));
 
     FakePrompter prompter;
     TfBrontavaneUtilitySoftwareMain window;
@@ -271,10 +266,7 @@ TEST(EndToEndDemo, EveryViewOfTheReadmeShowsDataForTheDemo)
 TEST(EndToEndDemo, EachExportFormatTakesATaskOfTheDemo)
 {
     KxHome home;
-    const QString demo = home.path() + QStringLiteral("/demo");
-    QString output;
-    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
-    qputenv("KX_HOME", demo.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(makeDemoHome(home));
 
     FakePrompter prompter;
     TfBrontavaneUtilitySoftwareMain window;
@@ -324,10 +316,7 @@ TEST(EndToEndDemo, EachExportFormatTakesATaskOfTheDemo)
 TEST(EndToEndDemo, EveryViewNamesATaskByOneNumber)
 {
     KxHome home;
-    const QString demo = home.path() + QStringLiteral("/demo");
-    QString output;
-    ASSERT_EQ(runDemoGenerator({demo}, &output), 0) << output.toStdString();
-    qputenv("KX_HOME", demo.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(makeDemoHome(home));
 
     FakePrompter prompter;
     TfBrontavaneUtilitySoftwareMain window;

@@ -4,12 +4,12 @@
 #include "app/explorer/ProjectExplorerCommands.h"
 #include "app/mainwindow/MainForm.h"
 #include "instrument/InstrumentHandler.h"
-#include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/ui/InstrumentIPDialog.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument-sim/SilentPeer.h"
 #include "tests/instrument-ui/HostileSftp.h"
+#include "tests/instrument-ui/SimulatorWindowSupport.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
@@ -37,19 +37,8 @@ const QString Silent = QStringLiteral("127.0.0.10");
 
 std::string text(const QStringList& lines) { return lines.join(QLatin1Char('|')).toStdString(); }
 
-class ConnectOutcomes : public ::testing::Test {
+class ConnectOutcomes : public SimulatorWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (const auto why = InstrumentSim::unavailableReason())
-            GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
-        InstrumentLinkSettings::setKnownHostsFile(home.file(QStringLiteral("known_hosts")));
-    }
-    void TearDown() override
-    {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-    }
     // Connects `address` through the explorer: "Connect new instrument" on the "KX Instruments" node,
     // or "Connect" on the instrument's node. `stopWhen`, when set, says when to press "Stop" in the
     // dialog, which shows while it connects.
@@ -98,8 +87,6 @@ protected:
         }
     }
 
-    TempFolder home;
-    KxHomeScope homeScope{home.path()};
     FakePrompter prompter;
 };
 
@@ -111,11 +98,7 @@ TEST_F(ConnectOutcomes, AConnectionThatFailsSaysWhy)
     SilentPeer silent(Silent, 22);
     ASSERT_TRUE(silent.listening());
     InstrumentSim refusing(hostileSftpOptions(HostileSftp::HugeVersion, QStringLiteral("127.0.0.27")));
-    QString error;
-    ASSERT_TRUE(refusing.start(error)) << error.toStdString();
-    ASSERT_TRUE(installHostileSftp(refusing));
-    ASSERT_TRUE(refusing.trustHostKey(home.file(QStringLiteral("known_hosts"))));
-    InstrumentLinkSettings::setRootPassword(refusing.password());
+    ASSERT_NO_FATAL_FAILURE(start(refusing, true));
     struct Case {
         const char* what;
         QString address;
@@ -160,11 +143,7 @@ TEST_F(ConnectOutcomes, AStopWhileConnectingIsNoError)
     ASSERT_TRUE(silent.listening());
     // An instrument that answers everything but the serial number file.
     InstrumentSim sim(hostileSftpOptions(HostileSftp::HangOn, QStringLiteral("127.0.0.28"), "/etc/hostname"));
-    QString error;
-    ASSERT_TRUE(sim.start(error)) << error.toStdString();
-    ASSERT_TRUE(installHostileSftp(sim));
-    ASSERT_TRUE(sim.trustHostKey(home.file(QStringLiteral("known_hosts"))));
-    InstrumentLinkSettings::setRootPassword(sim.password());
+    ASSERT_NO_FATAL_FAILURE(start(sim, true));
     QElapsedTimer connecting;
     QElapsedTimer sinceLogin;
     int logins = 0;

@@ -2,14 +2,13 @@
 // shows its reason, "completed" is written only when every project asked for arrived whole (a
 // project skipped at a question says so), a listing says DONE only over a whole list, the save
 // dialog's filter matches the name it offers, and the log never breaks a line inside a path.
-#include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/ui/InstrumentLogView.h"
 #include "instrument/ui/KX_DataTransferForm.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument-ui/HostileSftp.h"
+#include "tests/instrument-ui/SimulatorWindowSupport.h"
 #include "tests/support/FakePrompter.h"
-#include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
 
 #include <QApplication>
@@ -37,13 +36,6 @@
 namespace {
 
 std::string text(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
-
-InstrumentSim::Options at(const QString& address)
-{
-    InstrumentSim::Options options;
-    options.address = address;
-    return options;
-}
 
 bool anyLineStartsWith(const QStringList& lines, const QString& start)
 {
@@ -81,30 +73,16 @@ int breaksInside(const QPlainTextEdit& view, const QString& path)
     return -1;
 }
 
-class DownloadOutcomes : public ::testing::Test {
+class DownloadOutcomes : public SimulatorWindowTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (const auto why = InstrumentSim::unavailableReason())
-            GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
-        InstrumentLinkSettings::setKnownHostsFile(home.file(QStringLiteral("known_hosts")));
         QDir().mkpath(target());
-    }
-    void TearDown() override
-    {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
     }
     // Starts the instrument (with its hostile SFTP relay when it has one) with two projects.
     void start(InstrumentSim& sim, bool hostile)
     {
-        QString error;
-        ASSERT_TRUE(sim.start(error)) << error.toStdString();
-        if (hostile) {
-            ASSERT_TRUE(installHostileSftp(sim));
-        }
-        ASSERT_TRUE(sim.trustHostKey(home.file(QStringLiteral("known_hosts"))));
-        InstrumentLinkSettings::setRootPassword(sim.password());
+        ASSERT_NO_FATAL_FAILURE(SimulatorWindowTest::start(sim, hostile));
         sim.addProject(QStringLiteral("P1"), QStringLiteral("Line 1"));
         sim.addProject(QStringLiteral("P2"), QStringLiteral("Line 2"));
     }
@@ -137,8 +115,6 @@ protected:
     }
     QString target() const { return home.file(QStringLiteral("downloads")); }
 
-    TempFolder home;
-    KxHomeScope homeScope{home.path()};
     FakePrompter prompter;
 };
 

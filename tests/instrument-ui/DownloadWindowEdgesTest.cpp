@@ -3,14 +3,13 @@
 #include "app/mainwindow/MainForm.h"
 #include "core/model/InternalProject.h"
 #include "core/model/InternalProjectGroup.h"
-#include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/link/LibsshSftp.h"
 #include "instrument/ui/InstrumentLogView.h"
 #include "instrument/ui/KX_DataTransferForm.h"
 #include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/instrument-ui/SimulatorWindowSupport.h"
 #include "tests/support/FakePrompter.h"
-#include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCheckBox>
@@ -69,24 +68,13 @@ public:
     bool stopped = false;
 };
 
-class DownloadWindowEdges : public ::testing::Test {
+class DownloadWindowEdges : public SimulatorWindowTest {
 protected:
-    void SetUp() override
+    void prepare() override
     {
-        if (const auto why = InstrumentSim::unavailableReason())
-            GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
-        InstrumentLinkSettings::setKnownHostsFile(home.file(QStringLiteral("known_hosts")));
-        QString error;
-        ASSERT_TRUE(sim.start(error)) << error.toStdString();
-        ASSERT_TRUE(sim.trustHostKey(home.file(QStringLiteral("known_hosts"))));
-        InstrumentLinkSettings::setRootPassword(sim.password());
+        ASSERT_NO_FATAL_FAILURE(start(sim));
         instrument = std::make_shared<TInternalInstrument>(sim.serial());
         instrument->setConnectedIP(sim.host());
-    }
-    void TearDown() override
-    {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
     }
     static InstrumentSim::Options at()
     {
@@ -106,8 +94,6 @@ protected:
     static QString text(const QStringList& lines) { return lines.join(QLatin1Char('\n')); }
 
     FakePrompter prompter;
-    TempFolder home;
-    KxHomeScope homeScope{home.path()};
     InstrumentSim sim{at()};
     std::shared_ptr<TInternalInstrument> instrument;
 };

@@ -8,7 +8,6 @@
 #include "core/model/InternalProject.h"
 #include "core/model/InternalProjectGroup.h"
 #include "instrument/InstrumentHandler.h"
-#include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/link/LibsshSftp.h"
 #include "instrument/link/SftpBatchDownload.h"
@@ -17,9 +16,9 @@
 #include "protocols/KXProtocolLink.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument-sim/SilenceWatchdog.h"
+#include "tests/instrument-ui/SimulatorWindowSupport.h"
 #include "tests/support/EventGapMeter.h"
 #include "tests/support/FakePrompter.h"
-#include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCheckBox>
@@ -100,27 +99,8 @@ public:
     SilencedSftp* client = nullptr;
 };
 
-class LinkSafetyWindows : public ::testing::Test {
+class LinkSafetyWindows : public SimulatorWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (const auto why = InstrumentSim::unavailableReason())
-            GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
-        InstrumentLinkSettings::setKnownHostsFile(home.file(QStringLiteral("known_hosts")));
-    }
-    void TearDown() override
-    {
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
-    }
-    // Starts the instrument (its host key trusted, its password set).
-    void start(InstrumentSim& sim)
-    {
-        QString error;
-        ASSERT_TRUE(sim.start(error)) << error.toStdString();
-        ASSERT_TRUE(sim.trustHostKey(home.file(QStringLiteral("known_hosts"))));
-        InstrumentLinkSettings::setRootPassword(sim.password());
-    }
     static InstrumentSim::Options at(int maxSessions = 100)
     {
         InstrumentSim::Options options;
@@ -170,8 +150,6 @@ protected:
     static QString text(const QStringList& lines) { return lines.join(QLatin1Char('\n')); }
 
     FakePrompter prompter;
-    TempFolder home;
-    KxHomeScope homeScope{home.path()};
 };
 
 TEST_F(LinkSafetyWindows, RawDataFoldersThatAreLinksAreRefusedAndOnlyTheGoodProjectIsRegistered)

@@ -4,7 +4,6 @@
 // up ends there, once.
 #include "app/mainwindow/SpreadProtocolManagerCommand.h"
 #include "core/model/GlobalVariables.h"
-#include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
 #include "instrument/KX_DataTransfer.h"
 #include "instrument/link/LibsshSftp.h"
@@ -14,8 +13,8 @@
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/instrument-sim/SilenceWatchdog.h"
 #include "tests/instrument-ui/HostileSftp.h"
+#include "tests/instrument-ui/SimulatorWindowSupport.h"
 #include "tests/support/FakePrompter.h"
-#include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
 
 #include <QAction>
@@ -45,14 +44,6 @@ QByteArray protocol(const char* name)
 
 std::string text(const QStringList& lines) { return lines.join(QLatin1Char('\n')).toStdString(); }
 
-// An instrument that behaves, at an address of its own.
-InstrumentSim::Options at(const QString& address)
-{
-    InstrumentSim::Options options;
-    options.address = address;
-    return options;
-}
-
 // The item of `tree` whose text is `name`, or null.
 QTreeWidgetItem* itemNamed(QTreeWidget* tree, const QString& name)
 {
@@ -60,41 +51,45 @@ QTreeWidgetItem* itemNamed(QTreeWidget* tree, const QString& name)
     return found.isEmpty() ? nullptr : found.first();
 }
 
-class ManagerOutcomes : public ::testing::Test {
-protected:
-    void SetUp() override
+// The manager window on a link of its own to `sim`, shown: it has listed both sides. Its waits for
+// silence are bounded by `idleTimeoutMs` from the first listing on when that is above 0; the link
+// goes through `sftp` when given.
+struct ManagerOn {
+    explicit ManagerOn(const InstrumentSim& sim, int idleTimeoutMs = 0, SftpComponent* sftp = nullptr)
+        : link(QStringLiteral("KX1234"), sim.host(), true, sftp)
     {
-        if (const auto why = InstrumentSim::unavailableReason())
-            GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
+        if (idleTimeoutMs > 0)
+            link.client().setIdleTimeout(idleTimeoutMs);
+        form.show();
+        form.initData(&link);
+    }
+    TKXProtocolLink link;
+    TfrmProtocolHandling form;
+};
+
+class ManagerOutcomes : public SimulatorWindowTest {
+protected:
+    void prepare() override
+    {
         SpreadsAndProtocolsDirectory = home.file(QStringLiteral("pc"));
         ProtocolManagerDirectory = home.file(QStringLiteral("pc"));
         home.write(QStringLiteral("pc/s.xml"), Spread);
         home.write(QStringLiteral("pc/up.xml"), protocol("up"));
-        InstrumentLinkSettings::setKnownHostsFile(home.file(QStringLiteral("known_hosts")));
     }
     void TearDown() override
     {
         SpreadsAndProtocolsDirectory.clear();
         ProtocolManagerDirectory.clear();
-        InstrumentLinkSettings::setRootPassword({});
-        InstrumentLinkSettings::setKnownHostsFile({});
+        SimulatorWindowTest::TearDown();
     }
     // Starts the instrument (with its hostile SFTP relay when it has one) with a spread and a protocol.
     void start(InstrumentSim& sim, bool hostile)
     {
-        QString error;
-        ASSERT_TRUE(sim.start(error)) << error.toStdString();
-        if (hostile) {
-            ASSERT_TRUE(installHostileSftp(sim));
-        }
-        ASSERT_TRUE(sim.trustHostKey(home.file(QStringLiteral("known_hosts"))));
-        InstrumentLinkSettings::setRootPassword(sim.password());
+        ASSERT_NO_FATAL_FAILURE(SimulatorWindowTest::start(sim, hostile));
         sim.writeFile(Protocols + QStringLiteral("s.xml"), Spread);
         sim.writeFile(Protocols + QStringLiteral("p.xml"), protocol("p"));
     }
 
-    TempFolder home;
-    KxHomeScope homeScope{home.path()};
     FakePrompter prompter;
 };
 
@@ -150,13 +145,9 @@ TEST_F(ManagerOutcomes, AnSftpStartThatIsNeverAnsweredIsToldOnceWithItsReason)
 {
     InstrumentSim sim(hostileSftpOptions(HostileSftp::Silent, QStringLiteral("127.0.0.22")));
     start(sim, true);
-    TKXProtocolLink link(QStringLiteral("KX1234"), sim.host(), true);
-    link.client().setIdleTimeout(2000);
-    TfrmProtocolHandling form;
-    form.show();
-    form.initData(&link);
+    ManagerOn manager(sim, 2000);
 
-    const QStringList& log = form.model().log;
+    const QStringList& log = manager.form.model().log;
     EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Initialization Error")});
     EXPECT_TRUE(log.contains(QStringLiteral("Could not list the files on the instrument: Could not start SFTP: "
                                             "the instrument stopped answering (nothing came for 2 s)")))
@@ -171,29 +162,26 @@ TEST_F(ManagerOutcomes, APutToAnInstrumentThatStopsAnsweringEndsAtTheFirstFileAn
 {
     InstrumentSim sim(at(QStringLiteral("127.0.0.23")));
     start(sim, false);
-    TKXProtocolLink link(QStringLiteral("KX1234"), sim.host(), true);
-    TfrmProtocolHandling form;
-    form.show();
-    form.initData(&link);
+    ManagerOn manager(sim);
     // Short only for the put: a loaded machine's listing is not taken for silence.
-    link.client().setIdleTimeout(2000);
+    manager.link.client().setIdleTimeout(2000);
     for (const QString& name : {QStringLiteral("s.xml"), QStringLiteral("up.xml")}) {
-        QTreeWidgetItem* item = itemNamed(form.tvComputerFiles, name);
+        QTreeWidgetItem* item = itemNamed(manager.form.tvComputerFiles, name);
         ASSERT_NE(item, nullptr) << name.toStdString();
         item->setCheckState(0, Qt::Checked);
     }
-    form.cbInstrumentAllowOverwrite->setChecked(true);
-    form.model().log.clear();
+    manager.form.cbInstrumentAllowOverwrite->setChecked(true);
+    manager.form.model().log.clear();
     prompter.messages.clear();
     const int logins = loginsAccepted(sim);
 
     sim.stopSessions();
     SilenceWatchdog watchdog(sim, 30);
-    form.btnTransferToInstrument->click();
+    manager.form.btnTransferToInstrument->click();
     watchdog.end();
     sim.continueSessions();
 
-    const QStringList& log = form.model().log;
+    const QStringList& log = manager.form.model().log;
     EXPECT_FALSE(watchdog.fired);
     EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Error")}) << text(log);
     const QStringList failed = log.filter(QRegularExpression(QStringLiteral("^Could not upload ")));
@@ -216,16 +204,12 @@ TEST_F(ManagerOutcomes, ATrickledListingEndsAtTheFirstAnswerThatDoesNotEnd)
 {
     InstrumentSim sim(hostileSftpOptions(HostileSftp::Trickle, QStringLiteral("127.0.0.24")));
     start(sim, true);
-    TKXProtocolLink link(QStringLiteral("KX1234"), sim.host(), true);
-    link.client().setIdleTimeout(2000);
-    TfrmProtocolHandling form;
-    form.show();
-    form.initData(&link);
+    ManagerOn manager(sim, 2000);
 
-    const QStringList& log = form.model().log;
+    const QStringList& log = manager.form.model().log;
     EXPECT_EQ(prompter.messages, QStringList{QStringLiteral("Error")}) << text(log);
     EXPECT_EQ(log.filter(QStringLiteral("an answer it began did not end within 2 s")).size(), 1) << text(log);
-    EXPECT_EQ(itemNamed(form.tvInstrumentFiles, QStringLiteral("p.xml")), nullptr);
+    EXPECT_EQ(itemNamed(manager.form.tvInstrumentFiles, QStringLiteral("p.xml")), nullptr);
     EXPECT_EQ(loginsAccepted(sim), 1) << "the second list waited for the instrument again";
     sim.killSessions();
 }
@@ -295,15 +279,12 @@ TEST_F(ManagerOutcomes, AProtocolFileThatCannotBeOpenedOrReadCostsOnlyItself)
     sim.writeFile(Protocols + QStringLiteral("gone.xml"), protocol("gone"));
     sim.writeFile(Protocols + QStringLiteral("dir.xml"), protocol("dir"));
     FilesGoAfterTheListing sftp(sim);
-    TKXProtocolLink link(QStringLiteral("KX1234"), sim.host(), true, &sftp);
-    TfrmProtocolHandling form;
-    form.show();
-    form.initData(&link);
+    ManagerOn manager(sim, 0, &sftp);
 
-    const QStringList& log = form.model().log;
+    const QStringList& log = manager.form.model().log;
     EXPECT_TRUE(prompter.messages.isEmpty()) << text(prompter.messages);
-    EXPECT_NE(itemNamed(form.tvInstrumentFiles, QStringLiteral("s.xml")), nullptr) << text(log);
-    EXPECT_NE(itemNamed(form.tvInstrumentFiles, QStringLiteral("p.xml")), nullptr) << text(log);
+    EXPECT_NE(itemNamed(manager.form.tvInstrumentFiles, QStringLiteral("s.xml")), nullptr) << text(log);
+    EXPECT_NE(itemNamed(manager.form.tvInstrumentFiles, QStringLiteral("p.xml")), nullptr) << text(log);
     for (const QString& name : {QStringLiteral("gone.xml"), QStringLiteral("dir.xml")}) {
         const QStringList lines = log.filter(QStringLiteral("Could not read ") + Protocols + name + QStringLiteral(": "));
         ASSERT_FALSE(lines.isEmpty()) << name.toStdString() << "\n" << text(log);
@@ -318,15 +299,12 @@ TEST_F(ManagerOutcomes, AStopInsideARequestGivesTheLinkUpWithoutABoxOrANewLink)
 {
     InstrumentSim sim(at(QStringLiteral("127.0.0.26")));
     start(sim, false);
-    TKXProtocolLink link(QStringLiteral("KX1234"), sim.host(), true);
-    TfrmProtocolHandling form;
-    form.show();
-    form.initData(&link);
-    ASSERT_NE(itemNamed(form.tvInstrumentFiles, QStringLiteral("p.xml")), nullptr) << text(form.model().log);
-    QTreeWidgetItem* up = itemNamed(form.tvComputerFiles, QStringLiteral("up.xml"));
+    ManagerOn manager(sim);
+    ASSERT_NE(itemNamed(manager.form.tvInstrumentFiles, QStringLiteral("p.xml")), nullptr) << text(manager.form.model().log);
+    QTreeWidgetItem* up = itemNamed(manager.form.tvComputerFiles, QStringLiteral("up.xml"));
     ASSERT_NE(up, nullptr);
     up->setCheckState(0, Qt::Checked);
-    form.cbInstrumentAllowOverwrite->setChecked(true);
+    manager.form.cbInstrumentAllowOverwrite->setChecked(true);
 
     struct Case {
         const char* what;
@@ -337,29 +315,29 @@ TEST_F(ManagerOutcomes, AStopInsideARequestGivesTheLinkUpWithoutABoxOrANewLink)
     const Case cases[] = {
         {"analysing a file",
          [&] {
-             form.tvInstrumentFiles->setCurrentItem(itemNamed(form.tvInstrumentFiles, QStringLiteral("p.xml")));
-             form.mnuInstrument->actions().at(0)->trigger();
+             manager.form.tvInstrumentFiles->setCurrentItem(itemNamed(manager.form.tvInstrumentFiles, QStringLiteral("p.xml")));
+             manager.form.mnuInstrument->actions().at(0)->trigger();
          },
          QStringLiteral("Stopped. p.xml was not analysed."), QStringLiteral("Protocol  p in p.xml")},
-        {"uploading a file", [&] { form.btnTransferToInstrument->click(); },
+        {"uploading a file", [&] { manager.form.btnTransferToInstrument->click(); },
          QStringLiteral("Stopped: the files after it were not transferred."),
          QStringLiteral("Success in uploading ") + home.file(QStringLiteral("pc/up.xml"))},
         {"downloading a file",
          [&] {
              // The PC lacks p.xml until the download that is not stopped.
-             form.tvComputerFiles->findItems(QStringLiteral("up.xml"), Qt::MatchExactly | Qt::MatchRecursive)
+             manager.form.tvComputerFiles->findItems(QStringLiteral("up.xml"), Qt::MatchExactly | Qt::MatchRecursive)
                  .first()->setCheckState(0, Qt::Unchecked);
-             QTreeWidgetItem* p = itemNamed(form.tvInstrumentFiles, QStringLiteral("p.xml"));
+             QTreeWidgetItem* p = itemNamed(manager.form.tvInstrumentFiles, QStringLiteral("p.xml"));
              if (p && p->checkState(0) != Qt::Checked)
                  p->setCheckState(0, Qt::Checked);
-             form.btnTransferToComputer->click();
+             manager.form.btnTransferToComputer->click();
          },
          QStringLiteral("Stopped: the files after it were not transferred."),
          QStringLiteral("Success in downloading p.xml to ") + home.file(QStringLiteral("pc"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        form.model().log.clear();
+        manager.form.model().log.clear();
         prompter.messages.clear();
         const int logins = loginsAccepted(sim);
         sim.stopSessions();
@@ -368,9 +346,9 @@ TEST_F(ManagerOutcomes, AStopInsideARequestGivesTheLinkUpWithoutABoxOrANewLink)
         QTimer user;
         bool clicked = false;
         QObject::connect(&user, &QTimer::timeout, [&] {
-            if (!clicked && form.btnStop->isEnabled()) {
+            if (!clicked && manager.form.btnStop->isEnabled()) {
                 clicked = true;
-                QTimer::singleShot(300, &form, [&] { QTest::mouseClick(form.btnStop, Qt::LeftButton); });
+                QTimer::singleShot(300, &manager.form, [&] { QTest::mouseClick(manager.form.btnStop, Qt::LeftButton); });
             }
         });
         user.start(20);
@@ -378,17 +356,17 @@ TEST_F(ManagerOutcomes, AStopInsideARequestGivesTheLinkUpWithoutABoxOrANewLink)
         user.stop();
         watchdog.end();
 
-        const QStringList& log = form.model().log;
+        const QStringList& log = manager.form.model().log;
         EXPECT_FALSE(watchdog.fired) << "Stop did not end the wait";
         EXPECT_TRUE(prompter.messages.isEmpty()) << text(prompter.messages);
         EXPECT_TRUE(log.contains(c.stoppedLine)) << text(log);
         EXPECT_TRUE(log.filter(QStringLiteral("Aborted")).isEmpty()) << text(log);
-        EXPECT_TRUE(link.linkGivenUp()) << "the link that may still owe an answer was kept";
+        EXPECT_TRUE(manager.link.linkGivenUp()) << "the link that may still owe an answer was kept";
         EXPECT_EQ(loginsAccepted(sim), logins) << "a new link was made after the Stop";
 
         // The instrument goes on: the next command makes a new link and does what it is asked.
         sim.killSessions();
-        form.model().log.clear();
+        manager.form.model().log.clear();
         c.command();
         EXPECT_TRUE(log.filter(c.doneLine).size() == 1) << text(log);
         EXPECT_EQ(loginsAccepted(sim), logins + 1);

@@ -4,13 +4,13 @@
 #include "core/model/GlobalVariables.h"
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
-#include "instrument/link/LibsshSsh.h"
 #include "instrument/ui/InstrumentLogView.h"
 #include "instrument/ui/KX_UpdateBrontavane.h"
 #include "tests/instrument-sim/InstrumentSim.h"
+#include "tests/instrument-ui/SimulatorWindowSupport.h"
 #include "tests/instrument-ui/UpdatePackage.h"
+#include "tests/instrument-ui/UpdateWindowOnAnInstrumentThatGoes.h"
 #include "tests/support/FakePrompter.h"
-#include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -78,21 +77,8 @@ private:
     int _asked = 0;
 };
 
-class UpdateOutcomes : public ::testing::Test {
+class UpdateOutcomes : public SimulatorWindowTest {
 protected:
-    void SetUp() override
-    {
-        if (const auto why = InstrumentSim::unavailableReason())
-            GTEST_SKIP() << "simulated instrument unavailable: " << why->toStdString();
-        InstrumentLinkSettings::setKnownHostsFile(home.file(QStringLiteral("known_hosts")));
-    }
-    void start(InstrumentSim& sim)
-    {
-        QString error;
-        ASSERT_TRUE(sim.start(error)) << error.toStdString();
-        ASSERT_TRUE(sim.trustHostKey(home.file(QStringLiteral("known_hosts"))));
-        InstrumentLinkSettings::setRootPassword(sim.password());
-    }
     std::shared_ptr<TInternalInstrument> instrumentAt(const InstrumentSim& sim)
     {
         auto instrument = std::make_shared<TInternalInstrument>(sim.serial());
@@ -100,8 +86,6 @@ protected:
         return instrument;
     }
 
-    TempFolder home;
-    KxHomeScope homeScope{home.path()};
     const UpdateSettingsScope restore;
 };
 
@@ -138,43 +122,11 @@ TEST_F(UpdateOutcomes, TheUpdatePasswordTypedIsTheOneSentAfterTheInstrumentClose
     EXPECT_TRUE(prompter.messages.filter(QStringLiteral("refused")).isEmpty()) << text(prompter.messages);
 }
 
-namespace {
-
-// The window's SSH component, whose instrument goes away just before the update's own login.
-class InstrumentGoesBeforeTheLogin : public LibsshSsh {
-public:
-    explicit InstrumentGoesBeforeTheLogin(InstrumentSim& sim) : _sim(sim) {}
-    int Connect(const QString& host, int port) override
-    {
-        if (!std::exchange(_gone, true))
-            _sim.stop();
-        return LibsshSsh::Connect(host, port);
-    }
-
-private:
-    InstrumentSim& _sim;
-    bool _gone = false;
-};
-
-class UpdateWindowOnAnInstrumentThatGoes : public TfrmUpdateBrontavane {
-public:
-    explicit UpdateWindowOnAnInstrumentThatGoes(InstrumentSim& sim)
-    {
-        auto ssh = std::make_unique<InstrumentGoesBeforeTheLogin>(sim);
-        ssh->OnAbortCheck = sshComponent->OnAbortCheck;
-        sshComponent = std::move(ssh);
-    }
-};
-
-} // namespace
-
 // A login that fails for another reason than the password ends the update with that reason, in
 // one box, the window's log and the log file; nothing logs in again with another password.
 TEST_F(UpdateOutcomes, AnUpdateLoginThatFailsForAnotherReasonEndsTheUpdateWithThatReason)
 {
-    InstrumentSim::Options options;
-    options.address = QStringLiteral("127.0.0.42");
-    InstrumentSim sim(options);
+    InstrumentSim sim(at(QStringLiteral("127.0.0.42")));
     start(sim);
     FakePrompter prompter;
     InstrumentLinkSettings::setUpdatePassword(sim.password());
@@ -199,9 +151,7 @@ TEST_F(UpdateOutcomes, AnUpdateLoginThatFailsForAnotherReasonEndsTheUpdateWithTh
 // The upload is one line that follows it and ends at 100 % before the package is unpacked.
 TEST_F(UpdateOutcomes, TheUploadIsOneProgressLineThatEndsAt100)
 {
-    InstrumentSim::Options options;
-    options.address = QStringLiteral("127.0.0.43");
-    InstrumentSim sim(options);
+    InstrumentSim sim(at(QStringLiteral("127.0.0.43")));
     start(sim);
     FakePrompter prompter;
     InstrumentLinkSettings::setUpdatePassword(sim.password());
@@ -226,9 +176,7 @@ TEST_F(UpdateOutcomes, TheUploadIsOneProgressLineThatEndsAt100)
 // or of the log file says "Aborted" or calls it a failure.
 TEST_F(UpdateOutcomes, AStopDuringTheUploadIsToldAsAStop)
 {
-    InstrumentSim::Options options;
-    options.address = QStringLiteral("127.0.0.44");
-    InstrumentSim sim(options);
+    InstrumentSim sim(at(QStringLiteral("127.0.0.44")));
     start(sim);
     FakePrompter prompter;
     InstrumentLinkSettings::setUpdatePassword(sim.password());

@@ -7,13 +7,13 @@
 #include "core/model/GlobalVariables.h"
 #include "instrument/InstrumentLinkSettings.h"
 #include "instrument/InternalInstrument.h"
-#include "instrument/link/LibsshSsh.h"
 #include "instrument/ui/KX_UpdateBrontavane.h"
 #include "tests/instrument-sim/InstrumentSim.h"
 #include "tests/support/FakePrompter.h"
 #include "tests/support/KxHomeScope.h"
 #include "tests/support/TempFolder.h"
 #include "tests/instrument-ui/UpdatePackage.h"
+#include "tests/instrument-ui/UpdateWindowOnAnInstrumentThatGoes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +25,6 @@
 
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -106,37 +105,6 @@ TEST(UpdatePassword, ARefusedUpdatePasswordIsAskedForAndNamedWhenStillRefused)
         EXPECT_TRUE(window.btnUpdate->isEnabled());
     }
 }
-
-namespace {
-
-// The window's SSH component, whose instrument goes away just before the update's own login: that
-// login fails for another reason than its password.
-class InstrumentGoesBeforeTheUpdateLogin : public LibsshSsh {
-public:
-    explicit InstrumentGoesBeforeTheUpdateLogin(InstrumentSim& sim) : _sim(sim) {}
-    int Connect(const QString& host, int port) override
-    {
-        if (!std::exchange(_gone, true))
-            _sim.stop();
-        return LibsshSsh::Connect(host, port);
-    }
-
-private:
-    InstrumentSim& _sim;
-    bool _gone = false;
-};
-
-class UpdateWindowOnAnInstrumentThatGoes : public TfrmUpdateBrontavane {
-public:
-    explicit UpdateWindowOnAnInstrumentThatGoes(InstrumentSim& sim)
-    {
-        auto ssh = std::make_unique<InstrumentGoesBeforeTheUpdateLogin>(sim);
-        ssh->OnAbortCheck = sshComponent->OnAbortCheck;
-        sshComponent = std::move(ssh);
-    }
-};
-
-} // namespace
 
 TEST(UpdatePassword, AnUpdateLoginThatFailsForAnotherReasonIsNotTakenForARefusedPassword)
 {
